@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+class FileData;
+
+// A source of named resources consulted by loadResource after the disk. Sources are owned by the
+// resource lookup's list once accepted by addFileSystem.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+    // Can this source be used at all.
+    virtual bool isOk() const { return false; }
+    // A new FileData for the name (the caller deletes it), or null when this source lacks it.
+    virtual FileData* getFile(const std::string& name) = 0;
+};

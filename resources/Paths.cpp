@@ -1,0 +1,41 @@
+#include "resources/Paths.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const separators = "/\\:";
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\' || c == ':';
+}
+
+}  // namespace
+
+std::string buildPath(const std::string& path, const std::string& name) {
+    if (path.empty()) {
+        return name;
+    }
+    std::string joined = path;
+    if (!isSeparator(joined.back())) {
+        joined += '\\';
+    }
+    joined += name;
+    std::replace(joined.begin(), joined.end(), '/', '\\');
+    return joined;
+}
+
+std::string getFilePath(const std::string& name) {
+    size_t last = name.find_last_of(separators);
+    return last == std::string::npos ? std::string() : name.substr(0, last + 1);
+}
+
+std::string getFileName(const std::string& name) {
+    size_t last = name.find_last_of(separators);
+    return last == std::string::npos ? name : name.substr(last + 1);
+}
+
+std::string getNameWithoutExtension(const std::string& name) {
+    std::string fileName = getFileName(name);
+    return fileName.substr(0, fileName.find('.'));
+}
