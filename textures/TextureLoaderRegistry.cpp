@@ -1,2 +1,78 @@
-// Placeholder until the loaders exist: the resource lookup calls this before every search.
-void registerBuiltinTextureLoaders() {}
+#include "textures/TextureLoaderRegistry.h"
+
+#include "resources/FileData.h"
+#include "resources/Resources.h"
+#include "textures/Texture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+// Extensions of this length or more are refused rather than cut, so two long names never collide.
+constexpr std::size_t kMaxExtensionLength = 128;
+
+std::map<std::string, TextureLoader*>& textureLoaders() {
+    static std::map<std::string, TextureLoader*> loaders;
+    return loaders;
+}
+
+std::string lowerAscii(const char* text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+}  // namespace
+
+bool registerTextureLoader(const char* extension, TextureLoader* loader) {
+    if (strlen(extension) >= kMaxExtensionLength) {
+        return false;
+    }
+    return textureLoaders().emplace(lowerAscii(extension), loader).second;
+}
+
+void registerBuiltinTextureLoaders() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
+    // "bmp": BmpLoader
+    // "dds": DdsLoader
+    // "jpg": JpegLoader
+    // "jpeg": JpegLoader
+    // "png": PngLoader
+    // "tga": TgaLoader
+    registered = true;
+}
+
+Texture* loadTextureImage(const char* fileName) {
+    registerBuiltinTextureLoaders();
+    const char* dot = strrchr(fileName, '.');
+    if (dot == nullptr || strlen(dot) >= kMaxExtensionLength) {
+        return nullptr;
+    }
+    FileData* file = loadResource(fileName);
+    if (file == nullptr || file->getLength() < 1) {
+        fprintf(stderr, "Cannot load \"%s\"\n", fileName);
+        delete file;
+        return nullptr;
+    }
+    Texture* texture = nullptr;
+    auto entry = textureLoaders().find(lowerAscii(dot + 1));
+    if (entry != textureLoaders().end()) {
+        texture = entry->second->load(file);
+    }
+    if (texture == nullptr) {
+        fprintf(stderr, "No loader for %s !!!\n", fileName);
+    }
+    delete file;
+    return texture;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+class FileData;
+
+// No texture may hold more bytes than this. It keeps every row offset inside a signed 32-bit int
+// and stops a lying header from asking for gigabytes before a single pixel is read.
+constexpr std::size_t kMaxTextureBytes = std::size_t(1) << 30;
+
+// The byte count of a width x height x components x depth pixel array, computed without overflow.
+// Gives false for a negative factor or a product above kMaxTextureBytes; zero factors give a size
+// of 0. Every loader asks this before it trusts sizes taken from a file header.
+bool checkedTextureSize(int width, int height, int numComponents, int depth, std::size_t* bytes);
+
+// A decoded image: rows of width x numComponents bytes, row 0 the bottom of the picture.
+class Texture {
+  public:
+    // Every field zero; only the first step of building a CompressedTexture.
+    Texture();
+    // The pixel array starts zeroed, so pixels a decoder never writes are black. It is null when
+    // the size is refused by checkedTextureSize, is zero, or cannot be allocated.
+    Texture(int width, int height, int numComponents, int depth);
+    virtual ~Texture();
+
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Hands the image to the texture object bound to target (or the cube-map face it names).
+    virtual bool upload(GLenum target, bool mipmap);
+
+    // Stores row y from width pixels packed as by makeRgba (R in the low byte), keeping the first
+    // numComponents bytes of each. Rows outside the image are ignored.
+    void putLine(int y, const uint32_t* pixels);
+
+    uint8_t* getData() const { return data; }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    int getFormat() const { return format; }
+    int getNumComponents() const { return numComponents; }
+    int getNumLevels() const { return numLevels; }
+    bool isCompressed() const { return compressed; }
+
+  protected:
+    int width;
+    int height;
+    int numComponents;
+    int depth;
+    int format;
+    uint8_t* data;
+    int numLevels;
+    bool compressed;
+};
+
+// S3TC (DXT1/DXT3/DXT5) blocks uploaded as stored, with an optional chain of stored mip levels.
+class CompressedTexture : public Texture {
+  public:
+    // Allocates dataSize bytes (null when dataSize is not positive or the allocation fails) for the
+    // caller to fill with the stored levels, largest first.
+    CompressedTexture(int width, int height, int numComponents, GLenum format, int numLevels,
+                      int dataSize);
+
+    // Uploads numLevels stored levels when mipmap is set and levels are stored, else the base
+    // level. Gives false, uploading nothing, when the driver has no compressed-texture entry point.
+    bool upload(GLenum target, bool mipmap) override;
+
+    // Bytes of one w x h level in the given S3TC format; 0 sizes count as 1 (a level is at least
+    // one block).
+    static int64_t levelSize(int width, int height, GLenum format);
+};
+
+// An image-file decoder, one per format, chosen by extension (see TextureLoaderRegistry.h).
+class TextureLoader {
+  public:
+    virtual ~TextureLoader() {}
+    // A new texture the caller owns, or null when the data is not an image this loader decodes.
+    // The FileData stays the caller's; its read position may be moved freely.
+    virtual Texture* load(FileData* file) = 0;
+};
