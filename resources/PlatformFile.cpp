@@ -25,7 +25,15 @@ int _open(const char* name, int flags) {
     if (name == nullptr || flags != _O_RDONLY) {
         return -1;
     }
-    return open(toPosixName(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int handle = open(toPosixName(name).c_str(), O_RDONLY | O_CLOEXEC);
+    // POSIX opens a directory for reading where the Windows call refuses; keep the refusal so a
+    // directory never passes for a file.
+    struct stat info;
+    if (handle >= 0 && (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode))) {
+        close(handle);
+        return -1;
+    }
+    return handle;
 }
 
 int _read(int handle, void* buffer, unsigned int count) {
