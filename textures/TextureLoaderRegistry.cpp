@@ -2,6 +2,7 @@
 
 #include "resources/FileData.h"
 #include "resources/Resources.h"
+#include "textures/BmpLoader.h"
 #include "textures/Texture.h"
 
 #include <cstdio>
@@ -29,6 +30,13 @@ std::string lowerAscii(const char* text) {
     return lowered;
 }
 
+// A built-in loader that the registry refuses (the application took its key first) is ours to free.
+void registerBuiltin(const char* extension, TextureLoader* loader) {
+    if (!registerTextureLoader(extension, loader)) {
+        delete loader;
+    }
+}
+
 }  // namespace
 
 bool registerTextureLoader(const char* extension, TextureLoader* loader) {
@@ -44,7 +52,7 @@ void registerBuiltinTextureLoaders() {
         return;
     }
     // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
-    // "bmp": BmpLoader
+    registerBuiltin("bmp", new BmpLoader);
     // "dds": DdsLoader
     // "jpg": JpegLoader
     // "jpeg": JpegLoader
