@@ -1,5 +1,6 @@
 #include "textures/Texture.h"
 
+#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cstdlib>

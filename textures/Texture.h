@@ -1,11 +1,13 @@
 #pragma once
 
-#include <GL/gl.h>
-
 #include <cstddef>
 #include <cstdint>
 
 class FileData;
+
+// The GL type of targets and formats, declared as <GL/gl.h> does so that this header does not pull
+// in GL itself: gl/GlEntryPoints.h must come before <GL/gl.h> wherever both are used.
+typedef unsigned int GLenum;
 
 // No texture may hold more bytes than this. It keeps every row offset inside a signed 32-bit int
 // and stops a lying header from asking for gigabytes before a single pixel is read.

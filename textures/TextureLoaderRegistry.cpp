@@ -4,6 +4,7 @@
 #include "resources/Resources.h"
 #include "textures/BmpLoader.h"
 #include "textures/Texture.h"
+#include "textures/TgaLoader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -57,7 +58,7 @@ void registerBuiltinTextureLoaders() {
     // "jpg": JpegLoader
     // "jpeg": JpegLoader
     // "png": PngLoader
-    // "tga": TgaLoader
+    registerBuiltin("tga", new TgaLoader);
     registered = true;
 }
 
