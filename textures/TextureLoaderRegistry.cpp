@@ -3,6 +3,9 @@
 #include "resources/FileData.h"
 #include "resources/Resources.h"
 #include "textures/BmpLoader.h"
+#include "textures/DdsLoader.h"
+#include "textures/JpegLoader.h"
+#include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
 
@@ -54,10 +57,10 @@ void registerBuiltinTextureLoaders() {
     }
     // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
     registerBuiltin("bmp", new BmpLoader);
-    // "dds": DdsLoader
-    // "jpg": JpegLoader
-    // "jpeg": JpegLoader
-    // "png": PngLoader
+    registerBuiltin("dds", new DdsLoader);
+    registerBuiltin("jpg", new JpegLoader);
+    registerBuiltin("jpeg", new JpegLoader);
+    registerBuiltin("png", new PngLoader);
     registerBuiltin("tga", new TgaLoader);
     registered = true;
 }

@@ -1,0 +1,137 @@
+#include "textures/JpegLoader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "resources/FileData.h"
+
+namespace {
+
+// libjpeg's standard error manager with the loader's return point in the same record, so that a
+// fatal error comes back here instead of ending the process.
+struct JpegErrorManager {
+    jpeg_error_mgr standard;
+    jmp_buf returnPoint;
+};
+
+// Everything the decode owns lives here, outside the frame that calls setjmp, so that a jump back
+// neither skips a destructor nor sees a local changed after the jump point was set.
+struct JpegDecode {
+    jpeg_decompress_struct info;
+    JpegErrorManager error;
+    jpeg_source_mgr source;
+    std::unique_ptr<Texture> texture;
+    std::vector<uint32_t> pixels;
+};
+
+void jumpToReturnPoint(j_common_ptr info) {
+    longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->returnPoint, 1);
+}
+
+void sourceDoesNothing(j_decompress_ptr) {}
+
+// Only called once every byte is consumed: an end-of-image marker lets libjpeg finish a
+// truncated file (with a warning) and deliver every scanline.
+boolean supplyEndOfImage(j_decompress_ptr info) {
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    info->src->next_input_byte = kEndOfImage;
+    info->src->bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count) {
+    if (count <= 0) {
+        return;
+    }
+    jpeg_source_mgr* source = info->src;
+    size_t skipped = source->bytes_in_buffer;
+    if (static_cast<unsigned long>(count) < skipped) {
+        skipped = static_cast<size_t>(count);
+    }
+    source->next_input_byte += skipped;
+    source->bytes_in_buffer -= skipped;
+}
+
+void installMemorySource(JpegDecode& decode, const FileData* file) {
+    jpeg_source_mgr& source = decode.source;
+    source.next_input_byte = file->pointerAt(0);
+    source.bytes_in_buffer = static_cast<size_t>(file->getLength());
+    source.init_source = sourceDoesNothing;
+    source.fill_input_buffer = supplyEndOfImage;
+    source.skip_input_data = skipInput;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = sourceDoesNothing;
+    decode.info.src = &source;
+}
+
+void packScanline(const jpeg_decompress_struct& info, const JSAMPLE* samples, uint32_t* pixels) {
+    for (JDIMENSION i = 0; i < info.output_width; ++i) {
+        if (info.output_components == 1) {
+            const uint32_t grey = samples[i];
+            pixels[i] = grey | (grey << 8) | (grey << 16);
+        } else {
+            const JSAMPLE* rgb = samples + std::size_t(i) * 3;
+            pixels[i] = rgb[0] | (rgb[1] << 8) | (uint32_t(rgb[2]) << 16);
+        }
+    }
+}
+
+// Runs under the return point: it may be left by a jump at any libjpeg call, so it keeps nothing
+// of its own that needs destroying.
+bool decodeImage(JpegDecode& decode, const FileData* file) {
+    jpeg_decompress_struct& info = decode.info;
+    jpeg_create_decompress(&info);
+    installMemorySource(decode, file);
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space != JCS_GRAYSCALE) {
+        info.out_color_space = JCS_RGB;
+    }
+    jpeg_calc_output_dimensions(&info);
+    jpeg_start_decompress(&info);
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    decode.texture.reset(new Texture(width, height, 3, 1));
+    if (decode.texture->getData() == nullptr) {
+        return false;
+    }
+    decode.pixels.assign(info.output_width, 0);
+    // Sized by what libjpeg writes per scanline, the output width times the output components.
+    JSAMPARRAY sampleRow =
+        info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                               info.output_width * info.output_components, 1);
+    for (int k = 0; info.output_scanline < info.output_height; ++k) {
+        if (jpeg_read_scanlines(&info, sampleRow, 1) != 1) {
+            return false;
+        }
+        packScanline(info, sampleRow[0], decode.pixels.data());
+        decode.texture->putLine(height - 1 - k, decode.pixels.data());
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+bool decodeUnderReturnPoint(JpegDecode& decode, const FileData* file) {
+    if (setjmp(decode.error.returnPoint) != 0) {
+        return false;
+    }
+    return decodeImage(decode, file);
+}
+
+}  // namespace
+
+Texture* JpegLoader::load(FileData* file) {
+    // A failed file read leaves a negative length; there is nothing to hand to libjpeg.
+    if (file == nullptr || file->getLength() < 1) {
+        return nullptr;
+    }
+    JpegDecode decode{};
+    decode.info.err = jpeg_std_error(&decode.error.standard);
+    decode.error.standard.error_exit = jumpToReturnPoint;
+    const bool decoded = decodeUnderReturnPoint(decode, file);
+    jpeg_destroy_decompress(&decode.info);
+    return decoded ? decode.texture.release() : nullptr;
+}
