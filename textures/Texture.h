@@ -5,13 +5,13 @@
 
 class FileData;
 
-// The GL type of targets and formats, declared as <GL/gl.h> does so that this header does not pull
-// in GL itself: gl/GlEntryPoints.h must come before <GL/gl.h> wherever both are used.
+// GL's type of targets and formats, declared exactly as <GL/gl.h> does. This header includes no GL
+// header, so it can come before or after gl/GlEntryPoints.h (which must precede <GL/gl.h>).
 typedef unsigned int GLenum;
 
-// No texture may hold more bytes than this. It keeps every row offset inside a signed 32-bit int
-// and stops a lying header from asking for gigabytes before a single pixel is read.
-constexpr std::size_t kMaxTextureBytes = std::size_t(1) << 30;
+// No texture may hold more bytes than this (an 8192 x 8192 RGBA image). It keeps every offset inside
+// a signed 32-bit int and stops a lying header from asking for gigabytes before a pixel is read.
+constexpr std::size_t kMaxTextureBytes = std::size_t(1) << 28;
 
 // The byte count of a width x height x components x depth pixel array, computed without overflow.
 // Gives false for a negative factor or a product above kMaxTextureBytes; zero factors give a size
