@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "resources/FileSystem.h"
+
+// One member as listed in the central directory.
+struct ZipEntry {
+    // As stored, with A to Z lowered.
+    std::string name;
+    // The fixed part of the central directory header, as stored.
+    uint8_t header[46];
+};
+
+// Serves the members of one ZIP archive on disk. The central directory is read once, on
+// construction; each request opens the archive again and extracts one member. Names match without
+// regard to ASCII case, and "\" in a request stands for "/".
+class ZipFileSystem : public FileSystem {
+  public:
+    // Prints "Added zip source: NAME" whenever the archive could be opened.
+    explicit ZipFileSystem(const std::string& archiveName);
+
+    bool isOk() const override { return !broken; }
+    // The member's bytes (followed by one zero byte not counted in the length), or null when no
+    // member has the name or it cannot be extracted soundly.
+    FileData* getFile(const std::string& name) override;
+
+    std::string fileName;
+    std::vector<ZipEntry> entries;
+    bool broken;
+
+  private:
+    void readDirectory(int handle);
+    FileData* extract(const ZipEntry& entry) const;
+
+    // Lowered name to the first entry of that name, so a lookup needs no walk of the directory.
+    std::unordered_map<std::string, size_t> firstEntryByName;
+};
+
+// Creates a ZipFileSystem for the archive and hands it to addFileSystem: true when accepted.
+bool addZipSource(const char* archiveName);

@@ -1,0 +1,172 @@
+// Archives whose headers lie or whose bytes are cut short: every one fails cleanly, and whatever a
+// damaged archive still gives is exactly the member's bytes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ZipTestArchives.h"
+#include "resources/FileData.h"
+#include "resources/ZipFileSystem.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+std::unique_ptr<ZipFileSystem> openQuietly(const std::string& archive) {
+    testing::internal::CaptureStdout();
+    auto zip = std::make_unique<ZipFileSystem>(archive);
+    testing::internal::GetCapturedStdout();
+    return zip;
+}
+
+std::string textOf(const FileData& file) {
+    return std::string(reinterpret_cast<const char*>(file.data), file.getLength());
+}
+
+const char* const makeArchive = R"(
+import zipfile, random
+random.seed(11)
+with zipfile.ZipFile('a.zip', 'w') as z:
+    z.writestr('deflated.txt', b'deflate me please ' * 800, zipfile.ZIP_DEFLATED)
+    z.writestr('stored.bin', bytes(random.getrandbits(8) for _ in range(3000)))
+    z.writestr('noise.bin', bytes(random.getrandbits(8) for _ in range(9000)), zipfile.ZIP_DEFLATED)
+)";
+
+struct Archive {
+    TempDir dir;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> names{"deflated.txt", "stored.bin", "noise.bin"};
+    std::vector<std::string> expected;
+
+    Archive() {
+        runPython(dir, makeArchive);
+        bytes = readFileBytes(dir.file("a.zip"));
+        for (const std::string& name : names) {
+            expected.push_back(unzipBytes(dir.file("a.zip"), name));
+        }
+    }
+
+    // Writes a modified copy and opens it.
+    std::unique_ptr<ZipFileSystem> open(const std::vector<uint8_t>& modified) const {
+        writeFileBytes(dir.file("m.zip"), modified);
+        return openQuietly(dir.file("m.zip"));
+    }
+};
+
+}  // namespace
+
+TEST(ZipHostileInput, LyingMemberHeadersGiveNull) {
+    Archive archive;
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* what;
+        const char* member;
+        size_t field;  // offset within the central header
+        uint32_t value;
+    };
+    const uint32_t fileSize = static_cast<uint32_t>(archive.bytes.size());
+    const Case cases[] = {
+        {"inflate gives fewer bytes than declared", "deflated.txt", 24, 800 * 18 + 1},
+        {"inflate gives more bytes than declared", "deflated.txt", 24, 800 * 18 - 1},
+        {"deflate data cut short", "deflated.txt", 20, 40},
+        {"stored data shorter than declared", "stored.bin", 24, 3001},
+        {"stored data longer than declared", "stored.bin", 24, 2999},
+        {"data runs past the file", "stored.bin", 20, fileSize},
+        {"compressed size past the file", "noise.bin", 20, 0xFFFFFFF0},
+        {"size beyond the signed 32-bit length", "deflated.txt", 24, 0x80000000},
+        {"declared size no deflate data can back", "deflated.txt", 24, 0x7FFFFFFF},
+        {"local header offset past the file", "stored.bin", 42, fileSize + 100},
+        {"local header offset into the last bytes", "stored.bin", 42, fileSize - 10},
+        {"local header offset at no local header", "stored.bin", 42, 1},
+        {"unknown method", "stored.bin", 10, 99},
+        {"encrypted flag", "deflated.txt", 8, 0x0001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> modified = archive.bytes;
+        size_t header = centralHeaderOf(modified, c.member);
+        if (c.field == 10 || c.field == 8) {
+            put16(modified, header + c.field, static_cast<uint16_t>(c.value));
+        } else {
+            put32(modified, header + c.field, c.value);
+        }
+        auto zip = archive.open(modified);
+        ASSERT_TRUE(zip->isOk());
+        EXPECT_EQ(zip->getFile(c.member), nullptr);
+    }
+}
+
+TEST(ZipHostileInput, BrokenDirectoryIsNotOk) {
+    Archive archive;
+    ASSERT_FALSE(HasFatalFailure());
+    size_t endRecord = archive.bytes.size() - 22;
+    ASSERT_EQ(get32(archive.bytes, endRecord), 0x06054B50u);
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        bool wide;
+    };
+    size_t second = centralHeaderOf(archive.bytes, "stored.bin");
+    const Case cases[] = {
+        {"directory offset past the file", endRecord + 16, 0x7FFFFFF0, true},
+        {"directory offset zip64 marker", endRecord + 16, 0xFFFFFFFF, true},
+        {"directory offset at member data", endRecord + 16, 40, true},
+        {"second header signature damaged", second, 0x02014B51, true},
+        {"name of 1024 bytes", second + 28, 1024, false},
+        {"name of 65535 bytes", second + 28, 65535, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> modified = archive.bytes;
+        if (c.wide) {
+            put32(modified, c.offset, c.value);
+        } else {
+            put16(modified, c.offset, static_cast<uint16_t>(c.value));
+        }
+        EXPECT_FALSE(archive.open(modified)->isOk());
+    }
+}
+
+// Every prefix of a real archive: the source never reads past what is there and never hands out
+// bytes that differ from the member's.
+TEST(ZipHostileInput, EveryTruncationFailsCleanly) {
+    Archive archive;
+    ASSERT_FALSE(HasFatalFailure());
+    for (size_t length = 0; length < archive.bytes.size(); length += 7) {
+        std::vector<uint8_t> cut(archive.bytes.begin(), archive.bytes.begin() + length);
+        auto zip = archive.open(cut);
+        for (size_t i = 0; i < archive.names.size(); ++i) {
+            std::unique_ptr<FileData> file(zip->getFile(archive.names[i]));
+            if (file != nullptr) {
+                EXPECT_EQ(textOf(*file), archive.expected[i]) << "cut at " << length;
+            }
+        }
+    }
+}
+
+// Every byte of the directory and end record forced to 0x00 and to 0xFF in turn: no crash, and a
+// member still given out has exactly the length its entry declares.
+TEST(ZipHostileInput, DamagedDirectoryBytesFailCleanly) {
+    Archive archive;
+    ASSERT_FALSE(HasFatalFailure());
+    size_t directory = centralHeaderOf(archive.bytes, "deflated.txt");
+    for (size_t offset = directory; offset < archive.bytes.size(); ++offset) {
+        for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}}) {
+            std::vector<uint8_t> modified = archive.bytes;
+            modified[offset] = value;
+            auto zip = archive.open(modified);
+            for (const ZipEntry& entry : zip->entries) {
+                std::unique_ptr<FileData> file(zip->getFile(entry.name));
+                if (file != nullptr) {
+                    uint32_t declared = entry.header[24] | entry.header[25] << 8 |
+                                        entry.header[26] << 16 |
+                                        static_cast<uint32_t>(entry.header[27]) << 24;
+                    EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declared)
+                        << "byte " << offset << " = " << int{value};
+                }
+            }
+        }
+    }
+}
