@@ -102,6 +102,7 @@ class BmpDecoder {
     void storeRle(int index);
     bool decodeRleRun(int count);
     bool decodeRleAbsolute(int count);
+    bool decodeRleDelta();
 
     FileData* file_;
     const BmpHeader& header_;
@@ -244,7 +245,8 @@ bool BmpDecoder::decodeRle() {
             return false;
         }
         if (escape == 1) {
-            // A row whose end of line never came is not stored.
+            // Encoders often end the bitmap without ending its last line; that row is kept.
+            flushRow(rleRow_);
             return true;
         }
         if (escape >= 3) {
@@ -253,20 +255,32 @@ bool BmpDecoder::decodeRle() {
             }
             continue;
         }
-        flushRow(rleRow_);
         if (escape == 0) {
+            flushRow(rleRow_);
             rleRow_ = std::min<int64_t>(rleRow_ + 1, header_.height);
             rleColumn_ = 0;
             continue;
         }
-        int dx = 0;
-        int dy = 0;
-        if (!nextByte(&dx) || !nextByte(&dy)) {
+        if (!decodeRleDelta()) {
             return false;
         }
-        rleColumn_ = std::min<int64_t>(rleColumn_ + dx, header_.width);
-        rleRow_ = std::min<int64_t>(rleRow_ + dy, header_.height);
     }
+}
+
+// A delta skips dx columns and dy rows. The row is stored only when the delta leaves it, so a move
+// to the right within one row keeps the pixels already decoded there.
+bool BmpDecoder::decodeRleDelta() {
+    int dx = 0;
+    int dy = 0;
+    if (!nextByte(&dx) || !nextByte(&dy)) {
+        return false;
+    }
+    if (dy > 0) {
+        flushRow(rleRow_);
+    }
+    rleColumn_ = std::min<int64_t>(rleColumn_ + dx, header_.width);
+    rleRow_ = std::min<int64_t>(rleRow_ + dy, header_.height);
+    return true;
 }
 
 void BmpDecoder::storeRle(int index) {

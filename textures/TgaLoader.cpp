@@ -87,6 +87,7 @@ class TgaDecoder {
 
     FileData* file_;
     const TgaHeader& header_;
+    const bool isGrey_ = header_.imageType == 3 || header_.imageType == 11;
     Texture* texture_;
     std::array<uint32_t, kMaxPaletteEntries> palette_{};
     std::vector<uint32_t> row_;
@@ -105,8 +106,14 @@ bool TgaDecoder::readPixel(int depth, uint32_t* pixel) {
         case 8:
             *pixel = palette_[bytes[0]];
             break;
-        case 15:
-        case 16: {
+        case 16:
+            // Grey images of 16 bits hold a grey byte and then an alpha byte, not 5-5-5 colour.
+            if (isGrey_) {
+                *pixel = makeRgba(bytes[0], bytes[0], bytes[0], bytes[1]);
+                break;
+            }
+            [[fallthrough]];
+        case 15: {
             const int v = bytes[0] | bytes[1] << 8;
             *pixel = makeRgba(widen5(v >> 10 & 31), widen5(v >> 5 & 31), widen5(v & 31), 255);
             break;

@@ -1,0 +1,8 @@
+#pragma once
+
+// The subcommands of embers-inspect. Each takes the arguments after the subcommand word and gives
+// the process exit status: 0 on success, 1 when the file cannot be read or decoded, 2 on bad
+// arguments (after printing a usage line).
+int inspectImage(int argc, char** argv);
+int inspectList(int argc, char** argv);
+int inspectCat(int argc, char** argv);
