@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "math/Vector3.h"
+#include "resources/FileData.h"
+#include "resources/Resources.h"
+#include "textures/DdsLoader.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 
@@ -115,6 +118,38 @@ GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
         if (!loadTextureIntoTarget(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, mipmap,
                                    fileNames[face])) {
             return 0;
+        }
+    }
+    glEnable(GL_TEXTURE_CUBE_MAP);
+    filterCubeMap(mipmap);
+    return name;
+}
+
+GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
+    Texture* faces[kCubeFaces] = {};
+    {
+        const std::unique_ptr<FileData> file(loadResource(fileName));
+        if (file == nullptr) {
+            return 0;
+        }
+        DdsLoader loader;
+        if (!loader.loadCubemap(file.get(), faces)) {
+            return 0;
+        }
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    clampCubeMapWithFloatForms();
+    if (mipmap) {
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP, 1);
+    }
+    for (int face = 0; face < kCubeFaces; ++face) {
+        const std::unique_ptr<Texture> image(faces[face]);
+        // Stored levels are not uploaded: with mipmaps OpenGL generates them from the base.
+        if (image != nullptr) {
+            image->upload(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, false);
         }
     }
     glEnable(GL_TEXTURE_CUBE_MAP);

@@ -1,0 +1,114 @@
+#pragma once
+
+// Small image files written by the tests themselves, and the GL read-backs that check what the
+// creation functions made of them.
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/TestFiles.h"
+
+namespace imagefiles {
+
+inline void putLe16(std::vector<uint8_t>& out, int v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+inline void putLe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+// An uncompressed BMP of 24 bits (3 components) or 32 bits (4 components). pixels holds width x
+// height pixels of R, G, B(, A), bottom row first, the order a texture keeps them in.
+inline void writeBmp(const std::string& path, int width, int height, int components,
+                     const std::vector<uint8_t>& pixels) {
+    const int rowBytes = (width * components + 3) / 4 * 4;
+    const uint32_t pixelOffset = 54;
+    std::vector<uint8_t> out = {'B', 'M'};
+    putLe32(out, pixelOffset + rowBytes * height);
+    putLe32(out, 0);
+    putLe32(out, pixelOffset);
+    putLe32(out, 40);
+    putLe32(out, width);
+    putLe32(out, height);
+    putLe16(out, 1);
+    putLe16(out, components * 8);
+    for (int i = 0; i < 6; ++i) {
+        putLe32(out, 0);
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = pixels.data() + static_cast<size_t>(y) * width * components;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = row + x * components;
+            out.insert(out.end(), {p[2], p[1], p[0]});
+            if (components == 4) {
+                out.push_back(p[3]);
+            }
+        }
+        out.resize(out.size() + rowBytes - width * components, 0);
+    }
+    writeFileBytes(path, out);
+}
+
+// width x height pixels of one colour.
+inline std::vector<uint8_t> solid(int width, int height, std::vector<uint8_t> colour) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i) {
+        pixels.insert(pixels.end(), colour.begin(), colour.end());
+    }
+    return pixels;
+}
+
+// Errors an earlier test of the same process may have left behind.
+inline void clearGlErrors() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+inline GLint texParameter(GLenum target, GLenum name) {
+    GLint value = -1;
+    glGetTexParameteriv(target, name, &value);
+    return value;
+}
+
+inline GLint levelParameter(GLenum target, int level, GLenum name) {
+    GLint value = -1;
+    glGetTexLevelParameteriv(target, level, name, &value);
+    return value;
+}
+
+// The texels of one level in the given format, rows without padding.
+inline std::vector<uint8_t> readTexels(GLenum target, int level, GLenum format, int components) {
+    const int width = levelParameter(target, level, GL_TEXTURE_WIDTH);
+    const int height = levelParameter(target, level, GL_TEXTURE_HEIGHT);
+    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * components);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(target, level, format, GL_UNSIGNED_BYTE, texels.data());
+    return texels;
+}
+
+inline std::vector<uint8_t> readRgba(GLenum target, int level) {
+    return readTexels(target, level, GL_RGBA, 4);
+}
+
+inline std::vector<uint8_t> readRgb(GLenum target, int level) {
+    return readTexels(target, level, GL_RGB, 3);
+}
+
+// The number of levels with a defined image, counting from level 0.
+inline int definedLevels(GLenum target) {
+    int levels = 0;
+    while (levels < 16 && levelParameter(target, levels, GL_TEXTURE_WIDTH) > 0) {
+        ++levels;
+    }
+    return levels;
+}
+
+}  // namespace imagefiles
