@@ -1,14 +1,116 @@
-#include "tools/inspect/Commands.h"
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
-// Until the archive sources are wired in, these subcommands say so instead of failing to link.
-int inspectList(int, char**) {
-    fprintf(stderr, "embers-inspect: archive commands are not available\n");
-    return 1;
+#include "resources/FileData.h"
+#include "resources/Resources.h"
+#include "resources/ZipFileSystem.h"
+#include "tools/inspect/Commands.h"
+
+namespace {
+
+// Standard output carries only the listing or the member's bytes; the lines the sources print on
+// being added go to standard error while this is alive.
+class StdoutToStderr {
+  public:
+    StdoutToStderr() : saved_(dup(STDOUT_FILENO)) {
+        fflush(stdout);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~StdoutToStderr() {
+        fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    StdoutToStderr(const StdoutToStderr&) = delete;
+    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+  private:
+    int saved_;
+};
+
+int listUsage() {
+    fprintf(stderr, "usage: embers-inspect list ARCHIVE\n");
+    return 2;
 }
 
-int inspectCat(int, char**) {
-    fprintf(stderr, "embers-inspect: archive commands are not available\n");
-    return 1;
+int catUsage() {
+    fprintf(stderr, "usage: embers-inspect cat [--folder DIR] [--zip FILE] [--rar FILE]... NAME\n");
+    return 2;
+}
+
+uint32_t uncompressedSize(const ZipEntry& entry) {
+    const uint8_t* p = entry.header + 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Registers one source named by an option; false (after saying why) when it cannot be used.
+bool addSource(const char* option, const char* path) {
+    if (strcmp(option, "--folder") == 0) {
+        return addFolderSource(path);
+    }
+    if (strcmp(option, "--zip") == 0) {
+        if (!addZipSource(path)) {
+            fprintf(stderr, "embers-inspect: cannot use zip archive %s\n", path);
+            return false;
+        }
+        return true;
+    }
+    fprintf(stderr, "embers-inspect: RAR archives are not supported yet (%s)\n", path);
+    return false;
+}
+
+bool isSourceOption(const char* argument) {
+    return strcmp(argument, "--folder") == 0 || strcmp(argument, "--zip") == 0 ||
+           strcmp(argument, "--rar") == 0;
+}
+
+}  // namespace
+
+int inspectList(int argc, char** argv) {
+    if (argc != 1) {
+        return listUsage();
+    }
+    std::unique_ptr<ZipFileSystem> zip;
+    {
+        StdoutToStderr quiet;
+        zip = std::make_unique<ZipFileSystem>(argv[0]);
+    }
+    if (!zip->isOk()) {
+        fprintf(stderr, "embers-inspect: cannot read zip archive %s\n", argv[0]);
+        return 1;
+    }
+    for (const ZipEntry& entry : zip->entries) {
+        printf("%u %s\n", uncompressedSize(entry), entry.name.c_str());
+    }
+    return 0;
+}
+
+int inspectCat(int argc, char** argv) {
+    int i = 0;
+    {
+        StdoutToStderr quiet;
+        for (; i + 1 < argc && isSourceOption(argv[i]); i += 2) {
+            if (!addSource(argv[i], argv[i + 1])) {
+                return 1;
+            }
+        }
+    }
+    if (i != argc - 1 || isSourceOption(argv[i])) {
+        return catUsage();
+    }
+    std::unique_ptr<FileData> file(loadResource(argv[i]));
+    if (file == nullptr || !file->isOk()) {
+        fprintf(stderr, "embers-inspect: cannot load %s\n", argv[i]);
+        return 1;
+    }
+    if (file->getLength() > 0 && fwrite(file->data, 1, static_cast<size_t>(file->getLength()),
+                                        stdout) != static_cast<size_t>(file->getLength())) {
+        return 1;
+    }
+    return fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,0 +1,123 @@
+// embers-inspect list and cat, run as built, on archives made by real archivers and compared with
+// Python's zipfile and unzip.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TestFiles.h"
+
+namespace {
+
+std::string inspect(const std::string& arguments) {
+    return binDir() + "/embers-inspect " + arguments;
+}
+
+// An archive of mixed-case names, stored and deflated members, a directory and an empty member.
+void makeArchive(const TempDir& dir) {
+    writeFileText(dir.file("make.py"), R"(
+import zipfile, random
+random.seed(9)
+with zipfile.ZipFile('a.zip', 'w') as z:
+    z.writestr('Textures/', b'')
+    z.writestr('Textures/Wall.BMP', bytes(random.getrandbits(8) for _ in range(6000)),
+               zipfile.ZIP_DEFLATED)
+    z.writestr('notes.txt', b'plain notes\n' * 300)
+    z.writestr('empty', b'')
+with open('expected-list.txt', 'w') as out:
+    for info in zipfile.ZipFile('a.zip').infolist():
+        out.write('%d %s\n' % (info.file_size, info.filename.lower()))
+)");
+    CommandResult made = runCommand("cd " + dir.path() + " && python3 make.py");
+    ASSERT_EQ(made.status, 0) << made.output;
+}
+
+}  // namespace
+
+TEST(InspectArchive, ListGivesSizeAndNameOfEveryMember) {
+    TempDir dir;
+    makeArchive(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    CommandResult listed = runCommand(inspect("list " + dir.file("a.zip")));
+    EXPECT_EQ(listed.status, 0);
+    std::vector<uint8_t> expected = readFileBytes(dir.file("expected-list.txt"));
+    EXPECT_EQ(listed.output, std::string(expected.begin(), expected.end()));
+}
+
+TEST(InspectArchive, CatWritesTheBytesUnzipGives) {
+    TempDir dir;
+    makeArchive(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string zip = dir.file("a.zip");
+    struct Case {
+        std::string request;
+        std::string member;
+    };
+    const Case cases[] = {
+        {"'Textures\\Wall.BMP'", "Textures/Wall.BMP"},
+        {"textures/wall.bmp", "Textures/Wall.BMP"},
+        {"NOTES.TXT", "notes.txt"},
+        {"empty", "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        CommandResult cat = runCommand(inspect("cat --zip " + zip + " " + c.request));
+        EXPECT_EQ(cat.status, 0);
+        EXPECT_EQ(cat.output, runCommand("unzip -p " + zip + " " + c.member).output);
+    }
+}
+
+TEST(InspectArchive, CatAsksSourcesInTheOrderGiven) {
+    TempDir dir;
+    makeArchive(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(runCommand("mkdir " + dir.file("folder")).status, 0);
+    writeFileText(dir.file("folder/notes.txt"), "from the folder");
+    std::string zip = " --zip " + dir.file("a.zip");
+    std::string folder = " --folder " + dir.file("folder");
+
+    CommandResult zipFirst = runCommand(inspect("cat" + zip + folder + " notes.txt"));
+    EXPECT_EQ(zipFirst.status, 0);
+    EXPECT_EQ(zipFirst.output, runCommand("unzip -p " + dir.file("a.zip") + " notes.txt").output);
+
+    CommandResult folderFirst = runCommand(inspect("cat" + folder + zip + " notes.txt"));
+    EXPECT_EQ(folderFirst.status, 0);
+    EXPECT_EQ(folderFirst.output, "from the folder");
+
+    // A folder answers every name, so a member only the archive holds is never reached.
+    CommandResult shadowed = runCommand(inspect("cat" + folder + zip + " empty 2>/dev/null"));
+    EXPECT_EQ(shadowed.status, 1);
+    EXPECT_EQ(shadowed.output, "");
+}
+
+TEST(InspectArchive, Failures) {
+    TempDir dir;
+    makeArchive(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string zip = dir.file("a.zip");
+    struct Case {
+        std::string arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {"cat --zip " + zip + " missing.txt", 1},
+        {"cat --zip " + dir.file("absent.zip") + " notes.txt", 1},
+        {"cat --rar " + dir.file("a.rar") + " notes.txt", 1},
+        {"cat " + dir.file("nothing-on-disk"), 1},
+        {"cat", 2},
+        {"cat --zip", 2},
+        {"cat --zip " + zip, 2},
+        {"cat --zip " + zip + " a b", 2},
+        {"list", 2},
+        {"list " + zip + " extra", 2},
+        {"list " + dir.file("absent.zip"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandResult result = runCommand(inspect(c.arguments + " 2>/dev/null"));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output, "") << "nothing on standard output when failing";
+    }
+    CommandResult rar = runCommand(inspect("cat --rar x.rar name 2>&1"));
+    EXPECT_NE(rar.output.find("RAR archives are not supported"), std::string::npos) << rar.output;
+}
