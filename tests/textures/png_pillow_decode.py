@@ -6,6 +6,7 @@ Usage: png_pillow_decode.py FILE FORM
               grey (types 0 and 4, alpha dropped) as one byte, RGB (types 2 and 3, palette looked
               up, tRNS ignored) as three, RGBA (type 6) as four.
   FORM "RGB", "RGBA", "L": Pillow's own conversion to that mode.
+  FORM "size": only the size the file declares, with 0 components and no pixels.
 Writes "WIDTH HEIGHT COMPONENTS\n" and then the pixel bytes, top row first, to standard output.
 """
 import sys
@@ -41,6 +42,9 @@ def png_form(path, image):
 def main():
     path, form = sys.argv[1], sys.argv[2]
     image = Image.open(path)
+    if form == "size":
+        sys.stdout.buffer.write(b"%d %d 0\n" % image.size)
+        return
     image.load()
     if form == "png":
         components, pixels = png_form(path, image)

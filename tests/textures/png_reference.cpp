@@ -95,9 +95,21 @@ ReferenceImage pillowDecode(const std::string& path, const std::string& form) {
         runCommand(pillowPython() + " " + quoted(script) + " " + quoted(path) + " " + form));
 }
 
+bool runPillowProgram(const std::string& code) {
+    if (pillowPython().empty()) {
+        return false;
+    }
+    std::string escaped;
+    for (char c : code) {
+        escaped += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return runCommand(pillowPython() + " -c '" + escaped + "'").status == 0;
+}
+
 ReferenceImage djpegDecode(const std::string& path) {
     CommandResult run = runCommand("djpeg -pnm " + quoted(path) + " 2>/dev/null");
-    if (run.status != 0) {
+    // djpeg exits with 2 when libjpeg warned (a truncated file, junk before a marker).
+    if (run.status != 0 && run.status != 2) {
         ReferenceImage failed;
         failed.error = "djpeg failed with status " + std::to_string(run.status);
         return failed;

@@ -25,8 +25,13 @@ struct ReferenceImage {
 };
 
 // Pillow's decode of a file; form is "png" (the samples the PNG loader keeps for the file's colour
-// type, reduced to 8 bits) or a Pillow mode such as "RGB" or "RGBA".
+// type, reduced to 8 bits), a Pillow mode such as "RGB" or "RGBA", or "size" (the declared size
+// only, no pixels).
 ReferenceImage pillowDecode(const std::string& path, const std::string& form);
+
+// Runs a Python program with the interpreter that has Pillow; false when there is none or the
+// program fails.
+bool runPillowProgram(const std::string& code);
 
 // djpeg's PPM/PGM output for a JPEG file, grey widened to RGB.
 ReferenceImage djpegDecode(const std::string& path);
