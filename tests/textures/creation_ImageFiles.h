@@ -57,6 +57,45 @@ inline void writeBmp(const std::string& path, int width, int height, int compone
     writeFileBytes(path, out);
 }
 
+// The fields of a DDS header that the tests vary; everything else is zero.
+struct DdsFields {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint32_t mipMapCount = 0;
+    uint32_t pixelFlags = 0x40;  // RGB
+    char fourCC[4] = {0, 0, 0, 0};
+    uint32_t bitCount = 24;
+    uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0};  // red, green, blue, alpha
+    uint32_t caps = 0x1000;
+    uint32_t caps2 = 0;
+};
+
+// A DDS file of the given header followed by the payload bytes as they are to be stored.
+inline void writeDds(const std::string& path, const DdsFields& f,
+                     const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
+    putLe32(out, 124);
+    putLe32(out, 0x1 | 0x2 | 0x4 | 0x1000 | (f.mipMapCount > 0 ? 0x20000 : 0));
+    putLe32(out, f.height);
+    putLe32(out, f.width);
+    putLe32(out, 0);
+    putLe32(out, 0);
+    putLe32(out, f.mipMapCount);
+    out.resize(out.size() + 44, 0);
+    putLe32(out, 32);
+    putLe32(out, f.pixelFlags);
+    out.insert(out.end(), f.fourCC, f.fourCC + 4);
+    putLe32(out, f.bitCount);
+    for (uint32_t mask : f.masks) {
+        putLe32(out, mask);
+    }
+    putLe32(out, f.caps);
+    putLe32(out, f.caps2);
+    out.resize(128, 0);
+    out.insert(out.end(), payload.begin(), payload.end());
+    writeFileBytes(path, out);
+}
+
 // width x height pixels of one colour.
 inline std::vector<uint8_t> solid(int width, int height, std::vector<uint8_t> colour) {
     std::vector<uint8_t> pixels;
