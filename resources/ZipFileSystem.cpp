@@ -243,6 +243,10 @@ void ZipFileSystem::readDirectory(int handle) {
         broken = true;
         return;
     }
+    // The end record's entry count only sizes the containers, capped by what the file can hold.
+    size_t expected = std::min<int64_t>(le16(endRecord + 10), (fileSize - directoryOffset) / 46);
+    entries.reserve(expected);
+    firstEntryByName.reserve(expected);
     SequentialReader reader(handle);
     ZipEntry entry;
     while (reader.read(entry.header, sizeof entry.header)) {
