@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CameraTestHelpers.h"
-#include "GlTestContext.h"
 #include "math/Camera.h"
+#include "support/GlTestContext.h"
 
 namespace {
 
