@@ -1,0 +1,64 @@
+#pragma once
+
+// DDS files assembled in the tests: the 128-byte header from named fields, then the data.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+constexpr uint32_t kDdsCaps = 0x1;
+constexpr uint32_t kDdsDepthPresent = 0x800000;
+constexpr uint32_t kDdsPixelAlpha = 0x1;
+constexpr uint32_t kDdsPixelFourCC = 0x4;
+constexpr uint32_t kDdsCapsTextureComplex = 0x1008;
+constexpr uint32_t kDdsCubeMap = 0x200;
+constexpr uint32_t kDdsAllFaces = 0xFC00;
+constexpr uint32_t kDdsFacePositiveX = 0x400;
+constexpr uint32_t kDdsFaceNegativeY = 0x2000;
+
+struct DdsFile {
+    uint32_t flags = 0x1007;
+    uint32_t height = 0;
+    uint32_t width = 0;
+    uint32_t linearSize = 0;
+    uint32_t depth = 0;
+    uint32_t mipMapCount = 0;
+    uint32_t pixelFlags = 0;
+    std::string fourCC = std::string(4, '\0');
+    uint32_t bitCount = 0;
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    uint32_t alphaMask = 0;
+    uint32_t caps = 0x1000;
+    uint32_t caps2 = 0;
+    std::vector<uint8_t> data;
+
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> file(128, 0);
+        std::memcpy(file.data(), "DDS ", 4);
+        const std::pair<int, uint32_t> fields[] = {
+            {4, 124},         {8, flags},       {12, height},      {16, width},
+            {20, linearSize}, {24, depth},      {28, mipMapCount}, {76, 32},
+            {80, pixelFlags}, {88, bitCount},   {92, redMask},     {96, greenMask},
+            {100, blueMask},  {104, alphaMask}, {108, caps},       {112, caps2}};
+        for (const auto& field : fields) {
+            for (int i = 0; i < 4; ++i) {
+                file[field.first + i] = static_cast<uint8_t>(field.second >> (8 * i));
+            }
+        }
+        std::memcpy(file.data() + 84, fourCC.data(), 4);
+        file.insert(file.end(), data.begin(), data.end());
+        return file;
+    }
+};
+
+// Bytes that step by 7 (mod 256) from first, so that neighbours and shifted copies differ.
+inline std::vector<uint8_t> countingBytes(size_t count, uint8_t first = 1) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<uint8_t>(first + i * 7);
+    }
+    return bytes;
+}
