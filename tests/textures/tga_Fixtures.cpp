@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/textures/texture_TestHelpers.h"
+#include "textures/TgaLoader.h"
+
+using namespace imagetest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Tga {
+    int type = 2;
+    int width = 1;
+    int height = 1;
+    int depth = 24;
+    int descriptor = 0;
+    int mapLength = 0;
+    int mapEntrySize = 0;
+    Bytes id;
+    Bytes colourMap;
+    Bytes pixels;
+};
+
+Bytes build(const Tga& tga) {
+    Bytes bytes = {static_cast<uint8_t>(tga.id.size()), static_cast<uint8_t>(tga.mapLength > 0),
+                   static_cast<uint8_t>(tga.type)};
+    put16(bytes, 0);
+    put16(bytes, tga.mapLength);
+    bytes.push_back(static_cast<uint8_t>(tga.mapEntrySize));
+    put16(bytes, 0);
+    put16(bytes, 0);
+    put16(bytes, tga.width);
+    put16(bytes, tga.height);
+    bytes.push_back(static_cast<uint8_t>(tga.depth));
+    bytes.push_back(static_cast<uint8_t>(tga.descriptor));
+    for (const Bytes* part : {&tga.id, &tga.colourMap, &tga.pixels}) {
+        bytes.insert(bytes.end(), part->begin(), part->end());
+    }
+    return bytes;
+}
+
+Tga image(int type, int depth, int width, int height, Bytes pixels, int descriptor = 0) {
+    Tga tga;
+    tga.type = type;
+    tga.depth = depth;
+    tga.width = width;
+    tga.height = height;
+    tga.pixels = std::move(pixels);
+    tga.descriptor = descriptor;
+    return tga;
+}
+
+Tga mapped(int type, int entrySize, Bytes colourMap, int width, Bytes pixels) {
+    Tga tga = image(type, 8, width, 1, std::move(pixels));
+    tga.mapEntrySize = entrySize;
+    tga.mapLength = static_cast<int>(colourMap.size()) / ((entrySize + 7) / 8);
+    tga.colourMap = std::move(colourMap);
+    return tga;
+}
+
+Tga withId(Tga tga, Bytes id) {
+    tga.id = std::move(id);
+    return tga;
+}
+
+// 5-bit channels are widened by bit replication, (v << 3) | (v >> 2): 0 -> 0, 1 -> 8, 16 -> 132,
+// 31 -> 255, the same as rounding v * 255 / 31.
+int widened(int v) {
+    return v * 255 / 31 + (v * 255 % 31 >= 16 ? 1 : 0);
+}
+
+// One 16-bit pixel: red 31, green 16, blue 1, and the given top bit.
+Bytes pixel555(int topBit) {
+    const int v = topBit << 15 | 31 << 10 | 16 << 5 | 1;
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+
+Bytes expected555() {
+    const Bytes one = {static_cast<uint8_t>(widened(31)), static_cast<uint8_t>(widened(16)),
+                       static_cast<uint8_t>(widened(1))};
+    Bytes two = one;
+    two.insert(two.end(), one.begin(), one.end());
+    return two;
+}
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct DecodeCase {
+    const char* name;
+    Tga tga;
+    int components;
+    Bytes expected;  // rows bottom first
+};
+
+const std::vector<DecodeCase>& decodeCases() {
+    static const std::vector<DecodeCase> cases = {
+        {"24-bit, descriptor 0: the first stored row is row 0; B, G, R become R, G, B",
+         image(2, 24, 2, 2, {10, 20, 30, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         3,
+         {30, 20, 10, 3, 2, 1, 6, 5, 4, 9, 8, 7}},
+        {"24-bit, descriptor 0x20: the first stored row is the top row",
+         image(2, 24, 2, 2, {10, 20, 30, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0x20),
+         3,
+         {6, 5, 4, 9, 8, 7, 30, 20, 10, 3, 2, 1}},
+        {"32-bit B, G, R, A become R, G, B, A in 4 components",
+         image(2, 32, 1, 1, {1, 2, 3, 4}),
+         4,
+         {3, 2, 1, 4}},
+        {"8-bit grey: value v becomes v, v, v",
+         image(3, 8, 3, 1, {0, 7, 255}),
+         3,
+         {0, 0, 0, 7, 7, 7, 255, 255, 255}},
+        {"16-bit grey is a grey byte and an alpha byte; alpha is dropped",
+         image(3, 16, 2, 1, {7, 200, 90, 0}),
+         3,
+         {7, 7, 7, 90, 90, 90}},
+        {"8-bit colour map of 24-bit entries gives 3 components",
+         mapped(1, 24, {1, 2, 3, 4, 5, 6}, 3, {1, 0, 1}),
+         3,
+         {6, 5, 4, 3, 2, 1, 6, 5, 4}},
+        {"8-bit colour map of 32-bit entries gives 4 components",
+         mapped(1, 32, {1, 2, 3, 4, 5, 6, 7, 8}, 2, {1, 0}),
+         4,
+         {7, 6, 5, 8, 3, 2, 1, 4}},
+        {"8-bit colour map of 16-bit entries widens them", mapped(1, 16, pixel555(0), 2, {0, 0}), 3,
+         expected555()},
+        {"indices beyond the stored colour map are black",
+         mapped(1, 24, {1, 2, 3}, 2, {0, 9}),
+         3,
+         {3, 2, 1, 0, 0, 0}},
+        {"the image ID is skipped",
+         withId(image(2, 24, 1, 1, {1, 2, 3}), {9, 9, 9, 9}),
+         3,
+         {3, 2, 1}},
+        {"16-bit colour: 5 bits a channel; bit 15 has no effect",
+         image(2, 16, 2, 1, concat(pixel555(0), pixel555(1))), 3, expected555()},
+        {"15-bit colour reads like 16-bit", image(2, 15, 2, 1, concat(pixel555(1), pixel555(0))), 3,
+         expected555()},
+        {"run packet 0x84 repeats its pixel 5 times, across the row end",
+         image(10, 24, 4, 2, {0x84, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+         3,
+         {3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},
+        {"raw packet 0x00 holds exactly one pixel",
+         image(10, 24, 2, 1, {0x00, 1, 2, 3, 0x00, 4, 5, 6}),
+         3,
+         {3, 2, 1, 6, 5, 4}},
+        {"a last packet longer than the image is cut, and what follows is ignored",
+         image(10, 24, 2, 1, {0xFF, 1, 2, 3, 0x00}),
+         3,
+         {3, 2, 1, 3, 2, 1}},
+        {"run-length grey, top row first",
+         image(11, 8, 1, 3, {0x81, 50, 0x00, 60}, 0x20),
+         3,
+         {60, 60, 60, 50, 50, 50, 50, 50, 50}},
+        {"run-length colour-mapped",
+         mapped(9, 24, {1, 2, 3, 4, 5, 6}, 3, {0x82, 1}),
+         3,
+         {6, 5, 4, 6, 5, 4, 6, 5, 4}},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(TgaFixtures, DecodeAsTheFormatSays) {
+    EXPECT_EQ(widened(1), 8);
+    EXPECT_EQ(widened(16), 132);
+    TgaLoader loader;
+    for (const DecodeCase& c : decodeCases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Texture> texture = decode(loader, build(c.tga));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getWidth(), c.tga.width);
+        EXPECT_EQ(texture->getHeight(), c.tga.height);
+        EXPECT_EQ(texture->getNumComponents(), c.components);
+        EXPECT_EQ(storedBytes(*texture), c.expected);
+    }
+}
+
+// Cutting the data anywhere before the last pixel is complete is refused (for run-length files the
+// surplus after the last pixel may go).
+TEST(TgaFixtures, DataEndingBeforeTheLastPixelIsRefused) {
+    TgaLoader loader;
+    for (const DecodeCase& c : decodeCases()) {
+        SCOPED_TRACE(c.name);
+        Tga tga = c.tga;
+        const bool rle = tga.type >= 9;
+        if (rle) {
+            // Find the shortest stream that still decodes, then check every shorter one fails.
+            while (!tga.pixels.empty()) {
+                Tga shorter = tga;
+                shorter.pixels.pop_back();
+                if (decode(loader, build(shorter)) == nullptr) {
+                    break;
+                }
+                tga = shorter;
+            }
+        }
+        const Bytes whole = build(tga);
+        ASSERT_NE(decode(loader, whole), nullptr);
+        for (std::size_t length = 0; length < whole.size(); length++) {
+            const Bytes cut(whole.begin(), whole.begin() + length);
+            EXPECT_EQ(decode(loader, cut), nullptr) << "cut to " << length << " bytes";
+        }
+    }
+}
+
+TEST(TgaFixtures, UnsupportedOrLyingHeadersAreRefused) {
+    struct Refused {
+        const char* name;
+        Tga tga;
+    };
+    Tga bigMap = mapped(1, 24, Bytes(257 * 3, 1), 1, {0});
+    Tga shortMap = mapped(1, 24, {1, 2, 3, 4, 5, 6}, 1, {});
+    shortMap.mapLength = 200;
+    const Refused cases[] = {
+        {"image type 0", image(0, 24, 1, 1, {1, 2, 3})},
+        {"image type 4", image(4, 24, 1, 1, {1, 2, 3})},
+        {"image type 32", image(32, 24, 1, 1, {1, 2, 3})},
+        {"pixel depth 12", image(2, 12, 1, 1, {1, 2, 3})},
+        {"pixel depth 0", image(2, 0, 1, 1, {1, 2, 3})},
+        {"a colour map of 257 entries", bigMap},
+        {"a colour map running past the end", shortMap},
+        {"65535 x 65535 pixels in a few bytes", image(2, 32, 65535, 65535, {1, 2, 3, 4})},
+        {"a run-length image larger than its packets could fill",
+         image(10, 8, 4000, 4000, {0xFF, 1})},
+    };
+    TgaLoader loader;
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(loader, build(c.tga)), nullptr);
+    }
+}
+
+TEST(TgaFixtures, WidthOrHeightZeroGivesAnEmptyTexture) {
+    TgaLoader loader;
+    for (const Tga& tga :
+         {image(2, 24, 0, 5, {}), image(10, 32, 7, 0, {}), image(3, 8, 0, 0, {})}) {
+        std::unique_ptr<Texture> texture = decode(loader, build(tga));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getWidth(), tga.width);
+        EXPECT_EQ(texture->getHeight(), tga.height);
+        EXPECT_TRUE(storedBytes(*texture).empty());
+    }
+}
