@@ -3,11 +3,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gl/Extensions.h"
 #include "math/Vector3.h"
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
@@ -24,6 +26,38 @@ const GLenum kFaces[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEG
 
 // The unit axis each face looks along, in face order.
 const int kAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+
+// Face i of the test cube maps is filled with the colour (40 i, 255 - 40 i, 7 i).
+std::vector<uint8_t> faceColour(int i) {
+    return {static_cast<uint8_t>(40 * i), static_cast<uint8_t>(255 - 40 * i),
+            static_cast<uint8_t>(7 * i)};
+}
+
+// A 24-bit cube-map DDS of 2 x 2 faces, face i of faceColour(i), for the faces whose caps2 bits
+// are given. Each face also stores a 1 x 1 level of black, which must never be uploaded.
+void writeCubeDds(const std::string& path, uint32_t faceBits, uint32_t caps2Extra = 0x200) {
+    DdsFields fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.mipMapCount = 2;
+    fields.caps = 0x1008 | 0x400000;
+    fields.caps2 = caps2Extra | faceBits;
+    std::vector<uint8_t> payload;
+    for (int i = 0; i < 6; ++i) {
+        if ((faceBits & (0x400u << i)) == 0) {
+            continue;
+        }
+        const std::vector<uint8_t> c = faceColour(i);
+        for (int row = 0; row < 2; ++row) {
+            // Blue, green, red twice, then 2 bytes of row padding.
+            payload.insert(payload.end(), {c[2], c[1], c[0], c[2], c[1], c[0], 0, 0});
+        }
+        payload.insert(payload.end(), {0, 0, 0, 0});
+    }
+    writeDds(path, fields, payload);
+}
+
+constexpr uint32_t kAllFaces = 0xFC00;
 
 float decode(int byte) {
     return (byte - 128) / 127.0f;
@@ -49,7 +83,7 @@ class CubeMaps : public ::testing::Test {
         EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R), GL_CLAMP_TO_EDGE);
     }
 
-    // Six 2 x 2 images, face i filled with the colour (40 i, 255 - 40 i, 7 i).
+    // Six images of size x size, face i of faceColour(i).
     std::vector<std::string> writeFaces(int size = 2) {
         std::vector<std::string> names;
         for (int i = 0; i < 6; ++i) {
@@ -57,11 +91,6 @@ class CubeMaps : public ::testing::Test {
             writeBmp(names.back(), size, size, 3, solid(size, size, faceColour(i)));
         }
         return names;
-    }
-
-    static std::vector<uint8_t> faceColour(int i) {
-        return {static_cast<uint8_t>(40 * i), static_cast<uint8_t>(255 - 40 * i),
-                static_cast<uint8_t>(7 * i)};
     }
 
     static std::vector<const char*> pointers(const std::vector<std::string>& names) {
@@ -117,6 +146,82 @@ TEST_F(CubeMaps, AFailingFaceStopsWithZeroAndKeepsTheFacesBefore) {
     EXPECT_EQ(readRgb(kFaces[1], 0), solid(2, 2, faceColour(1)));
     for (int i = 2; i < 6; ++i) {
         EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
+    }
+}
+
+TEST_F(CubeMaps, DdsFacesUploadOnlyTheirBaseLevel) {
+    writeCubeDds(dir.file("cube.dds"), kAllFaces);
+    const GLuint name = createCubeMapFromDds(false, dir.file("cube.dds").c_str());
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(boundCubeMap(), name);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
+    expectClampedOnAllAxes();
+    EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP), GL_FALSE);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(definedLevels(kFaces[i]), 1) << "face " << i;
+        EXPECT_EQ(readRgb(kFaces[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
+    }
+}
+
+TEST_F(CubeMaps, DdsFacesWithMipmapsGetGeneratedLevels) {
+    writeCubeDds(dir.file("cube.dds"), kAllFaces);
+    ASSERT_NE(createCubeMapFromDds(true, dir.file("cube.dds").c_str()), 0u);
+    EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP), GL_TRUE);
+    EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(definedLevels(kFaces[i]), 2) << "face " << i;
+        // Generated from the solid base, not the stored black level.
+        EXPECT_EQ(readRgb(kFaces[i], 1), faceColour(i)) << "face " << i;
+    }
+}
+
+TEST_F(CubeMaps, DdsWithSomeFacesFillsOnlyThose) {
+    // +X and -Y only.
+    writeCubeDds(dir.file("two.dds"), 0x400 | 0x2000);
+    ASSERT_NE(createCubeMapFromDds(false, dir.file("two.dds").c_str()), 0u);
+    EXPECT_EQ(readRgb(kFaces[0], 0), solid(2, 2, faceColour(0)));
+    EXPECT_EQ(readRgb(kFaces[3], 0), solid(2, 2, faceColour(3)));
+    for (int i : {1, 2, 4, 5}) {
+        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
+    }
+}
+
+TEST_F(CubeMaps, DdsThatIsNoCubeMapGivesZeroWithoutATexture) {
+    GLuint before = 0;
+    glGenTextures(1, &before);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, before);
+    writeCubeDds(dir.file("flat.dds"), kAllFaces, 0);
+    EXPECT_EQ(createCubeMapFromDds(false, dir.file("flat.dds").c_str()), 0u);
+    EXPECT_EQ(createCubeMapFromDds(true, dir.file("absent.dds").c_str()), 0u);
+    EXPECT_EQ(boundCubeMap(), before);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
+}
+
+TEST_F(CubeMaps, CompressedDdsFacesStayCompressed) {
+    loadGlEntryPoints();
+    DdsFields fields;
+    fields.width = 4;
+    fields.height = 4;
+    fields.pixelFlags = 0x4;
+    std::copy_n("DXT1", 4, fields.fourCC);
+    fields.bitCount = 0;
+    fields.masks[0] = fields.masks[1] = fields.masks[2] = 0;
+    fields.caps = 0x1008;
+    fields.caps2 = 0x200 | kAllFaces;
+    // One DXT1 block per face: colour 0 pure red (565: 0xF800), every index 0.
+    std::vector<uint8_t> payload;
+    for (int i = 0; i < 6; ++i) {
+        payload.insert(payload.end(), {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0});
+    }
+    writeDds(dir.file("dxt.dds"), fields, payload);
+    ASSERT_NE(createCubeMapFromDds(false, dir.file("dxt.dds").c_str()), 0u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE) << "face " << i;
+        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_INTERNAL_FORMAT),
+                  GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+        EXPECT_EQ(readRgb(kFaces[i], 0), solid(4, 4, {255, 0, 0})) << "face " << i;
     }
 }
 
