@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,12 +244,13 @@ void ZipFileSystem::readDirectory(int handle) {
         broken = true;
         return;
     }
+    ZipEntry entry;
     // The end record's entry count only sizes the containers, capped by what the file can hold.
-    size_t expected = std::min<int64_t>(le16(endRecord + 10), (fileSize - directoryOffset) / 46);
+    size_t expected = std::min<int64_t>(
+        le16(endRecord + 10), (fileSize - directoryOffset) / int64_t{sizeof entry.header});
     entries.reserve(expected);
     firstEntryByName.reserve(expected);
     SequentialReader reader(handle);
-    ZipEntry entry;
     while (reader.read(entry.header, sizeof entry.header)) {
         uint32_t signature = le32(entry.header);
         if (signature == endRecordSignature) {
