@@ -6,6 +6,8 @@ Usage: png_pillow_decode.py FILE FORM
               grey (types 0 and 4, alpha dropped) as one byte, RGB (types 2 and 3, palette looked
               up, tRNS ignored) as three, RGBA (type 6) as four.
   FORM "RGB", "RGBA", "L": Pillow's own conversion to that mode.
+  FORM "raw:MODE:RAWMODE:OFFSET:WIDTHxHEIGHT": the bytes from OFFSET on, unpacked by Pillow's
+              raw decoder RAWMODE into MODE (for pixel layouts Pillow cannot open as a file).
   FORM "size": only the size the file declares, with 0 components and no pixels.
 Writes "WIDTH HEIGHT COMPONENTS\n" and then the pixel bytes, top row first, to standard output.
 """
@@ -39,8 +41,22 @@ def png_form(path, image):
     return 3, image.convert("RGB").tobytes()
 
 
+def raw_form(path, form):
+    _, mode, raw_mode, offset, size = form.split(":")
+    width, height = (int(n) for n in size.split("x"))
+    with open(path, "rb") as f:
+        data = f.read()[int(offset):]
+    image = Image.frombuffer(mode, (width, height), data, "raw", raw_mode, 0, 1)
+    return image, len(image.getbands()), image.tobytes()
+
+
 def main():
     path, form = sys.argv[1], sys.argv[2]
+    if form.startswith("raw:"):
+        image, components, pixels = raw_form(path, form)
+        sys.stdout.buffer.write(b"%d %d %d\n" % (image.size[0], image.size[1], components))
+        sys.stdout.buffer.write(pixels)
+        return
     image = Image.open(path)
     if form == "size":
         sys.stdout.buffer.write(b"%d %d 0\n" % image.size)

@@ -91,8 +91,8 @@ ReferenceImage pillowDecode(const std::string& path, const std::string& form) {
         return missing;
     }
     const std::string script = sourceDir() + "/tests/textures/png_pillow_decode.py";
-    return parseHeaderedPixels(
-        runCommand(pillowPython() + " " + quoted(script) + " " + quoted(path) + " " + form));
+    return parseHeaderedPixels(runCommand(pillowPython() + " " + quoted(script) + " " +
+                                          quoted(path) + " " + quoted(form)));
 }
 
 bool runPillowProgram(const std::string& code) {
