@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <GL/freeglut.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/GlTestContext.h"
+#include "support/TestFiles.h"
+#include "tests/textures/texture_TestHelpers.h"
+#include "textures/Screenshot.h"
+
+using namespace imagetest;
+
+namespace {
+
+constexpr int kWidth = 641;  // odd, so rows of 3-byte pixels are not a multiple of 4 bytes
+constexpr int kHeight = 480;
+
+// Every pixel different from its neighbours, so a lost row, a padded row or swapped channels show.
+std::vector<uint8_t> pattern(int width, int height) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            rgb.push_back(static_cast<uint8_t>(x));
+            rgb.push_back(static_cast<uint8_t>(y));
+            rgb.push_back(static_cast<uint8_t>(x * 7 + y * 3));
+        }
+    }
+    return rgb;
+}
+
+class Screenshot : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        makeGlTestContext(kWidth, kHeight);
+        glutReshapeWindow(kWidth, kHeight);
+        for (int i = 0; i < 500 && (glutGet(GLUT_WINDOW_WIDTH) != kWidth ||
+                                    glutGet(GLUT_WINDOW_HEIGHT) != kHeight);
+             i++) {
+            glutMainLoopEvent();
+            usleep(2000);
+        }
+        ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), kWidth);
+        ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), kHeight);
+    }
+
+    // Draws the pattern straight into the front buffer, bottom row first as GL counts rows.
+    void drawPattern(const std::vector<uint8_t>& rgb) {
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDrawBuffer(GL_FRONT);
+        glRasterPos2f(-1.0f, -1.0f);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDrawPixels(kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glFinish();
+    }
+
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(Screenshot, WritesTheWindowAsATgaThatPillowReadsBack) {
+    const std::vector<uint8_t> rgb = pattern(kWidth, kHeight);
+    drawPattern(rgb);
+    const std::string path = dir.file("shot.tga");
+    ASSERT_TRUE(saveScreenshot(path.c_str()));
+
+    const std::vector<uint8_t> file = readFileBytes(path);
+    ASSERT_EQ(file.size(), 18u + kWidth * kHeight * 3u);
+    const std::vector<uint8_t> header(file.begin(), file.begin() + 18);
+    const std::vector<uint8_t> expectedHeader = {0,
+                                                 0,
+                                                 2,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 kWidth & 0xFF,
+                                                 kWidth >> 8,
+                                                 kHeight & 0xFF,
+                                                 kHeight >> 8,
+                                                 24,
+                                                 0};
+    EXPECT_EQ(header, expectedHeader);
+
+    const PillowImage read = pillowDecode(path, "RGB");
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(read.width, kWidth);
+    EXPECT_EQ(read.height, kHeight);
+    EXPECT_EQ(describeDifference(read.pixels, rgb), "");
+}
+
+TEST_F(Screenshot, ReplacesALongerFileEntirely) {
+    const std::string path = dir.file("old.tga");
+    writeFileBytes(path, std::vector<uint8_t>(3 * 18 + kWidth * kHeight * 6, 0xAB));
+    drawPattern(pattern(kWidth, kHeight));
+    ASSERT_TRUE(saveScreenshot(path.c_str()));
+    EXPECT_EQ(readFileBytes(path).size(), 18u + kWidth * kHeight * 3u);
+    EXPECT_TRUE(pillowDecode(path, "RGB").ok);
+}
+
+TEST_F(Screenshot, FileThatCannotBeOpenedGivesFalse) {
+    EXPECT_FALSE(saveScreenshot(dir.file("missing/folder/shot.tga").c_str()));
+}
