@@ -1,6 +1,7 @@
 // Archives whose headers lie or whose bytes are cut short: every one fails cleanly, and whatever a
 // damaged archive still gives is exactly the member's bytes.
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ std::unique_ptr<ZipFileSystem> openQuietly(const std::string& archive) {
 
 std::string textOf(const FileData& file) {
     return std::string(reinterpret_cast<const char*>(file.data), file.getLength());
+}
+
+uint32_t declaredSize(const ZipEntry& entry) {
+    return get32(std::vector<uint8_t>(entry.header, entry.header + sizeof entry.header), 24);
 }
 
 const char* const makeArchive = R"(
@@ -160,12 +165,34 @@ TEST(ZipHostileInput, DamagedDirectoryBytesFailCleanly) {
             for (const ZipEntry& entry : zip->entries) {
                 std::unique_ptr<FileData> file(zip->getFile(entry.name));
                 if (file != nullptr) {
-                    uint32_t declared = entry.header[24] | entry.header[25] << 8 |
-                                        entry.header[26] << 16 |
-                                        static_cast<uint32_t>(entry.header[27]) << 24;
-                    EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declared)
+                    EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
                         << "byte " << offset << " = " << int{value};
                 }
+            }
+        }
+    }
+}
+
+// A few bytes anywhere in the archive (local headers, member data, directory) replaced at random,
+// many times over from a fixed seed: no crash, and any member given out has its declared length.
+TEST(ZipHostileInput, RandomDamageFailsCleanly) {
+    Archive archive;
+    ASSERT_FALSE(HasFatalFailure());
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<size_t> offsetOf(0, archive.bytes.size() - 1);
+    std::uniform_int_distribution<int> byteOf(0, 255);
+    std::uniform_int_distribution<int> damageCount(1, 8);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> modified = archive.bytes;
+        for (int damage = damageCount(random); damage > 0; --damage) {
+            modified[offsetOf(random)] = static_cast<uint8_t>(byteOf(random));
+        }
+        auto zip = archive.open(modified);
+        for (const ZipEntry& entry : zip->entries) {
+            std::unique_ptr<FileData> file(zip->getFile(entry.name));
+            if (file != nullptr) {
+                EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
+                    << "round " << round;
             }
         }
     }
