@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct FilterCase {
     bool mipmap;
     GLint minFilter;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MipmapFlag : public TextureCreation, public ::testing::WithParamInterface<FilterCase> {};
 

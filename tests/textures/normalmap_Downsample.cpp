@@ -158,13 +158,14 @@ TEST(DownsampleNormalMap, AveragesOfRandomNormalsStayUnitAndPointBetween) {
     }
 }
 
-TEST(DownsampleNormalMap, RefusesWhatItCannotReadAsRgba) {
+TEST(DownsampleNormalMap, RefusesWhatItCannotReadOrMake) {
     EXPECT_EQ(downsampleNormalMap(nullptr, 1, 1), nullptr);
     // Three bytes per texel: reading four would run past the end of the pixels.
     std::unique_ptr<Texture> rgb(new Texture(2, 2, 3, 1));
     EXPECT_EQ(downsampleNormalMap(rgb.get(), 1, 1), nullptr);
     std::unique_ptr<Texture> source = rgbaImage(2, 2, {kUp, kUp, kUp, kUp});
     EXPECT_EQ(downsampleNormalMap(source.get(), 0, 1), nullptr);
+    EXPECT_EQ(downsampleNormalMap(source.get(), 20000, 20000), nullptr);
 }
 
 }  // namespace

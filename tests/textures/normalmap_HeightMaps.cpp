@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "textures/NormalMaps.h"
@@ -29,6 +30,11 @@ struct MapCase {
     const char* name;
     MapFunction make;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const MapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BothHeightMapFunctions : public ::testing::TestWithParam<MapCase> {};
 
@@ -98,10 +104,12 @@ TEST_P(BothHeightMapFunctions, NormalsFollowTheSlopeOfASmoothField) {
     }
 }
 
-TEST_P(BothHeightMapFunctions, AnEmptyFieldGivesNoTexture) {
+TEST_P(BothHeightMapFunctions, AFieldWithoutRoomForItsTextureGivesNoTexture) {
     const unsigned char heights[] = {1};
     EXPECT_EQ(GetParam().make(heights, 0, 1, 1.0f), nullptr);
     EXPECT_EQ(GetParam().make(heights, 1, 0, 1.0f), nullptr);
+    // 1.6 GB of texels cannot be made; the heights are not read before the texture exists.
+    EXPECT_EQ(GetParam().make(heights, 20000, 20000, 1.0f), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeightMaps, BothHeightMapFunctions,
