@@ -13,7 +13,8 @@
 // NV_transform_feedback works with varying locations that a program hands out after linking and
 // lets the caller choose the captured varyings without relinking. OpenGL 3.0 (and
 // EXT_transform_feedback) fix the captured varyings by name before the link instead. So:
-// - glActiveVaryingNV names the varying for capture at the next link, which keeps it alive;
+// - glActiveVaryingNV remembers the name; the table's link entries are wrapped so that every
+//   link of the caller captures all marked varyings, which keeps them alive;
 // - a varying's location is its place in the list of names marked for that program;
 // - glTransformFeedbackVaryingsNV turns locations back into names and relinks the program
 //   itself, carrying the uniform values over the link.
@@ -33,18 +34,16 @@ struct Backend {
     PFNGLGETUNIFORMUIVPROC getUniformuiv = nullptr;
     PFNGLDELETEPROGRAMPROC deleteProgram = nullptr;
     PFNGLDELETEOBJECTARBPROC deleteObject = nullptr;
+    PFNGLLINKPROGRAMPROC linkProgram = nullptr;
+    PFNGLLINKPROGRAMARBPROC linkProgramArb = nullptr;
 };
 
 Backend backend;
 
 struct ProgramVaryings {
-    std::vector<std::string> marked;  // index = location
-    std::vector<GLint> recorded;      // locations given to glTransformFeedbackVaryingsNV
-    // After the emulation's own relink the program captures only the recorded names; the names
-    // the caller's link made available are kept here so their locations stay valid.
-    bool relinkedHere = false;
-    std::vector<std::string> capturedHere;
-    std::vector<std::string> linkedBefore;
+    std::vector<std::string> marked;     // index = location
+    std::vector<std::string> locatable;  // the marked names the caller's last link kept alive
+    std::vector<GLint> recorded;         // locations given to glTransformFeedbackVaryingsNV
 };
 
 // Program names are reused after deletion, so entries go when their program is deleted.
@@ -65,35 +64,6 @@ GLint programInt(GLuint program, GLenum name) {
     GLint value = 0;
     glGetProgramiv(program, name, &value);
     return value;
-}
-
-bool isLinked(GLuint program) {
-    return programInt(program, GL_LINK_STATUS) != 0;
-}
-
-// The varyings the program's last link set up for capture, by name.
-std::vector<std::string> linkedVaryings(GLuint program) {
-    std::vector<std::string> names;
-    GLint count = programInt(program, GL_TRANSFORM_FEEDBACK_VARYINGS);
-    GLint maxLength = std::max(programInt(program, GL_TRANSFORM_FEEDBACK_VARYING_MAX_LENGTH), 1);
-    std::vector<GLchar> name(static_cast<size_t>(maxLength));
-    for (GLint i = 0; i < count; ++i) {
-        GLsizei length = 0;
-        GLsizei size = 0;
-        GLenum type = 0;
-        backend.getVarying(program, static_cast<GLuint>(i), maxLength, &length, &size, &type,
-                           name.data());
-        names.emplace_back(name.data(), static_cast<size_t>(length));
-    }
-    return names;
-}
-
-std::vector<std::string> availableVaryings(GLuint program, const ProgramVaryings& state) {
-    std::vector<std::string> linked = linkedVaryings(program);
-    if (state.relinkedHere && linked == state.capturedHere) {
-        return state.linkedBefore;
-    }
-    return linked;
 }
 
 void setCaptureList(GLuint program, const std::vector<std::string>& names, GLenum bufferMode) {
@@ -264,38 +234,58 @@ void APIENTRY activeVarying(GLuint program, const GLchar* name) {
     if (std::find(state.marked.begin(), state.marked.end(), name) == state.marked.end()) {
         state.marked.emplace_back(name);
     }
+}
+
+// The caller's links capture every marked varying, which keeps them all alive; a later
+// glTransformFeedbackVaryingsNV narrows the capture with a link of its own.
+void linkProgram(GLuint program, void (*realLink)(GLuint)) {
+    auto found = programs.find(program);
+    if (found == programs.end()) {
+        realLink(program);
+        return;
+    }
+    ProgramVaryings& state = found->second;
     setCaptureList(program, state.marked, GL_INTERLEAVED_ATTRIBS);
+    realLink(program);
+    bool linked = programInt(program, GL_LINK_STATUS) != 0;
+    state.locatable = linked ? state.marked : std::vector<std::string>();
+    state.recorded.clear();
+}
+
+void APIENTRY linkProgramCore(GLuint program) {
+    linkProgram(program, [](GLuint name) { backend.linkProgram(name); });
+}
+
+void APIENTRY linkProgramArb(GLhandleARB program) {
+    linkProgram(program, [](GLuint name) { backend.linkProgramArb(name); });
+}
+
+bool isLocatable(const ProgramVaryings& state, const std::string& name) {
+    return std::find(state.locatable.begin(), state.locatable.end(), name) != state.locatable.end();
 }
 
 GLint APIENTRY getVaryingLocation(GLuint program, const GLchar* name) {
     auto found = programs.find(program);
-    if (found == programs.end() || !isLinked(program)) {
+    if (found == programs.end() || !isLocatable(found->second, name)) {
         return -1;
     }
-    const ProgramVaryings& state = found->second;
-    std::vector<std::string> available = availableVaryings(program, state);
-    if (std::find(available.begin(), available.end(), name) == available.end()) {
-        return -1;
-    }
-    auto marked = std::find(state.marked.begin(), state.marked.end(), name);
-    return marked == state.marked.end() ? -1 : static_cast<GLint>(marked - state.marked.begin());
+    const std::vector<std::string>& marked = found->second.marked;
+    return static_cast<GLint>(std::find(marked.begin(), marked.end(), name) - marked.begin());
 }
 
 void APIENTRY transformFeedbackVaryings(GLuint program, GLsizei count, const GLint* locations,
                                         GLenum bufferMode) {
     auto found = programs.find(program);
-    if (found == programs.end() || count < 0 || !isLinked(program)) {
+    if (found == programs.end() || count < 0) {
         raiseInvalidValue();
         return;
     }
     ProgramVaryings& state = found->second;
-    std::vector<std::string> available = availableVaryings(program, state);
     std::vector<std::string> names;
     for (GLsizei i = 0; i < count; ++i) {
         GLint location = locations[i];
         if (location < 0 || static_cast<size_t>(location) >= state.marked.size() ||
-            std::find(available.begin(), available.end(), state.marked[location]) ==
-                available.end()) {
+            !isLocatable(state, state.marked[location])) {
             raiseInvalidValue();
             return;
         }
@@ -303,11 +293,8 @@ void APIENTRY transformFeedbackVaryings(GLuint program, GLsizei count, const GLi
     }
     std::vector<SavedUniform> uniforms = saveUniforms(program);
     setCaptureList(program, names, bufferMode);
-    glLinkProgram(program);
+    backend.linkProgram(program);
     restoreUniforms(program, uniforms);
-    state.relinkedHere = true;
-    state.capturedHere = names;
-    state.linkedBefore = available;
     state.recorded.assign(locations, locations + count);
 }
 
@@ -392,8 +379,11 @@ bool loadBackend(bool core) {
     backend.getUniformuiv = lookup<PFNGLGETUNIFORMUIVPROC>(named("glGetUniformuiv").c_str());
     backend.deleteProgram = glDeleteProgram;
     backend.deleteObject = glDeleteObjectARB;
+    backend.linkProgram = glLinkProgram;
+    backend.linkProgramArb = glLinkProgramARB;
     return backend.begin && backend.end && backend.varyings && backend.getVarying &&
-           backend.bindRange && backend.bindBase && backend.deleteProgram && backend.deleteObject;
+           backend.bindRange && backend.bindBase && backend.deleteProgram && backend.deleteObject &&
+           backend.linkProgram && backend.linkProgramArb;
 }
 
 void clearNvEntries() {
@@ -424,6 +414,8 @@ void installNvEntries() {
     glGetTransformFeedbackVaryingNV = getTransformFeedbackVarying;
     glDeleteProgram = deleteProgram;
     glDeleteObjectARB = deleteObject;
+    glLinkProgram = linkProgramCore;
+    glLinkProgramARB = linkProgramArb;
 }
 
 }  // namespace
