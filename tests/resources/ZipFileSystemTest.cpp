@@ -287,3 +287,27 @@ with zipfile.ZipFile('z64.zip', 'w', zipfile.ZIP_DEFLATED) as z:
         EXPECT_EQ(zip->getFile("docs/readme.txt"), nullptr);
     }
 }
+
+// The end record as far from the end as a comment can put it, and a comment holding a false end
+// record signature too short to be one.
+TEST(ZipFileSystem, EndRecordFoundBehindTheLongestComment) {
+    TempDir dir;
+    runPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('long.zip', 'w') as z:
+    z.writestr('member.txt', b'behind a long comment')
+    z.comment = b'y' * 65535
+with zipfile.ZipFile('tricky.zip', 'w') as z:
+    z.writestr('member.txt', b'behind a tricky comment')
+    z.comment = b'PK\x05\x06' + b'z' * 10
+)");
+    for (const char* name : {"long.zip", "tricky.zip"}) {
+        SCOPED_TRACE(name);
+        auto zip = openQuietly(dir.file(name));
+        ASSERT_TRUE(zip->isOk());
+        ASSERT_EQ(zip->entries.size(), 1u);
+        std::unique_ptr<FileData> file(zip->getFile("member.txt"));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(textOf(*file), unzipBytes(dir.file(name), "member.txt"));
+    }
+}
