@@ -1,0 +1,90 @@
+// embers-inspect image, run as built, on files written by Pillow and on the corpus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TestFiles.h"
+
+namespace {
+
+std::string inspectImage(const std::string& arguments) {
+    return binDir() + "/embers-inspect image " + arguments;
+}
+
+// A 3 x 2 RGBA picture with every pixel different, saved by Pillow; its pixels, bottom row first,
+// go to pixels.raw for comparison.
+void writePicture(const TempDir& dir, const std::string& name) {
+    writeFileText(dir.file("make.py"), R"(
+import sys
+from PIL import Image
+image = Image.new('RGBA', (3, 2))
+image.putdata([(10 * i, 20 + i, 250 - i, 100 + 30 * i) for i in range(6)])
+image.save(sys.argv[1])
+with open(sys.argv[2], 'wb') as out:
+    out.write(image.transpose(Image.Transpose.FLIP_TOP_BOTTOM).tobytes())
+)");
+    const CommandResult made =
+        runCommand("cd " + dir.path() + " && /usr/bin/python3 make.py " + name + " pixels.raw");
+    ASSERT_EQ(made.status, 0);
+}
+
+}  // namespace
+
+TEST(InspectImage, PrintsTheSummaryAndWritesThePixelsAsStored) {
+    TempDir dir;
+    writePicture(dir, "picture.tga");
+    const CommandResult result =
+        runCommand(inspectImage(dir.file("picture.tga") + " --raw " + dir.file("out.raw")));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "3 2 4 0x1908 1 plain\n");
+    EXPECT_EQ(readFileBytes(dir.file("out.raw")), readFileBytes(dir.file("pixels.raw")));
+}
+
+TEST(InspectImage, RawOfACompressedImageIsItsStoredBlocks) {
+    if (corpusDir().empty()) {
+        GTEST_SKIP() << "no test corpus beside this checkout";
+    }
+    TempDir dir;
+    const std::string file = corpusDir() + "/images/dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds";
+    const CommandResult result = runCommand(inspectImage(file + " --raw " + dir.file("out.raw")));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "256 256 3 0x83F0 1 compressed\n");
+    // A DDS file of one DXT1 level is a 128-byte header and then the blocks, as stored.
+    const std::vector<uint8_t> bytes = readFileBytes(file);
+    ASSERT_GT(bytes.size(), 128u);
+    EXPECT_EQ(readFileBytes(dir.file("out.raw")),
+              std::vector<uint8_t>(bytes.begin() + 128, bytes.end()));
+}
+
+TEST(InspectImage, FailedLoadPrintsTheSystemsMessageAndExits1) {
+    TempDir dir;
+    writeFileText(dir.file("text.bmp"), "not a bitmap");
+    const struct {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {dir.file("missing.bmp"), "Cannot load \"" + dir.file("missing.bmp") + "\"\n"},
+        {dir.file("text.bmp"), "No loader for " + dir.file("text.bmp") + " !!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult result = runCommand(inspectImage(c.name) + " 2>&1");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.message);
+    }
+}
+
+TEST(InspectImage, BadArgumentsPrintUsageAndExit2) {
+    for (const char* arguments : {"", "a.bmp b.bmp", "a.bmp --raw", "--raw out.raw", "a.bmp --x",
+                                  "a.bmp --raw o1 --raw o2"}) {
+        SCOPED_TRACE(arguments);
+        const CommandResult result = runCommand(inspectImage(arguments) + " 2>&1");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output.rfind("usage: embers-inspect image", 0), 0u) << result.output;
+    }
+    const CommandResult noSubcommand = runCommand(binDir() + "/embers-inspect 2>&1");
+    EXPECT_EQ(noSubcommand.status, 2);
+    EXPECT_EQ(noSubcommand.output.rfind("usage: embers-inspect", 0), 0u);
+    EXPECT_EQ(runCommand(binDir() + "/embers-inspect frobnicate 2>&1").status, 2);
+}
