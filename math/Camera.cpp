@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cmath>
+#include "math/SinglePrecision.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ void Camera::transform(const Transform& t) {
 }
 
 float Camera::focalLength() const {
-    return 1 / std::tan(fov * kHalfPi / 180);
+    return 1 / singleTan(fov * kHalfPi / 180);
 }
 
 void Camera::computeMatrix() {

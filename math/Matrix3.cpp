@@ -1,6 +1,6 @@
 #include "math/Matrix3.h"
 
-#include <cmath>
+#include "math/SinglePrecision.h"
 
 namespace {
 
@@ -120,22 +120,22 @@ Matrix3 Matrix3::scale(const Vector3& v) {
 }
 
 Matrix3 Matrix3::rotateX(float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = singleCos(angle), s = singleSin(angle);
     return fromRows(1, 0, 0, 0, c, s, 0, -s, c);
 }
 
 Matrix3 Matrix3::rotateY(float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = singleCos(angle), s = singleSin(angle);
     return fromRows(c, 0, -s, 0, 1, 0, s, 0, c);
 }
 
 Matrix3 Matrix3::rotateZ(float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = singleCos(angle), s = singleSin(angle);
     return fromRows(c, s, 0, -s, c, 0, 0, 0, 1);
 }
 
 Matrix3 Matrix3::rotate(const Vector3& axis, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle), k = 1 - c;
+    const float c = singleCos(angle), s = singleSin(angle), k = 1 - c;
     const float x = axis.x, y = axis.y, z = axis.z;
     return fromRows(x * x + (1 - x * x) * c, x * y * k + z * s, x * z * k - y * s,  //
                     x * y * k - z * s, y * y + (1 - y * y) * c, y * z * k + x * s,  //

@@ -1,7 +1,8 @@
 #include "math/Quaternion.h"
 
-#include <cmath>
 #include <cstring>
+
+#include "math/SinglePrecision.h"
 
 namespace {
 
@@ -21,17 +22,17 @@ Quaternion blend(float s1, const Quaternion& p, float s2, const Quaternion& q) {
 }  // namespace
 
 Quaternion::Quaternion(float angle, const Vector3& axis) {
-    const float s = std::sin(angle * 0.5f);
+    const float s = singleSin(angle * 0.5f);
     x = axis.x * s;
     y = axis.y * s;
     z = axis.z * s;
-    w = std::cos(angle * 0.5f);
+    w = singleCos(angle * 0.5f);
 }
 
 Quaternion::Quaternion(const Matrix3& m) {
     const float trace = m[0][0] + m[1][1] + m[2][2];
     if (trace > 0) {
-        float s = std::sqrt(trace + 1);
+        float s = singleSqrt(trace + 1);
         w = s / 2;
         s = 0.5f / s;
         x = (m[2][1] - m[1][2]) * s;
@@ -49,7 +50,7 @@ Quaternion::Quaternion(const Matrix3& m) {
     }
     const int j = (i + 1) % 3, k = (j + 1) % 3;
     float* const v[3] = {&x, &y, &z};
-    float s = std::sqrt(m[i][i] - (m[j][j] + m[k][k]) + 1);
+    float s = singleSqrt(m[i][i] - (m[j][j] + m[k][k]) + 1);
     *v[i] = s * 0.5f;
     if (s != 0) {
         s = 0.5f / s;
@@ -62,9 +63,9 @@ Quaternion::Quaternion(const Matrix3& m) {
 Quaternion::Quaternion(const float* rowMajor) : Quaternion(matrixFromRowMajor(rowMajor)) {}
 
 Quaternion::Quaternion(float a, float b, float c) {
-    const float ca = std::cos(a / 2), sa = std::sin(a / 2);
-    const float cb = std::cos(b / 2), sb = std::sin(b / 2);
-    const float cc = std::cos(c / 2), sc = std::sin(c / 2);
+    const float ca = singleCos(a / 2), sa = singleSin(a / 2);
+    const float cb = singleCos(b / 2), sb = singleSin(b / 2);
+    const float cc = singleCos(c / 2), sc = singleSin(c / 2);
     const float cacc = ca * cc, casc = ca * sc, sacc = sa * cc, sasc = sa * sc;
     x = cb * sacc - sb * casc;
     y = cb * sasc + sb * cacc;
@@ -81,13 +82,13 @@ Quaternion& Quaternion::computeW() {
     const float d = x * x + y * y + z * z;
     if (d > 0.9999f) {
         // No room left for a scalar part: make the vector part exactly unit instead.
-        const float len = std::sqrt(d);
+        const float len = singleSqrt(d);
         x /= len;
         y /= len;
         z /= len;
         w = 0;
     } else {
-        w = std::sqrt(1 - d);
+        w = singleSqrt(1 - d);
     }
     return *this;
 }
@@ -121,14 +122,14 @@ Quaternion slerp(const Quaternion& p, const Quaternion& q, float t) {
     const float cosom = p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
     if (cosom + 1 > 0.0001f) {
         if (1 - cosom > 0.0001f) {
-            const float omega = std::acos(cosom);
-            const float k = 1 / std::sin(omega);
-            return blend(std::sin((1 - t) * omega) * k, p, std::sin(t * omega) * k, q);
+            const float omega = singleAcos(cosom);
+            const float k = 1 / singleSin(omega);
+            return blend(singleSin((1 - t) * omega) * k, p, singleSin(t * omega) * k, q);
         }
         // Nearly equal: sin(omega) is too small to divide by, and linear is exact enough.
         return blend(1 - t, p, t, q);
     }
     // Nearly opposite: the great circle is undefined, so pass through a perpendicular quaternion.
     const Quaternion perpendicular(-q.y, q.x, -q.w, q.z);
-    return blend(std::sin((1 - t) * kHalfPi), p, std::sin(t * kHalfPi), perpendicular);
+    return blend(singleSin((1 - t) * kHalfPi), p, singleSin(t * kHalfPi), perpendicular);
 }

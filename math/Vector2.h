@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include "math/SinglePrecision.h"
 
 // Two packed floats, handed to float-array calls through the pointer conversion.
 class Vector2 {
@@ -24,7 +24,7 @@ class Vector2 {
     }
 
     float lengthSq() const { return x * x + y * y; }
-    float length() const { return std::sqrt(lengthSq()); }
+    float length() const { return singleSqrt(lengthSq()); }
 
     // A vector of length len in a direction drawn from rand(), two values per attempt.
     static Vector2 getRandomVector(float len);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cmath>
 #include <cstddef>
+
+#include "math/SinglePrecision.h"
 
 // Three packed floats: an array of Vector3 is a float array with stride 3, and a single vector can
 // be handed to any call that takes three consecutive floats.
@@ -53,7 +54,7 @@ class Vector3 {
     }
 
     float lengthSq() const { return x * x + y * y + z * z; }
-    float length() const { return std::sqrt(lengthSq()); }
+    float length() const { return singleSqrt(lengthSq()); }
 
     // No guard against zero length: the caller knows its vector is non-zero.
     Vector3& normalize() { return *this /= length(); }
