@@ -12,7 +12,7 @@ class Quaternion {
 
     // Leaves the components uninitialised.
     Quaternion() = default;
-    Quaternion(float px, float py, float pz, float pw) : x(px), y(py), z(pz), w(pw) {}
+    constexpr Quaternion(float px, float py, float pz, float pw) : x(px), y(py), z(pz), w(pw) {}
     // The pure quaternion (v, 0).
     explicit Quaternion(const Vector3& v) : x(v.x), y(v.y), z(v.z), w(0) {}
     // The axis is not normalised.

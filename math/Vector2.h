@@ -7,12 +7,13 @@ class Vector2 {
   public:
     float x, y;
 
+    // Constant-initialised, like Vector3's constants.
     static const Vector2 zero;
     static const Vector2 one;
 
     // Leaves the components uninitialised.
     Vector2() = default;
-    Vector2(float px, float py) : x(px), y(py) {}
+    constexpr Vector2(float px, float py) : x(px), y(py) {}
 
     operator float*() { return &x; }
     operator const float*() const { return &x; }

@@ -10,12 +10,14 @@ class Vector3 {
   public:
     float x, y, z;
 
+    // Constant-initialised (the constructor is constexpr), so they hold their values even for
+    // code that runs during other files' static construction.
     static const Vector3 zero;
     static const Vector3 one;
 
     // Leaves the components uninitialised, so arrays of vectors cost nothing to declare.
     Vector3() = default;
-    Vector3(float px, float py, float pz) : x(px), y(py), z(pz) {}
+    constexpr Vector3(float px, float py, float pz) : x(px), y(py), z(pz) {}
 
     // ptrdiff_t matches the built-in subscript of the pointer conversion, so v[i] is never
     // ambiguous.

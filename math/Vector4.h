@@ -7,7 +7,7 @@ class Vector4 {
 
     // Leaves the components uninitialised, like the other vectors.
     Vector4() = default;
-    Vector4(float px, float py, float pz, float pw) : x(px), y(py), z(pz), w(pw) {}
+    constexpr Vector4(float px, float py, float pz, float pw) : x(px), y(py), z(pz), w(pw) {}
 
     operator float*() { return &x; }
     operator const float*() const { return &x; }

@@ -48,7 +48,16 @@ TEST(Vector, FloatPointerAndIndexSeeConsecutiveComponents) {
     EXPECT_EQ(tp[1], 9);
 }
 
+namespace {
+// Copied during this file's static construction, which the linker may run before the library's.
+const Vector3 oneSeenAtStaticConstruction = Vector3::one;
+const Vector2 oneSeenAtStaticConstruction2 = Vector2::one;
+}  // namespace
+
 TEST(Vector, ConstantsHoldTheirValues) {
+    EXPECT_TRUE(nearVector(oneSeenAtStaticConstruction, Vector3(1, 1, 1), 0));
+    EXPECT_EQ(oneSeenAtStaticConstruction2.x, 1);
+    EXPECT_EQ(oneSeenAtStaticConstruction2.y, 1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Vector3::zero[i], 0);
         EXPECT_EQ(Vector3::one[i], 1);
