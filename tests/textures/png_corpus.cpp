@@ -65,10 +65,10 @@ TEST(PngCorpus, EveryFileMatchesPillow) {
 TEST(PngCorpus, InterlacedFilesEqualTheirTwins) {
     SKIP_WITHOUT_CORPUS();
     int pairs = 0;
-    for (const std::string& name : corpusPngNames()) {
+    const std::vector<std::string> names = corpusPngNames();
+    for (const std::string& name : names) {
         const std::string twin = name.substr(1);
-        if (name[0] != 'i' ||
-            !std::binary_search(corpusPngNames().begin(), corpusPngNames().end(), twin)) {
+        if (name[0] != 'i' || !std::binary_search(names.begin(), names.end(), twin)) {
             continue;
         }
         SCOPED_TRACE(name);
