@@ -15,7 +15,8 @@ GlProc getPlatformProcAddress(const char* name);
 PlatformDevice getCurrentPlatformDevice();
 
 // The platform's extension list for device, including the extensions the platform layer
-// provides itself; null when device is null. The text stays valid for the process.
+// provides itself; null when device is null. The text stays valid while the current display
+// and the emulation stay the same.
 const char* getPlatformExtensions(PlatformDevice device);
 
 // Runs once after the table is filled: puts the platform layer's own versions of entry points
