@@ -19,9 +19,10 @@ namespace {
 // Extensions of this length or more are refused rather than cut, so two long names never collide.
 constexpr std::size_t kMaxExtensionLength = 128;
 
+// Never destroyed: loaders live until the process ends, and may still be asked for during exit.
 std::map<std::string, TextureLoader*>& textureLoaders() {
-    static std::map<std::string, TextureLoader*> loaders;
-    return loaders;
+    static auto* loaders = new std::map<std::string, TextureLoader*>;
+    return *loaders;
 }
 
 std::string lowerAscii(const char* text) {
