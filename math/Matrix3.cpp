@@ -13,11 +13,12 @@ Matrix3 fromRows(float m00, float m01, float m02, float m10, float m11, float m1
     return r;
 }
 
+// Calls op(element, row, column) for every element of a, in row-major order.
 template <typename Op>
 Matrix3& eachElement(Matrix3& a, Op op) {
-    for (auto& row : a.m) {
-        for (float& e : row) {
-            op(e);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            op(a.m[r][c], r, c);
         }
     }
     return a;
@@ -36,33 +37,24 @@ Matrix3::Matrix3(const Vector3& c0, const Vector3& c1, const Vector3& c2) {
 }
 
 Matrix3& Matrix3::operator+=(const Matrix3& b) {
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            m[r][c] += b.m[r][c];
-        }
-    }
-    return *this;
+    return eachElement(*this, [&b](float& e, int r, int c) { e += b.m[r][c]; });
 }
 
 Matrix3& Matrix3::operator-=(const Matrix3& b) {
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            m[r][c] -= b.m[r][c];
-        }
-    }
-    return *this;
+    return eachElement(*this, [&b](float& e, int r, int c) { e -= b.m[r][c]; });
 }
 
+// The product goes to a temporary first, so b may be the receiver itself.
 Matrix3& Matrix3::operator*=(const Matrix3& b) {
     return *this = *this * b;
 }
 
 Matrix3& Matrix3::operator*=(float f) {
-    return eachElement(*this, [f](float& e) { e *= f; });
+    return eachElement(*this, [f](float& e, int, int) { e *= f; });
 }
 
 Matrix3& Matrix3::operator/=(float f) {
-    return eachElement(*this, [f](float& e) { e /= f; });
+    return eachElement(*this, [f](float& e, int, int) { e /= f; });
 }
 
 float Matrix3::det() const {
@@ -85,12 +77,7 @@ Matrix3& Matrix3::invert() {
 
 Matrix3& Matrix3::transpose() {
     const Matrix3 old = *this;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            m[r][c] = old.m[c][r];
-        }
-    }
-    return *this;
+    return eachElement(*this, [&old](float& e, int r, int c) { e = old.m[c][r]; });
 }
 
 void Matrix3::getHomMatrix(float* out) const {

@@ -24,7 +24,7 @@ class Matrix3 {
 
     Matrix3& operator+=(const Matrix3& b);
     Matrix3& operator-=(const Matrix3& b);
-    // Works from copies of both operands, so a *= a squares the matrix.
+    // The receiver is the left factor; a *= a squares a.
     Matrix3& operator*=(const Matrix3& b);
     Matrix3& operator*=(float f);
     Matrix3& operator/=(float f);
