@@ -2,6 +2,7 @@
 #include "gl/GlEntryPoints.h"
 
 #include "gl/platform/Platform.h"
+#include "gl/platform/UniformSnapshot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +32,6 @@ struct Backend {
     PFNGLGETTRANSFORMFEEDBACKVARYINGPROC getVarying = nullptr;
     PFNGLBINDBUFFERRANGEPROC bindRange = nullptr;
     PFNGLBINDBUFFERBASEPROC bindBase = nullptr;
-    PFNGLGETUNIFORMUIVPROC getUniformuiv = nullptr;
     PFNGLDELETEPROGRAMPROC deleteProgram = nullptr;
     PFNGLDELETEOBJECTARBPROC deleteObject = nullptr;
     PFNGLLINKPROGRAMPROC linkProgram = nullptr;
@@ -73,161 +73,6 @@ void setCaptureList(GLuint program, const std::vector<std::string>& names, GLenu
     }
     backend.varyings(program, static_cast<GLsizei>(pointers.size()), pointers.data(), bufferMode);
 }
-
-// ---- Uniform values across a relink ----
-
-enum class Base { Float, Int, Uint, Matrix, Unsupported };
-
-struct UniformKind {
-    GLenum type;
-    Base base;
-    int components;
-    const char* setter;
-};
-
-const UniformKind uniformKinds[] = {
-    {GL_FLOAT, Base::Float, 1, "glUniform1fv"},
-    {GL_FLOAT_VEC2, Base::Float, 2, "glUniform2fv"},
-    {GL_FLOAT_VEC3, Base::Float, 3, "glUniform3fv"},
-    {GL_FLOAT_VEC4, Base::Float, 4, "glUniform4fv"},
-    {GL_INT, Base::Int, 1, "glUniform1iv"},
-    {GL_INT_VEC2, Base::Int, 2, "glUniform2iv"},
-    {GL_INT_VEC3, Base::Int, 3, "glUniform3iv"},
-    {GL_INT_VEC4, Base::Int, 4, "glUniform4iv"},
-    {GL_BOOL, Base::Int, 1, "glUniform1iv"},
-    {GL_BOOL_VEC2, Base::Int, 2, "glUniform2iv"},
-    {GL_BOOL_VEC3, Base::Int, 3, "glUniform3iv"},
-    {GL_BOOL_VEC4, Base::Int, 4, "glUniform4iv"},
-    {GL_UNSIGNED_INT, Base::Uint, 1, "glUniform1uiv"},
-    {GL_UNSIGNED_INT_VEC2, Base::Uint, 2, "glUniform2uiv"},
-    {GL_UNSIGNED_INT_VEC3, Base::Uint, 3, "glUniform3uiv"},
-    {GL_UNSIGNED_INT_VEC4, Base::Uint, 4, "glUniform4uiv"},
-    {GL_FLOAT_MAT2, Base::Matrix, 4, "glUniformMatrix2fv"},
-    {GL_FLOAT_MAT3, Base::Matrix, 9, "glUniformMatrix3fv"},
-    {GL_FLOAT_MAT4, Base::Matrix, 16, "glUniformMatrix4fv"},
-    {GL_FLOAT_MAT2x3, Base::Matrix, 6, "glUniformMatrix2x3fv"},
-    {GL_FLOAT_MAT2x4, Base::Matrix, 8, "glUniformMatrix2x4fv"},
-    {GL_FLOAT_MAT3x2, Base::Matrix, 6, "glUniformMatrix3x2fv"},
-    {GL_FLOAT_MAT3x4, Base::Matrix, 12, "glUniformMatrix3x4fv"},
-    {GL_FLOAT_MAT4x2, Base::Matrix, 8, "glUniformMatrix4x2fv"},
-    {GL_FLOAT_MAT4x3, Base::Matrix, 12, "glUniformMatrix4x3fv"},
-    {GL_DOUBLE, Base::Unsupported, 0, nullptr},
-    {GL_DOUBLE_VEC2, Base::Unsupported, 0, nullptr},
-    {GL_DOUBLE_VEC3, Base::Unsupported, 0, nullptr},
-    {GL_DOUBLE_VEC4, Base::Unsupported, 0, nullptr},
-    {GL_DOUBLE_MAT2, Base::Unsupported, 0, nullptr},
-    {GL_DOUBLE_MAT3, Base::Unsupported, 0, nullptr},
-    {GL_DOUBLE_MAT4, Base::Unsupported, 0, nullptr},
-};
-
-// Every other uniform type is a sampler or an image, whose value is a unit number.
-const UniformKind samplerKind = {0, Base::Int, 1, "glUniform1iv"};
-
-const UniformKind& kindOf(GLenum type) {
-    for (const UniformKind& kind : uniformKinds) {
-        if (kind.type == type) {
-            return kind;
-        }
-    }
-    return samplerKind;
-}
-
-struct SavedUniform {
-    std::string name;
-    const UniformKind* kind;
-    union {
-        GLfloat floats[16];
-        GLint ints[16];
-        GLuint uints[16];
-    } value;
-};
-
-void readUniform(GLuint program, GLint location, SavedUniform& saved) {
-    switch (saved.kind->base) {
-        case Base::Float:
-        case Base::Matrix:
-            glGetUniformfv(program, location, saved.value.floats);
-            break;
-        case Base::Int:
-            glGetUniformivARB(program, location, saved.value.ints);
-            break;
-        case Base::Uint:
-            backend.getUniformuiv(program, location, saved.value.uints);
-            break;
-        case Base::Unsupported:
-            break;
-    }
-}
-
-void writeUniform(GLint location, const SavedUniform& saved) {
-    const UniformKind& kind = *saved.kind;
-    switch (kind.base) {
-        case Base::Float:
-            lookup<PFNGLUNIFORM1FVPROC>(kind.setter)(location, 1, saved.value.floats);
-            break;
-        case Base::Matrix:
-            lookup<PFNGLUNIFORMMATRIX2FVPROC>(kind.setter)(location, 1, GL_FALSE,
-                                                           saved.value.floats);
-            break;
-        case Base::Int:
-            lookup<PFNGLUNIFORM1IVPROC>(kind.setter)(location, 1, saved.value.ints);
-            break;
-        case Base::Uint:
-            lookup<PFNGLUNIFORM1UIVPROC>(kind.setter)(location, 1, saved.value.uints);
-            break;
-        case Base::Unsupported:
-            break;
-    }
-}
-
-// One entry per element of every active uniform outside blocks; built-ins are GL's own.
-std::vector<SavedUniform> saveUniforms(GLuint program) {
-    std::vector<SavedUniform> saved;
-    GLint count = programInt(program, GL_ACTIVE_UNIFORMS);
-    GLint maxLength = std::max(programInt(program, GL_ACTIVE_UNIFORM_MAX_LENGTH), 1);
-    std::vector<GLchar> buffer(static_cast<size_t>(maxLength));
-    for (GLint i = 0; i < count; ++i) {
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniformARB(program, static_cast<GLuint>(i), maxLength, &length, &size, &type,
-                              buffer.data());
-        std::string name(buffer.data(), static_cast<size_t>(length));
-        const UniformKind& kind = kindOf(type);
-        if (name.compare(0, 3, "gl_") == 0 || kind.base == Base::Unsupported) {
-            continue;
-        }
-        bool isArray = name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0;
-        std::string base = isArray ? name.substr(0, name.size() - 3) : name;
-        for (GLint element = 0; element < size; ++element) {
-            SavedUniform uniform{};
-            uniform.name = isArray ? base + "[" + std::to_string(element) + "]" : base;
-            uniform.kind = &kind;
-            GLint location = glGetUniformLocation(program, uniform.name.c_str());
-            if (location < 0) {
-                continue;
-            }
-            readUniform(program, location, uniform);
-            saved.push_back(uniform);
-        }
-    }
-    return saved;
-}
-
-void restoreUniforms(GLuint program, const std::vector<SavedUniform>& saved) {
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    glUseProgram(program);
-    for (const SavedUniform& uniform : saved) {
-        GLint location = glGetUniformLocation(program, uniform.name.c_str());
-        if (location >= 0) {
-            writeUniform(location, uniform);
-        }
-    }
-    glUseProgram(static_cast<GLuint>(current));
-}
-
-// ---- The NV entry points ----
 
 void APIENTRY activeVarying(GLuint program, const GLchar* name) {
     ProgramVaryings& state = programs[program];
@@ -291,10 +136,10 @@ void APIENTRY transformFeedbackVaryings(GLuint program, GLsizei count, const GLi
         }
         names.push_back(state.marked[location]);
     }
-    std::vector<SavedUniform> uniforms = saveUniforms(program);
+    UniformSnapshot uniforms = UniformSnapshot::take(program);
     setCaptureList(program, names, bufferMode);
     backend.linkProgram(program);
-    restoreUniforms(program, uniforms);
+    uniforms.restore(program);
     state.recorded.assign(locations, locations + count);
 }
 
@@ -376,7 +221,6 @@ bool loadBackend(bool core) {
         named("glGetTransformFeedbackVarying").c_str());
     backend.bindRange = lookup<PFNGLBINDBUFFERRANGEPROC>(named("glBindBufferRange").c_str());
     backend.bindBase = lookup<PFNGLBINDBUFFERBASEPROC>(named("glBindBufferBase").c_str());
-    backend.getUniformuiv = lookup<PFNGLGETUNIFORMUIVPROC>(named("glGetUniformuiv").c_str());
     backend.deleteProgram = glDeleteProgram;
     backend.deleteObject = glDeleteObjectARB;
     backend.linkProgram = glLinkProgram;

@@ -350,3 +350,19 @@ TEST_F(TransformFeedbackTest, UnknownLocationsAreRefusedAndChangeNothing) {
     glGetTransformFeedbackVaryingNV(program.getProgram(), 2, &recorded);
     EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
 }
+
+TEST_F(TransformFeedbackTest, FixedFunctionAttribsAreRefused) {
+    const GLint attribs[] = {GL_POSITION, 4, 0};
+    glTransformFeedbackAttribsNV(1, attribs, GL_INTERLEAVED_ATTRIBS_NV);
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+}
+
+TEST_F(TransformFeedbackTest, DeletingAProgramForgetsItsVaryings) {
+    ASSERT_NO_FATAL_FAILURE(prepareProgram());
+    GLuint name = program.getProgram();
+    program.clear();
+    EXPECT_EQ(glGetVaryingLocationNV(name, "newPos"), -1);
+    GLint recorded = -1;
+    glGetTransformFeedbackVaryingNV(name, 0, &recorded);
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+}
