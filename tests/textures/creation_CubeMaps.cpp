@@ -199,23 +199,36 @@ TEST_F(CubeMaps, DdsThatIsNoCubeMapGivesZeroWithoutATexture) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
 }
 
-TEST_F(CubeMaps, CompressedDdsFacesStayCompressed) {
-    loadGlEntryPoints();
+// DXT1 blocks of one colour: colour 0 in RGB 565, every index 0.
+const std::vector<uint8_t> kRedBlock = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+const std::vector<uint8_t> kBlueBlock = {0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0};
+
+// A DXT1 cube map of 4 x 4 red faces; with levels, each face also stores blue 2 x 2 and 1 x 1
+// levels.
+void writeDxt1CubeDds(const std::string& path, bool storedLevels) {
     DdsFields fields;
     fields.width = 4;
     fields.height = 4;
+    fields.mipMapCount = storedLevels ? 3 : 0;
     fields.pixelFlags = 0x4;
     std::copy_n("DXT1", 4, fields.fourCC);
     fields.bitCount = 0;
     fields.masks[0] = fields.masks[1] = fields.masks[2] = 0;
     fields.caps = 0x1008;
     fields.caps2 = 0x200 | kAllFaces;
-    // One DXT1 block per face: colour 0 pure red (565: 0xF800), every index 0.
     std::vector<uint8_t> payload;
     for (int i = 0; i < 6; ++i) {
-        payload.insert(payload.end(), {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0});
+        payload.insert(payload.end(), kRedBlock.begin(), kRedBlock.end());
+        for (int level = 1; storedLevels && level < 3; ++level) {
+            payload.insert(payload.end(), kBlueBlock.begin(), kBlueBlock.end());
+        }
     }
-    writeDds(dir.file("dxt.dds"), fields, payload);
+    writeDds(path, fields, payload);
+}
+
+TEST_F(CubeMaps, CompressedDdsFacesStayCompressed) {
+    loadGlEntryPoints();
+    writeDxt1CubeDds(dir.file("dxt.dds"), false);
     ASSERT_NE(createCubeMapFromDds(false, dir.file("dxt.dds").c_str()), 0u);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE) << "face " << i;
@@ -334,6 +347,17 @@ TEST(GetCubeVector, UnknownFaceOnlyNormalizesTheOutput) {
         EXPECT_FLOAT_EQ(v.x, 0.6f);
         EXPECT_FLOAT_EQ(v.y, 0.0f);
         EXPECT_FLOAT_EQ(v.z, -0.8f);
+    }
+}
+
+TEST_F(CubeMaps, StoredLevelsOfCompressedDdsFacesAreNotUploaded) {
+    loadGlEntryPoints();
+    writeDxt1CubeDds(dir.file("dxt.dds"), true);
+    ASSERT_NE(createCubeMapFromDds(true, dir.file("dxt.dds").c_str()), 0u);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(definedLevels(kFaces[i]), 3) << "face " << i;
+        // OpenGL built level 1 from the red base; the stored blue level was left out.
+        EXPECT_EQ(readRgb(kFaces[i], 1), solid(2, 2, {255, 0, 0})) << "face " << i;
     }
 }
 
