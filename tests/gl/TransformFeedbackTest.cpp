@@ -2,6 +2,7 @@
 #include "gl/ShaderProgram.h"
 
 #include "gl/Extensions.h"
+#include "gl/platform/Platform.h"
 #include "resources/FileData.h"
 #include "support/GlTestContext.h"
 
@@ -365,4 +366,25 @@ TEST_F(TransformFeedbackTest, DeletingAProgramForgetsItsVaryings) {
     GLint recorded = -1;
     glGetTransformFeedbackVaryingNV(name, 0, &recorded);
     EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+}
+
+TEST_F(TransformFeedbackTest, BindBufferOffsetBindsFromTheOffsetToTheEnd) {
+    auto getIndexed =
+        reinterpret_cast<PFNGLGETINTEGERI_VPROC>(getPlatformProcAddress("glGetIntegeri_v"));
+    ASSERT_NE(getIndexed, nullptr);
+    auto buffer = makeBuffer({}, 10);
+    glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 2, buffer->getId(), 48);
+    GLint start = -1;
+    GLint size = -1;
+    GLint bound = -1;
+    getIndexed(GL_TRANSFORM_FEEDBACK_BUFFER_START, 2, &start);
+    getIndexed(GL_TRANSFORM_FEEDBACK_BUFFER_SIZE, 2, &size);
+    getIndexed(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 2, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(buffer->getId()));
+    EXPECT_EQ(start, 48);
+    EXPECT_EQ(size, 10 * 16 - 48);
+    glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 2, 0, 0);
+    getIndexed(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 2, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
