@@ -232,6 +232,8 @@ TEST_P(DemoDecal, WoodFillsItsQuadAndFloorSurroundsIt) {
     const float margin = 4;
     int inside = 0;
     int woodInside = 0;
+    double sum = 0;
+    double sumSquares = 0;
     int outside = 0;
     int woodOutside = 0;
     for (int y = 0; y < shot->height; y += 2) {
@@ -242,6 +244,9 @@ TEST_P(DemoDecal, WoodFillsItsQuadAndFloorSurroundsIt) {
             if (depth > margin) {
                 inside++;
                 woodInside += wood ? 1 : 0;
+                float level = luminance(shot->at(x, y));
+                sum += level;
+                sumSquares += level * level;
             } else if (depth < -margin && depth > -40 && !nearOther && y < skyStartRow() - 4) {
                 outside++;
                 woodOutside += wood ? 1 : 0;
@@ -252,6 +257,9 @@ TEST_P(DemoDecal, WoodFillsItsQuadAndFloorSurroundsIt) {
     ASSERT_GT(outside, 200);
     EXPECT_GT(woodInside, inside * 9 / 10) << woodInside << " of " << inside;
     EXPECT_LT(woodOutside, outside / 20) << woodOutside << " of " << outside;
+    // The grain shows: one texel stretched over the quad would give a flat colour.
+    double mean = sum / inside;
+    EXPECT_GT(std::sqrt(sumSquares / inside - mean * mean), 6) << "no grain";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothQuads, DemoDecal, testing::Values(0, 1));
