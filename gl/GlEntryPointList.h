@@ -1,6 +1,7 @@
 // The GL entry points in the order they are resolved, grouped by the extension or core version
 // that defines them. Each line is EMBERS_GL_ENTRY(prototype type, name); the includer defines
-// EMBERS_GL_ENTRY to declare, define or list the entries. No include guard: it is read once per use.
+// EMBERS_GL_ENTRY to declare, define or list the entries. No include guard: it is read once per
+// use.
 
 // ARB_multitexture
 EMBERS_GL_ENTRY(PFNGLACTIVETEXTUREARBPROC, glActiveTextureARB)
@@ -151,7 +152,8 @@ EMBERS_GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT)
 EMBERS_GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT)
 EMBERS_GL_ENTRY(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT)
 EMBERS_GL_ENTRY(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT)
-EMBERS_GL_ENTRY(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT)
+EMBERS_GL_ENTRY(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC,
+                glGetFramebufferAttachmentParameterivEXT)
 EMBERS_GL_ENTRY(PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT)
 // ARB_color_buffer_float
 EMBERS_GL_ENTRY(PFNGLCLAMPCOLORARBPROC, glClampColorARB)

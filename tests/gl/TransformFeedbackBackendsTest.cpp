@@ -12,9 +12,12 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 // The NV entry points on drivers with less than OpenGL 3.0. Mesa is told at context creation to
 // report OpenGL 2.1, with or without EXT_transform_feedback; each case runs in a fresh process of
-// its own so that the setting reaches the context.
+// its own so that the setting reaches the context. The children leave with _exit: the status
+// is their answer, and the driver's allocations at exit are not.
 
 namespace {
 
@@ -116,7 +119,7 @@ TEST(TransformFeedbackBackends, EmulatedOnExtTransformFeedback) {
     EXPECT_EXIT(
         {
             makeContextReporting21(true);
-            std::exit(roundTrip());
+            _exit(roundTrip());
         },
         testing::ExitedWithCode(Passed), "");
 }
@@ -129,7 +132,7 @@ TEST(TransformFeedbackBackends, AbsentWithoutAnyTransformFeedback) {
             bool absent = !hasGlExtension("GL_EXT_transform_feedback") &&
                           !hasGlExtension("NV_transform_feedback") && !glBeginTransformFeedbackNV &&
                           !glTransformFeedbackVaryingsNV && !glGetVaryingLocationNV;
-            std::exit(absent ? 0 : 1);
+            _exit(absent ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
