@@ -265,3 +265,61 @@ TEST(DdsDecoders, LyingHeadersGiveNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The upper bytes of the height (offsets 12-15), width (16-19), linear size (20-23) and mip-map
+// count (28-31) make sizes that are legal but only cost time; the top byte at 0x7F and above
+// tests the huge ones.
+bool legalButSlowSize(size_t offset, uint8_t value) {
+    const size_t byteOfField = offset % 4;
+    const bool sizeField = (offset >= 12 && offset < 24) || (offset >= 28 && offset < 32);
+    return sizeField && byteOfField != 0 && (byteOfField != 3 || value < 0x7F);
+}
+
+// Any header byte set to a few telling values, through both entries: whatever comes back must
+// fit the sizes it claims (the sanitizer build sees any access beyond them).
+TEST(DdsDecoders, EveryHeaderByteChangedStaysInBounds) {
+    DdsFile cube;
+    cube.caps = kDdsCapsTextureComplex;
+    cube.caps2 = kDdsCubeMap | kDdsAllFaces;
+    cube.width = 8;
+    cube.height = 4;
+    cube.mipMapCount = 2;
+    cube.pixelFlags = kDdsPixelAlpha;
+    cube.bitCount = 32;
+    cube.data = countingBytes(600);
+    DdsFile blocks = cube;
+    blocks.pixelFlags = kDdsPixelFourCC;
+    blocks.fourCC = "DXT1";
+    for (const DdsFile& base : {cube, blocks}) {
+        const std::vector<uint8_t> original = base.bytes();
+        for (size_t offset = 4; offset < 128; ++offset) {
+            for (uint8_t value : {0x00, 0x01, 0x08, 0x10, 0x18, 0x20, 0x7F, 0x80, 0xFF}) {
+                if (legalButSlowSize(offset, value)) {
+                    continue;
+                }
+                std::vector<uint8_t> bytes = original;
+                bytes[offset] = value;
+                std::unique_ptr<FileData> file = fileDataFrom(bytes);
+                std::unique_ptr<Texture> texture(DdsLoader().load(file.get()));
+                if (texture) {
+                    // A texture handed out always has its pixels.
+                    ASSERT_NE(texture->getData(), nullptr);
+                    if (!texture->isCompressed()) {
+                        // Reads every byte the texture claims to hold.
+                        EXPECT_FALSE(rowsAsStored(*texture).empty());
+                    }
+                }
+                Texture* faces[6] = {};
+                if (DdsLoader().loadCubemap(file.get(), faces)) {
+                    for (Texture* face : faces) {
+                        delete face;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
