@@ -39,7 +39,12 @@ std::string demoWorkDir() {
 DemoResult runDemo(const DemoOptions& options) {
     TempDir scratch;
     std::string errFile = scratch.file("stderr");
-    std::string command = options.environment + " " +
+    // In a sanitizer build: Mesa's allocations still held at exit() come from driver modules the
+    // leak report cannot name, so suppressions cannot reach them; and a preloaded tracer must be
+    // allowed to come before the sanitizer runtime.
+    std::string sanitizer =
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0 ";
+    std::string command = sanitizer + options.environment + " " +
                           shellQuoted(sourceDir() + "/scripts/drive-window") + " --cwd " +
                           shellQuoted(options.workDir);
     for (const std::string& action : options.actions) {
