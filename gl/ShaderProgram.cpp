@@ -49,12 +49,20 @@ ShaderProgram::~ShaderProgram() {
 }
 
 void ShaderProgram::clear() {
+    // GL ignores name 0; skipping it keeps a program that never loaded from calling into a table
+    // that may never have been filled, as in a static object destroyed at exit.
+    if (program != 0 || vertexShader != 0 || fragmentShader != 0 || geometryShader != 0) {
+        deleteGlObjects();
+    }
+    ok = false;
+}
+
+void ShaderProgram::deleteGlObjects() {
     glDeleteProgram(program);
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);
     glDeleteShader(geometryShader);
     program = vertexShader = fragmentShader = geometryShader = 0;
-    ok = false;
 }
 
 FileData* ShaderProgram::loadSource(const char* fileName, const char* errorMessage) {

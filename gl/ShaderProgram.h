@@ -84,6 +84,7 @@ class ShaderProgram {
     static int maxTextureCoords();
 
   private:
+    void deleteGlObjects();
     bool compileShader(GLuint shader, FileData* source);
     bool createShader(GLenum type, const char* message, FileData* source, GLuint& shader);
     bool checkGlError();

@@ -46,8 +46,13 @@ struct ProgramVaryings {
     std::vector<GLint> recorded;         // locations given to glTransformFeedbackVaryingsNV
 };
 
-// Program names are reused after deletion, so entries go when their program is deleted.
-std::map<GLuint, ProgramVaryings> programs;
+// Program names are reused after deletion, so entries go when their program is deleted. Never
+// destroyed: programs held in static objects are deleted during exit, after this file's statics
+// may have gone.
+std::map<GLuint, ProgramVaryings>& programs() {
+    static auto* byName = new std::map<GLuint, ProgramVaryings>;
+    return *byName;
+}
 
 template <typename F>
 F lookup(const char* name) {
@@ -75,7 +80,7 @@ void setCaptureList(GLuint program, const std::vector<std::string>& names, GLenu
 }
 
 void APIENTRY activeVarying(GLuint program, const GLchar* name) {
-    ProgramVaryings& state = programs[program];
+    ProgramVaryings& state = programs()[program];
     if (std::find(state.marked.begin(), state.marked.end(), name) == state.marked.end()) {
         state.marked.emplace_back(name);
     }
@@ -84,8 +89,8 @@ void APIENTRY activeVarying(GLuint program, const GLchar* name) {
 // The caller's links capture every marked varying, which keeps them all alive; a later
 // glTransformFeedbackVaryingsNV narrows the capture with a link of its own.
 void linkProgram(GLuint program, void (*realLink)(GLuint)) {
-    auto found = programs.find(program);
-    if (found == programs.end()) {
+    auto found = programs().find(program);
+    if (found == programs().end()) {
         realLink(program);
         return;
     }
@@ -110,8 +115,8 @@ bool isLocatable(const ProgramVaryings& state, const std::string& name) {
 }
 
 GLint APIENTRY getVaryingLocation(GLuint program, const GLchar* name) {
-    auto found = programs.find(program);
-    if (found == programs.end() || !isLocatable(found->second, name)) {
+    auto found = programs().find(program);
+    if (found == programs().end() || !isLocatable(found->second, name)) {
         return -1;
     }
     const std::vector<std::string>& marked = found->second.marked;
@@ -120,8 +125,8 @@ GLint APIENTRY getVaryingLocation(GLuint program, const GLchar* name) {
 
 void APIENTRY transformFeedbackVaryings(GLuint program, GLsizei count, const GLint* locations,
                                         GLenum bufferMode) {
-    auto found = programs.find(program);
-    if (found == programs.end() || count < 0) {
+    auto found = programs().find(program);
+    if (found == programs().end() || count < 0) {
         raiseInvalidValue();
         return;
     }
@@ -144,8 +149,8 @@ void APIENTRY transformFeedbackVaryings(GLuint program, GLsizei count, const GLi
 }
 
 void APIENTRY getTransformFeedbackVarying(GLuint program, GLuint index, GLint* location) {
-    auto found = programs.find(program);
-    if (found == programs.end() || index >= found->second.recorded.size()) {
+    auto found = programs().find(program);
+    if (found == programs().end() || index >= found->second.recorded.size()) {
         raiseInvalidValue();
         return;
     }
@@ -176,12 +181,12 @@ void APIENTRY transformFeedbackAttribs(GLsizei count, const GLint* attribs, GLen
 }
 
 void APIENTRY deleteProgram(GLuint program) {
-    programs.erase(program);
+    programs().erase(program);
     backend.deleteProgram(program);
 }
 
 void APIENTRY deleteObject(GLhandleARB object) {
-    programs.erase(object);
+    programs().erase(object);
     backend.deleteObject(object);
 }
 

@@ -44,6 +44,10 @@ std::unique_ptr<FileData> fileData(const std::string& text) {
 
 constexpr int count = 64;
 
+// Lives until the process exits, like the demo's programs; its destructor then deletes its GL
+// objects through the table.
+ShaderProgram programDeletedAtExit;
+
 Vec4 startPosition(int i) {
     return {float(i), 2.0f * i, -0.5f * i, 1};
 }
@@ -387,4 +391,20 @@ TEST_F(TransformFeedbackTest, BindBufferOffsetBindsFromTheOffsetToTheEnd) {
     getIndexed(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 2, &bound);
     EXPECT_EQ(bound, 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TransformFeedbackAtExit, ProgramsInStaticObjectsAreDeletedCleanly) {
+    EXPECT_EXIT(
+        {
+            makeGlTestContext();
+            loadGlEntryPoints();
+            auto vertex = fileData(stepVertexSource);
+            auto fragment = fileData(plainFragmentSource);
+            programDeletedAtExit.loadProgramFromData(vertex.get(), fragment.get(), nullptr);
+            programDeletedAtExit.addActiveVarying("newPos");
+            programDeletedAtExit.relink();
+            // Not 0: a leak report at exit would turn 0 into a failure status of its own.
+            std::exit(7);
+        },
+        testing::ExitedWithCode(7), "");
 }
