@@ -45,8 +45,8 @@ DemoResult runDemo(const DemoOptions& options) {
     std::string sanitizer =
         "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0 ";
     std::string command = sanitizer + options.environment + " " +
-                          shellQuoted(sourceDir() + "/scripts/drive-window") + " --cwd " +
-                          shellQuoted(options.workDir);
+                          shellQuoted(sourceDir() + "/scripts/drive-window") +
+                          " --private-display --cwd " + shellQuoted(options.workDir);
     for (const std::string& action : options.actions) {
         command += " " + shellQuoted(action);
     }

@@ -7,7 +7,7 @@
 #include "math/Camera.h"
 #include "math/Vector3.h"
 
-// Runs embers-particles as a user would: in its own process and window on the test's display,
+// Runs embers-particles as a user would: in its own process, window and private X display,
 // driven through scripts/drive-window (wait:S, shot:FILE.ppm, key:NAME actions once its window is
 // up, then it must end by itself).
 
