@@ -9,8 +9,9 @@ class FileData;
 // header, so it can come before or after gl/GlEntryPoints.h (which must precede <GL/gl.h>).
 typedef unsigned int GLenum;
 
-// No texture may hold more bytes than this (an 8192 x 8192 RGBA image). It keeps every offset inside
-// a signed 32-bit int and stops a lying header from asking for gigabytes before a pixel is read.
+// No texture may hold more bytes than this (an 8192 x 8192 RGBA image). It keeps every offset
+// inside a signed 32-bit int and stops a lying header from asking for gigabytes before a pixel is
+// read.
 constexpr std::size_t kMaxTextureBytes = std::size_t(1) << 28;
 
 // The byte count of a width x height x components x depth pixel array, computed without overflow.

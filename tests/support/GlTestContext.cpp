@@ -32,9 +32,12 @@ void makeGlTestContext(int width, int height) {
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(width, height);
     window = glutCreateWindow("embers test");
-    // freeglut maps the window asynchronously; the context is usable at once, drawing after an event.
+    // freeglut maps the window asynchronously; the context is usable at once, drawing after an
+    // event.
     glutDisplayFunc([] {});
     glutMainLoopEvent();
 }
 
-int glTestWindow() { return window; }
+int glTestWindow() {
+    return window;
+}

@@ -14,8 +14,12 @@ std::string corpusDir() {
     return stat(EMBERS_CORPUS_DIR, &info) == 0 ? EMBERS_CORPUS_DIR : "";
 }
 
-std::string sourceDir() { return EMBERS_SOURCE_DIR; }
-std::string binDir() { return EMBERS_BIN_DIR; }
+std::string sourceDir() {
+    return EMBERS_SOURCE_DIR;
+}
+std::string binDir() {
+    return EMBERS_BIN_DIR;
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "embers-test-XXXXXX").string();
@@ -31,7 +35,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+    return path_ + "/" + name;
+}
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -40,7 +46,8 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
 
 void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void writeFileText(const std::string& path, const std::string& text) {

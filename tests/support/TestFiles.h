@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// Where the test corpus of real files lives, or "" when this checkout has none beside it. Tests that
-// need it call GTEST_SKIP() with a message when it is absent.
+// Where the test corpus of real files lives, or "" when this checkout has none beside it. Tests
+// that need it call GTEST_SKIP() with a message when it is absent.
 std::string corpusDir();
 
 // The project's source tree and the folder the project's programs are built into.
@@ -15,7 +15,7 @@ std::string binDir();
 // A fresh folder under the system's temporary directory, removed with everything in it when the
 // object goes away.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -25,7 +25,7 @@ public:
     // path() joined with a relative name, with "/".
     std::string file(const std::string& name) const;
 
-private:
+  private:
     std::string path_;
 };
 
