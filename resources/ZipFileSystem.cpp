@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "resources/FileData.h"
+#include "resources/LittleEndian.h"
 #include "resources/PlatformFile.h"
 #include "resources/Resources.h"
 
@@ -30,15 +31,6 @@ constexpr uint64_t deflateMaxRatio = 1032;
 constexpr uint32_t zip64Marker = 0xFFFFFFFF;
 constexpr uint16_t encryptedFlag = 0x0001;
 
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The central directory fields this source uses.
 struct MemberInfo {
     uint16_t flags;
@@ -49,8 +41,8 @@ struct MemberInfo {
 };
 
 MemberInfo memberInfo(const uint8_t* header) {
-    return {le16(header + 8), le16(header + 10), le32(header + 20), le32(header + 24),
-            le32(header + 42)};
+    return {readLe16(header + 8), readLe16(header + 10), readLe32(header + 20),
+            readLe32(header + 24), readLe32(header + 42)};
 }
 
 void lowerAscii(std::string& name) {
@@ -146,7 +138,7 @@ int64_t findEndRecord(int handle, int64_t fileSize, uint8_t record[endRecordSize
         }
         int n = _read(handle, window, searchWindow);
         for (int offset = n - endRecordSize; offset >= 0; --offset) {
-            if (le32(window + offset) == endRecordSignature) {
+            if (readLe32(window + offset) == endRecordSignature) {
                 std::memcpy(record, window + offset, endRecordSize);
                 return p + offset;
             }
@@ -160,10 +152,10 @@ int64_t memberDataStart(const OpenArchive& archive, int64_t fileSize, uint32_t l
     uint8_t local[localHeaderSize];
     if (localOffset > fileSize - localHeaderSize || !archive.seekTo(localOffset) ||
         _read(archive.handle, local, localHeaderSize) != localHeaderSize ||
-        le32(local) != localHeaderSignature) {
+        readLe32(local) != localHeaderSignature) {
         return -1;
     }
-    return int64_t{localOffset} + localHeaderSize + le16(local + 26) + le16(local + 28);
+    return int64_t{localOffset} + localHeaderSize + readLe16(local + 26) + readLe16(local + 28);
 }
 
 // Sizes and flags that no archive of ours can honour, or that the file cannot back.
@@ -238,7 +230,7 @@ void ZipFileSystem::readDirectory(int handle) {
     if (fileSize < endRecordSize || findEndRecord(handle, fileSize, endRecord) < 0) {
         return;
     }
-    int64_t directoryOffset = le32(endRecord + 16);
+    int64_t directoryOffset = readLe32(endRecord + 16);
     if (directoryOffset > fileSize ||
         _lseek(handle, directoryOffset, SEEK_SET) != directoryOffset) {
         broken = true;
@@ -247,16 +239,16 @@ void ZipFileSystem::readDirectory(int handle) {
     ZipEntry entry;
     // The end record's entry count only sizes the containers, capped by what the file can hold.
     size_t expected = std::min<int64_t>(
-        le16(endRecord + 10), (fileSize - directoryOffset) / int64_t{sizeof entry.header});
+        readLe16(endRecord + 10), (fileSize - directoryOffset) / int64_t{sizeof entry.header});
     entries.reserve(expected);
     firstEntryByName.reserve(expected);
     SequentialReader reader(handle);
     while (reader.read(entry.header, sizeof entry.header)) {
-        uint32_t signature = le32(entry.header);
+        uint32_t signature = readLe32(entry.header);
         if (signature == endRecordSignature) {
             return;
         }
-        size_t nameLength = le16(entry.header + 28);
+        size_t nameLength = readLe16(entry.header + 28);
         if (signature != directoryHeaderSignature || nameLength > longestName) {
             broken = true;
             return;
@@ -268,7 +260,7 @@ void ZipFileSystem::readDirectory(int handle) {
         lowerAscii(entry.name);
         firstEntryByName.emplace(entry.name, entries.size());
         entries.push_back(entry);
-        reader.skip(size_t{le16(entry.header + 30)} + le16(entry.header + 32));
+        reader.skip(size_t{readLe16(entry.header + 30)} + readLe16(entry.header + 32));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "textures/BmpLoader.h"
 
 #include "resources/FileData.h"
+#include "resources/LittleEndian.h"
 
 #include <algorithm>
 #include <array>
@@ -30,26 +31,19 @@ struct BmpHeader {
     uint32_t compression;
 };
 
-uint32_t le16(const uint8_t* p) {
-    return p[0] | p[1] << 8;
-}
-uint32_t le32(const uint8_t* p) {
-    return le16(p) | le16(p + 2) << 16;
-}
-
 bool readHeader(const FileData* file, BmpHeader* header) {
     const uint8_t* p = file->pointerAt(0);
     if (p == nullptr || file->getLength() < kHeadersSize) {
         return false;
     }
-    header->signature = le16(p);
-    header->pixelOffset = le32(p + 10);
-    header->infoSize = le32(p + 14);
-    header->width = static_cast<int32_t>(le32(p + 18));
-    header->height = static_cast<int32_t>(le32(p + 22));
-    header->planes = le16(p + 26);
-    header->bitsPerPixel = le16(p + 28);
-    header->compression = le32(p + 30);
+    header->signature = readLe16(p);
+    header->pixelOffset = readLe32(p + 10);
+    header->infoSize = readLe32(p + 14);
+    header->width = static_cast<int32_t>(readLe32(p + 18));
+    header->height = static_cast<int32_t>(readLe32(p + 22));
+    header->planes = readLe16(p + 26);
+    header->bitsPerPixel = readLe16(p + 28);
+    header->compression = readLe32(p + 30);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resources/FileData.h"
+#include "resources/LittleEndian.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ constexpr CompressedFormat kCompressedFormats[] = {
 
 // Offsets below are from the start of the file; the header block starts after the magic.
 uint32_t fieldAt(const uint8_t* header, int fileOffset) {
-    const uint8_t* p = header + fileOffset - kMagicBytes;
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+    return readLe32(header + fileOffset - kMagicBytes);
 }
 
 bool readHeader(FileData* file, DdsHeader* header) {
@@ -267,7 +267,7 @@ Texture* decode16Bit(FileData* file, const DdsHeader& header) {
         readRow(file, row);
         uint8_t* out = texture->getData() + std::size_t(y) * width * 3;
         for (int x = 0; x < width; ++x) {
-            const uint32_t value = row[std::size_t(x) * 2] | (row[std::size_t(x) * 2 + 1] << 8);
+            const uint32_t value = readLe16(&row[std::size_t(x) * 2]);
             for (int c = 0; c < 3; ++c) {
                 *out++ = scaleField(value, fields[c]);
             }

@@ -1,6 +1,7 @@
 #include "textures/TgaLoader.h"
 
 #include "resources/FileData.h"
+#include "resources/LittleEndian.h"
 #include "textures/BmpLoader.h"
 
 #include <algorithm>
@@ -33,10 +34,10 @@ bool readHeader(const FileData* file, TgaHeader* header) {
     }
     header->idLength = p[0];
     header->imageType = p[2];
-    header->mapLength = p[5] | p[6] << 8;
+    header->mapLength = readLe16(p + 5);
     header->mapEntrySize = p[7];
-    header->width = p[12] | p[13] << 8;
-    header->height = p[14] | p[15] << 8;
+    header->width = readLe16(p + 12);
+    header->height = readLe16(p + 14);
     header->pixelDepth = p[16];
     header->topFirst = (p[17] & 0x20) != 0;
     return true;
