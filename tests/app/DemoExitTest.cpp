@@ -46,12 +46,19 @@ TEST_P(DemoMissingShader, PrintsTheProgramLogNamingTheFileAndEndsWithStatusThree
         << run.out;
 }
 
+std::string missingFileName(const testing::TestParamInfo<MissingShader>& info) {
+    std::string name = info.param.file;
+    name[name.find('.')] = '_';
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EachStage, DemoMissingShader,
     testing::Values(MissingShader{"transform.vsh", "Error loading transform shaders:\n"},
                     MissingShader{"transform.fsh", "Error loading transform shaders:\n"},
                     MissingShader{"particles.vsh", "Error loading drawing shaders:\n"},
-                    MissingShader{"particles.fsh", "Error loading drawing shaders:\n"}));
+                    MissingShader{"particles.fsh", "Error loading drawing shaders:\n"}),
+    missingFileName);
 
 // The drawing program is only loaded once the transform program has loaded.
 TEST(DemoMissingShader, BrokenTransformProgramStopsBeforeTheDrawingProgram) {
