@@ -1,0 +1,94 @@
+#include "fuzz/FuzzChecks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "resources/FileData.h"
+#include "textures/Texture.h"
+
+namespace {
+
+// Summed into a volatile so that the reads are neither optimised away nor reordered out.
+void touchBytes(const uint8_t* bytes, std::size_t count) {
+    volatile uint8_t sink = 0;
+    uint8_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    }
+    sink = sum;
+    (void)sink;
+}
+
+// The bytes an upload with mipmaps walks: every stored level, or the base level alone.
+std::size_t uploadedCompressedBytes(const Texture& texture) {
+    const int levels = std::max(texture.getNumLevels(), 1);
+    int w = texture.getWidth();
+    int h = texture.getHeight();
+    std::size_t total = 0;
+    for (int level = 0; level < levels; ++level) {
+        const int64_t size = CompressedTexture::levelSize(std::max(w, 1), std::max(h, 1),
+                                                          static_cast<GLenum>(texture.getFormat()));
+        requireThat(size > 0, "a compressed level holds at least one block");
+        total += static_cast<std::size_t>(size);
+        requireThat(total <= kMaxTextureBytes, "compressed levels stay within the texture limit");
+        w /= 2;
+        h /= 2;
+    }
+    return total;
+}
+
+void checkUncompressed(const Texture& texture) {
+    const int components = texture.getNumComponents();
+    requireThat(components == 1 || components == 3 || components == 4,
+                "an image has 1, 3 or 4 components");
+    std::size_t bytes = 0;
+    requireThat(checkedTextureSize(texture.getWidth(), texture.getHeight(), components, 1, &bytes),
+                "an image's size passes the size check");
+    requireThat((bytes == 0) == (texture.getData() == nullptr),
+                "an image has pixels exactly when it has a size");
+    if (texture.getData() != nullptr) {
+        touchBytes(texture.getData(), bytes);
+    }
+}
+
+}  // namespace
+
+FileData* fileDataFromInput(const uint8_t* data, size_t size) {
+    auto* copy = static_cast<uint8_t*>(std::malloc(size + 1));
+    if (copy == nullptr) {
+        std::abort();
+    }
+    if (size > 0) {
+        std::memcpy(copy, data, size);
+    }
+    return new FileData(copy, static_cast<int>(size));
+}
+
+void requireThat(bool condition, const char* promise) {
+    if (!condition) {
+        std::fprintf(stderr, "broken promise: %s\n", promise);
+        std::abort();
+    }
+}
+
+void checkTexture(const Texture& texture) {
+    requireThat(texture.getWidth() >= 0 && texture.getHeight() >= 0,
+                "an image's sides are not negative");
+    if (!texture.isCompressed()) {
+        checkUncompressed(texture);
+        return;
+    }
+    requireThat(texture.getData() != nullptr, "a compressed image holds its blocks");
+    touchBytes(texture.getData(), uploadedCompressedBytes(texture));
+}
+
+void fuzzLoader(TextureLoader& loader, const uint8_t* data, size_t size) {
+    std::unique_ptr<FileData> file(fileDataFromInput(data, size));
+    std::unique_ptr<Texture> texture(loader.load(file.get()));
+    if (texture) {
+        checkTexture(*texture);
+    }
+}
