@@ -14,6 +14,13 @@
 
 namespace fs = std::filesystem;
 
+// Read by AddressSanitizer at start-up, in the sanitizer build only. No texture may exceed 256 MiB,
+// so a single request for more than twice that means a parser believed a size it had not checked;
+// the sanitizer then stops the replay instead of the machine running out of memory.
+extern "C" const char* __asan_default_options() {
+    return "max_allocation_size_mb=512";
+}
+
 namespace {
 
 std::vector<fs::path> inputsIn(const fs::path& where) {

@@ -91,13 +91,15 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
         info.out_color_space = JCS_RGB;
     }
     jpeg_calc_output_dimensions(&info);
-    jpeg_start_decompress(&info);
+    // The size check comes before decompression starts: a progressive file makes libjpeg allocate
+    // coefficients for the whole image there, gigabytes for a few bytes that lie about the size.
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
     decode.texture.reset(new Texture(width, height, 3, 1));
     if (decode.texture->getData() == nullptr) {
         return false;
     }
+    jpeg_start_decompress(&info);
     decode.pixels.assign(info.output_width, 0);
     // Sized by what libjpeg writes per scanline, the output width times the output components.
     JSAMPARRAY sampleRow =
