@@ -20,11 +20,12 @@ embers_has_display() {
 }
 
 # embers_with_display COMMAND...: runs the command on the current display, or under a private Xvfb
-# when there is none; Mesa's software renderer serves the GL context either way.
+# when there is none; Mesa's software renderer serves the GL context either way. The server must not
+# reset when its last client leaves: tests connecting meanwhile would be refused.
 embers_with_display() {
     if embers_has_display; then
         "$@"
     else
-        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
     fi
 }
