@@ -144,11 +144,13 @@ void BmpDecoder::store(int64_t x, uint32_t pixel) {
     }
 }
 
+// Past the last row nothing is stored again, so the row is not cleared there: end-of-line escapes
+// beyond it would otherwise cost a full row each, minutes for a small file of a very wide image.
 void BmpDecoder::flushRow(int64_t r) {
     if (r < header_.height) {
         texture_->putLine(static_cast<int>(r), row_.data());
+        std::fill(row_.begin(), row_.end(), 0);
     }
-    std::fill(row_.begin(), row_.end(), 0);
 }
 
 bool BmpDecoder::decode() {
