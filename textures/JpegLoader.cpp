@@ -11,6 +11,11 @@
 
 namespace {
 
+// libjpeg's own progressive scripts write at most 6 scans per component, 60 for its ten. Each scan
+// is a pass over the whole image, so without a limit a small file repeating empty scans keeps the
+// decode of a large image busy for minutes.
+constexpr int kMaxScans = 100;
+
 // libjpeg's standard error manager with the loader's return point in the same record, so that a
 // fatal error comes back here instead of ending the process.
 struct JpegErrorManager {
@@ -24,12 +29,21 @@ struct JpegDecode {
     jpeg_decompress_struct info;
     JpegErrorManager error;
     jpeg_source_mgr source;
+    jpeg_progress_mgr progress;
     std::unique_ptr<Texture> texture;
     std::vector<uint32_t> pixels;
 };
 
 void jumpToReturnPoint(j_common_ptr info) {
     longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->returnPoint, 1);
+}
+
+// libjpeg reports progress at least once per scan it reads; too many scans end the decode as a
+// fatal error would.
+void refuseTooManyScans(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+        jumpToReturnPoint(info);
+    }
 }
 
 void sourceDoesNothing(j_decompress_ptr) {}
@@ -86,6 +100,8 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     jpeg_decompress_struct& info = decode.info;
     jpeg_create_decompress(&info);
     installMemorySource(decode, file);
+    decode.progress.progress_monitor = refuseTooManyScans;
+    info.progress = &decode.progress;
     jpeg_read_header(&info, TRUE);
     if (info.jpeg_color_space != JCS_GRAYSCALE) {
         info.out_color_space = JCS_RGB;
