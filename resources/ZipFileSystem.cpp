@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint32_t endRecordSignature = 0x06054B50;
+// Archivers write this record after the directory once it holds more than 65535 members.
+constexpr uint32_t zip64EndRecordSignature = 0x06064B50;
 constexpr uint32_t directoryHeaderSignature = 0x02014B50;
 constexpr uint32_t localHeaderSignature = 0x04034B50;
 constexpr int endRecordSize = 22;
@@ -245,7 +247,7 @@ void ZipFileSystem::readDirectory(int handle) {
     SequentialReader reader(handle);
     while (reader.read(entry.header, sizeof entry.header)) {
         uint32_t signature = readLe32(entry.header);
-        if (signature == endRecordSignature) {
+        if (signature == endRecordSignature || signature == zip64EndRecordSignature) {
             return;
         }
         size_t nameLength = readLe16(entry.header + 28);

@@ -311,3 +311,34 @@ with zipfile.ZipFile('tricky.zip', 'w') as z:
         EXPECT_EQ(textOf(*file), unzipBytes(dir.file(name), "member.txt"));
     }
 }
+
+// Past 65535 members the archivers put a ZIP64 end record between the directory and the end
+// record; the directory ends there, and every member is still served. The directory is far
+// larger than one read of it, so entries also straddle the reads.
+TEST(ZipFileSystem, MoreMembersThanTheEndRecordCounts) {
+    TempDir dir;
+    runPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('many.zip', 'w') as z:
+    for i in range(70000):
+        z.writestr('dir%02d/Member%05d.txt' % (i % 40, i), 'member %d\n' % i)
+)");
+    ASSERT_FALSE(HasFatalFailure());
+    std::string archive = dir.file("many.zip");
+    std::vector<uint8_t> bytes = readFileBytes(archive);
+    // The ZIP64 end record (56 bytes) and its locator (20) stand before the end record.
+    ASSERT_EQ(get32(bytes, bytes.size() - 22 - 20 - 56), 0x06064B50u) << "no ZIP64 end record";
+    auto zip = openQuietly(archive);
+    ASSERT_TRUE(zip->isOk());
+    std::vector<std::string> expected = unzipNames(archive);
+    ASSERT_EQ(zip->entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(zip->entries[i].name, lowered(expected[i])) << "entry " << i;
+    }
+    for (size_t i : {size_t{0}, size_t{1234}, size_t{65535}, size_t{65536}, expected.size() - 1}) {
+        SCOPED_TRACE(expected[i]);
+        std::unique_ptr<FileData> file(zip->getFile(expected[i]));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(textOf(*file), unzipBytes(archive, expected[i]));
+    }
+}
