@@ -74,6 +74,11 @@ void embersReadDirectory(benchmark::State& state) {
     for (auto _ : state) {
         ZipFileSystem zip(path);
         benchmark::DoNotOptimize(zip.entries.data());
+        // A directory given up half way would be timed as if it were read.
+        if (!zip.isOk() || zip.entries.size() != static_cast<size_t>(state.range(0))) {
+            state.SkipWithError("directory not read completely");
+            break;
+        }
     }
 }
 
