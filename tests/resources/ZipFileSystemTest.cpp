@@ -231,6 +231,34 @@ with zipfile.ZipFile('commented.zip', 'w') as z:
     }
 }
 
+// The line is printed for every archive that could be opened, also when its directory then proves
+// broken and the source is refused.
+TEST(ZipFileSystem, AnnouncesEveryArchiveItOpens) {
+    TempDir dir;
+    runPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('good.zip', 'w') as z:
+    z.writestr('member.txt', b'member')
+)");
+    std::vector<uint8_t> bytes = readFileBytes(dir.file("good.zip"));
+    put32(bytes, centralHeaderOf(bytes, "member.txt"), 0x12345678);
+    writeFileBytes(dir.file("broken.zip"), bytes);
+    writeFileText(dir.file("no-end-record.zip"), std::string(3000, 'z'));
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{"good.zip", true}, Case{"broken.zip", false}, Case{"no-end-record.zip", true}}) {
+        SCOPED_TRACE(c.name);
+        std::string archive = dir.file(c.name);
+        testing::internal::CaptureStdout();
+        bool accepted = addZipSource(archive.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Added zip source: " + archive + "\n");
+        EXPECT_EQ(accepted, c.accepted);
+    }
+}
+
 TEST(ZipFileSystem, MissingArchiveIsRefusedSilently) {
     TempDir dir;
     testing::internal::CaptureStdout();
