@@ -6,6 +6,7 @@
 #include <string>
 
 #include "resources/FileData.h"
+#include "resources/LittleEndian.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
 #include "tools/inspect/Commands.h"
@@ -43,9 +44,7 @@ int catUsage() {
 }
 
 uint32_t uncompressedSize(const ZipEntry& entry) {
-    const uint8_t* p = entry.header + 24;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return readLe32(entry.header + 24);
 }
 
 // Registers one source named by an option; false (after saying why) when it cannot be used.
