@@ -1,13 +1,14 @@
 #include "resources/Paths.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
-const char* const separators = "/\\:";
+constexpr std::string_view separators = "/\\:";
 
 bool isSeparator(char c) {
-    return c == '/' || c == '\\' || c == ':';
+    return separators.find(c) != std::string_view::npos;
 }
 
 }  // namespace
