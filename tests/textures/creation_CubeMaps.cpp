@@ -68,6 +68,7 @@ class CubeMaps : public ::testing::Test {
     void SetUp() override {
         makeGlTestContext();
         glDisable(GL_TEXTURE_CUBE_MAP);
+        restoreDefaultUnpacking();
         clearGlErrors();
     }
 
@@ -257,12 +258,13 @@ TEST_F(CubeMaps, NormalizationCubeMapOfSizeOneHoldsTheFaceAxes) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(CubeMaps, NormalizationCubeMapOfSizeTwoCornerTexel) {
+TEST_F(CubeMaps, NormalizationCubeMapOfSizeTwoLeansEachTexelTowardItsCorner) {
     ASSERT_NE(createNormalizationCubeMap(2, false), 0u);
-    const std::vector<uint8_t> plusX = readRgb(kFaces[0], 0);
-    ASSERT_EQ(plusX.size(), 12u);
-    EXPECT_EQ(std::vector<uint8_t>(plusX.begin(), plusX.begin() + 3),
-              (std::vector<uint8_t>{231, 179, 179}));
+    // (1, +-0.5, +-0.5) normalized is about (0.816, +-0.408, +-0.408): bytes 231, 179 and 76.
+    // Column 0 row 0 leans toward +Y and +Z; each step along a row or up a column flips the sign
+    // of z or of y. Rows of 6 bytes also show whether the unpack alignment was 1.
+    EXPECT_EQ(readRgb(kFaces[0], 0), (std::vector<uint8_t>{231, 179, 179, 231, 179, 76,  //
+                                                           231, 76, 179, 231, 76, 76}));
 }
 
 TEST_F(CubeMaps, NormalizationCubeMapTexelsPointThroughThemselves) {

@@ -111,6 +111,12 @@ inline void clearGlErrors() {
     }
 }
 
+// Puts back GL's default unpack alignment of 4, which an earlier test of the same process may have
+// changed, so that rows of odd byte lengths upload right only if the function under test sets 1.
+inline void restoreDefaultUnpacking() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 inline GLint texParameter(GLenum target, GLenum name) {
     GLint value = -1;
     glGetTexParameteriv(target, name, &value);

@@ -21,6 +21,7 @@ class TextureCreation : public ::testing::Test {
   protected:
     void SetUp() override {
         makeGlTestContext();
+        restoreDefaultUnpacking();
         clearGlErrors();
     }
 

@@ -66,6 +66,29 @@ TEST(DownsampleNormalMap, CancellingNormalsPointUpWithZeroAlpha) {
     EXPECT_EQ(texelAt(*level, 0, 0), (Texel{128, 128, 255, 0}));
 }
 
+TEST(DownsampleNormalMap, AlphaIsOpaqueUnlessTheScaledLengthIsBelowOne) {
+    // Only red varies; green and blue sum to 508, which decodes to exactly 0. A red sum of 572
+    // leaves a length of about 0.504 (63.75 times that is 32.1), a sum of 509 one of 1/127 (scaled,
+    // 0.502): both still above the cancelling limit, so both point along +X.
+    struct Case {
+        const char* name;
+        int reds[4];
+        Texel expected;
+    };
+    const Case cases[] = {{"nearly cancelling", {254, 0, 254, 64}, {255, 128, 128, 255}},
+                          {"all but cancelling", {255, 0, 254, 0}, {255, 128, 128, 0}}};
+    for (const Case& c : cases) {
+        std::vector<Texel> texels;
+        for (int red : c.reds) {
+            texels.push_back({red, 127, 127, 255});
+        }
+        std::unique_ptr<Texture> source = rgbaImage(2, 2, texels);
+        std::unique_ptr<Texture> level(downsampleNormalMap(source.get(), 1, 1));
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(texelAt(*level, 0, 0), c.expected) << c.name;
+    }
+}
+
 TEST(DownsampleNormalMap, EachBlockLandsOnItsOwnTexel) {
     // Four blocks of a 4 x 4 map, each of one direction, so a mixed-up block shows.
     const Texel px = {255, 128, 128, 255};

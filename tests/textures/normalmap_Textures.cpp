@@ -25,6 +25,7 @@ class NormalMapTextures : public ::testing::Test {
   protected:
     void SetUp() override {
         makeGlTestContext();
+        restoreDefaultUnpacking();
         clearGlErrors();
     }
 
@@ -219,17 +220,22 @@ TEST_F(NormalMapTextures, ScaleSetsTheSteepness) {
 }
 
 TEST_F(NormalMapTextures, HeightIsTheIntegerMeanOfRedGreenAndBlue) {
-    // (10 + 20 + 40) / 3 = 23; the alpha of a 32-bit image plays no part.
+    // (10 + 20 + 40) / 3 = 23; the alpha of a 32-bit image plays no part. 764 / 3 is 254.67, which
+    // the integer division truncates to 254.
     struct Case {
         int components;
         Bytes pixel;
+        int height;
     };
-    for (const Case& c : {Case{3, {10, 20, 40}}, Case{4, {10, 20, 40, 200}}}) {
-        const std::string path = bmp("h" + std::to_string(c.components) + ".bmp", 2, 2,
-                                     c.components, solid(2, 2, c.pixel));
+    for (const Case& c : {Case{3, {10, 20, 40}, 23}, Case{4, {10, 20, 40, 200}, 23},
+                          Case{3, {255, 255, 254}, 254}}) {
+        const std::string path =
+            bmp("h" + std::to_string(c.height) + "-" + std::to_string(c.components) + ".bmp", 2, 2,
+                c.components, solid(2, 2, c.pixel));
         ASSERT_NE(createNormalHeightMap(false, path.c_str(), 5.0f), 0u);
         EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
-        EXPECT_EQ(readRgba(GL_TEXTURE_2D, 0), solid(2, 2, {128, 128, 255, 23}));
+        EXPECT_EQ(readRgba(GL_TEXTURE_2D, 0),
+                  solid(2, 2, {128, 128, 255, static_cast<uint8_t>(c.height)}));
     }
 }
 
