@@ -13,6 +13,8 @@
 #include "resources/Folder.h"
 #include "resources/Resources.h"
 #include "support/TestFiles.h"
+#include "textures/Texture.h"
+#include "textures/TextureLoaderRegistry.h"
 
 namespace {
 
@@ -59,6 +61,20 @@ TEST(Resources, NothingAnywhereGivesNull) {
     TempDir dir;
     EXPECT_EQ(loadResource(dir.file("nothing.txt").c_str()), nullptr);
     EXPECT_EQ(loadResource(nullptr), nullptr);
+}
+
+class NeverUsedLoader : public TextureLoader {
+  public:
+    Texture* load(FileData*) override { return nullptr; }
+};
+
+// The first lookup of the process, even of a name nobody has, registers the built-in loaders: the
+// extension of a built-in one is taken by then.
+TEST(Resources, FirstLookupRegistersTheBuiltinLoaders) {
+    TempDir dir;
+    EXPECT_EQ(loadResource(dir.file("nothing.bmp").c_str()), nullptr);
+    NeverUsedLoader late;
+    EXPECT_FALSE(registerTextureLoader("bmp", &late));
 }
 
 TEST(Resources, DiskWinsOverSources) {
