@@ -19,22 +19,23 @@ struct Shots {
     Screenshot second;
 };
 
-// Two screenshots a second apart, then Q.
+// Two screenshots a second apart, the first that long after the first frame, then Q.
 Shots twoShotsASecondApart(float firstAfter) {
     TempDir scratch;
     std::string a = scratch.file("a.ppm");
     std::string b = scratch.file("b.ppm");
-    DemoResult run = runDemo(std::vector<std::string>{"wait:" + std::to_string(firstAfter),
+    DemoResult run = runDemo(std::vector<std::string>{"drawn", "wait:" + std::to_string(firstAfter),
                                                       "shot:" + a, "wait:1", "shot:" + b, "key:q"});
     EXPECT_EQ(run.status, 0) << run.err;
     return {readScreenshot(a), readScreenshot(b)};
 }
 
+// A screenshot that long after the first frame; a loaded machine may take a while to draw it.
 Screenshot oneShot(float after) {
     TempDir scratch;
     std::string a = scratch.file("a.ppm");
-    DemoResult run =
-        runDemo(std::vector<std::string>{"wait:" + std::to_string(after), "shot:" + a, "key:q"});
+    DemoResult run = runDemo(
+        std::vector<std::string>{"drawn", "wait:" + std::to_string(after), "shot:" + a, "key:q"});
     EXPECT_EQ(run.status, 0) << run.err;
     return readScreenshot(a);
 }

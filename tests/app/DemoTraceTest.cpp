@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "DemoRun.h"
+#include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -34,34 +40,40 @@ struct Trace {
     std::string folder;  // where the dump put the blob files
 };
 
-// Runs the demo under apitrace for a moment, quits it, and dumps the trace with its blobs.
+// Runs the demo under apitrace through the actions (then Q) and dumps the trace, with its blobs,
+// into the folder.
+void recordTrace(std::vector<std::string> actions, const TempDir& folder, Trace& trace) {
+    trace.folder = folder.path();
+    std::string file = folder.file("demo.trace");
+    DemoOptions options;
+    options.actions = std::move(actions);
+    options.actions.push_back("key:q");
+    options.wrapper = "apitrace trace --output=" + file;
+    DemoResult run = runDemo(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    CommandResult dump =
+        runCommand("cd " + folder.path() +
+                   " && apitrace dump --color=never --multiline=false --blobs " + file);
+    ASSERT_EQ(dump.status, 0);
+    std::istringstream lines(dump.output);
+    std::string line;
+    std::regex callLine("^\\d+ (\\w+)\\((.*)$");
+    while (std::getline(lines, line)) {
+        std::smatch parts;
+        if (std::regex_match(line, parts, callLine)) {
+            trace.calls.push_back({parts[1].str(), parts[2].str()});
+        }
+    }
+}
+
+// A moment of the demo left to itself.
 class DemoTrace : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder = new TempDir;
         trace = new Trace;
-        trace->folder = folder->path();
-        std::string file = folder->file("demo.trace");
-        DemoOptions options;
-        options.actions = {"wait:1.5", "key:q"};
-        options.wrapper = "apitrace trace --output=" + file;
-        DemoResult run = runDemo(options);
-        ASSERT_EQ(run.status, 0) << run.err;
-
-        CommandResult dump = runCommand("cd " + folder->path() +
-                                        " && apitrace dump --color=never --multiline=false "
-                                        "--blobs " +
-                                        file);
-        ASSERT_EQ(dump.status, 0);
-        std::istringstream lines(dump.output);
-        std::string line;
-        std::regex callLine("^\\d+ (\\w+)\\((.*)$");
-        while (std::getline(lines, line)) {
-            std::smatch parts;
-            if (std::regex_match(line, parts, callLine)) {
-                trace->calls.push_back({parts[1].str(), parts[2].str()});
-            }
-        }
+        recordTrace({"drawn", "wait:1.5"}, *folder, *trace);
     }
     static void TearDownTestSuite() {
         delete trace;
@@ -255,6 +267,171 @@ TEST_F(DemoTrace, FramesWritePairOneThenPairZeroAndDrawThePairJustWritten) {
         // The query the frame waits on counts every particle captured.
         EXPECT_EQ(frame.primitivesWritten, std::vector<std::string>{"&2000"});
     }
+}
+
+// The camera the demo should have after each input, by its rules for keys and the mouse.
+struct Controls {
+    Camera camera = demoCamera();
+    float angles[3] = {0, 0, 0};
+    int mouseOldX = -1;
+    int mouseOldY = -1;
+
+    void turn(int angle, float by) {
+        angles[angle] += by;
+        camera.setEulerAngles(angles[0], angles[1], angles[2]);
+    }
+    void move(const Vector3& direction) { camera.moveBy(direction * 0.2f); }
+    void pointer(int x, int y) {
+        if (mouseOldX == -1) {
+            mouseOldX = x;
+            mouseOldY = y;
+        }
+        angles[0] -= (y - mouseOldY) * 0.02f;
+        angles[2] += (x - mouseOldX) * 0.02f;
+        mouseOldX = x;
+        mouseOldY = y;
+        camera.setEulerAngles(angles[0], angles[1], angles[2]);
+    }
+};
+
+struct Input {
+    const char* action;
+    std::function<void(Controls&)> effect;
+};
+
+const float turnStep = 0.034906585f;
+
+const Input inputs[] = {
+    // The first motion only tells where the pointer is.
+    {"pointer:100,100", [](Controls& c) { c.pointer(100, 100); }},
+    {"pointer:150,100", [](Controls& c) { c.pointer(150, 100); }},
+    {"pointer:150,80", [](Controls& c) { c.pointer(150, 80); }},
+    {"key:Up", [](Controls& c) { c.turn(0, turnStep); }},
+    {"key:Right", [](Controls& c) { c.turn(2, turnStep); }},
+    {"key:Left", [](Controls& c) { c.turn(2, -turnStep); }},
+    {"key:Left", [](Controls& c) { c.turn(2, -turnStep); }},
+    {"key:Down", [](Controls& c) { c.turn(0, -turnStep); }},
+    {"key:F5", [](Controls&) {}},
+    {"key:w", [](Controls& c) { c.move(c.camera.getViewDir()); }},
+    {"key:W", [](Controls& c) { c.move(c.camera.getViewDir()); }},
+    {"key:X", [](Controls& c) { c.move(-c.camera.getViewDir()); }},
+    {"key:a", [](Controls& c) { c.move(-c.camera.getSideDir()); }},
+    {"key:D", [](Controls& c) { c.move(c.camera.getSideDir()); }},
+    {"key:d", [](Controls& c) { c.move(c.camera.getSideDir()); }},
+    {"key:z", [](Controls&) {}},
+};
+
+using ModelView = std::array<float, 16>;
+
+ModelView currentModelView() {
+    ModelView m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
+    return m;
+}
+
+std::vector<float> numbers(const std::string& text) {
+    std::vector<float> result;
+    std::regex number("-?[0-9][0-9.e+-]*");
+    for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it) {
+        result.push_back(std::strtof(it->str().c_str(), nullptr));
+    }
+    return result;
+}
+
+// Replays a frame's modelview calls on the test's own context: the view the frame drew with.
+ModelView frameModelView(const std::vector<Call>& frame) {
+    bool modelview = true;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const Call& call : frame) {
+        if (call.name == "glMatrixMode") {
+            modelview = call.arg("mode") == "GL_MODELVIEW";
+        } else if (!modelview) {
+            continue;
+        } else if (call.name == "glLoadIdentity") {
+            glLoadIdentity();
+        } else if (call.name == "glMultMatrixf" || call.name == "glLoadMatrixf") {
+            std::vector<float> m = numbers(call.args);
+            EXPECT_EQ(m.size(), 16u) << call.args;
+            m.resize(16);
+            (call.name == "glMultMatrixf" ? glMultMatrixf : glLoadMatrixf)(m.data());
+        } else if (call.name == "glTranslatef") {
+            std::vector<float> v = numbers(call.args);
+            EXPECT_EQ(v.size(), 3u) << call.args;
+            v.resize(3);
+            glTranslatef(v[0], v[1], v[2]);
+        }
+    }
+    return currentModelView();
+}
+
+ModelView cameraModelView(Camera camera) {
+    camera.apply();
+    return currentModelView();
+}
+
+bool near(const ModelView& a, const ModelView& b) {
+    for (int i = 0; i < 16; i++) {
+        if (std::abs(a[i] - b[i]) > 1e-4f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendChange(std::vector<ModelView>& views, const ModelView& view) {
+    if (views.empty() || !near(views.back(), view)) {
+        views.push_back(view);
+    }
+}
+
+std::string describe(const ModelView& m) {
+    std::string text;
+    for (float value : m) {
+        text += std::to_string(value) + " ";
+    }
+    return text;
+}
+
+// Each key and pointer motion changes the camera by the demo's rules, and the frames after it
+// draw with that camera.
+TEST(DemoControls, KeysAndPointerMoveAndTurnTheCameraTheFramesDrawWith) {
+    TempDir folder;
+    Trace trace;
+    std::vector<std::string> actions = {"drawn", "wait:0.3"};
+    for (const Input& input : inputs) {
+        actions.push_back(input.action);
+        actions.push_back("wait:0.3");
+    }
+    recordTrace(actions, folder, trace);
+    ASSERT_FALSE(trace.calls.empty());
+
+    makeGlTestContext();
+    Controls controls;
+    std::vector<ModelView> expected;
+    appendChange(expected, cameraModelView(controls.camera));
+    for (const Input& input : inputs) {
+        input.effect(controls);
+        appendChange(expected, cameraModelView(controls.camera));
+    }
+    std::vector<ModelView> drawn;
+    for (const std::vector<Call>& frame : frames(trace)) {
+        appendChange(drawn, frameModelView(frame));
+    }
+
+    // A frame may come too late to show every step, but every view drawn is one of the expected
+    // ones, in order, from the first to the last.
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_TRUE(near(drawn.front(), expected.front())) << describe(drawn.front());
+    EXPECT_TRUE(near(drawn.back(), expected.back())) << describe(drawn.back());
+    size_t next = 0;
+    for (const ModelView& view : drawn) {
+        while (next < expected.size() && !near(expected[next], view)) {
+            next++;
+        }
+        EXPECT_LT(next, expected.size()) << "an unexpected view: " << describe(view);
+    }
+    EXPECT_GT(drawn.size(), expected.size() / 2) << "too few of the steps were drawn";
 }
 
 }  // namespace
