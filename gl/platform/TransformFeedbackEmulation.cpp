@@ -1,12 +1,12 @@
 #include "gl/platform/TransformFeedbackEmulation.h"
 #include "gl/GlEntryPoints.h"
 
+#include "gl/Extensions.h"
 #include "gl/platform/Platform.h"
 #include "gl/platform/UniformSnapshot.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -196,21 +196,9 @@ int glMajorVersion() {
     return version && std::sscanf(version, "%d", &major) == 1 ? major : 0;
 }
 
+// The driver's own string: the platform list would name the emulation itself.
 bool driverHas(const char* extension) {
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!extensions) {
-        return false;
-    }
-    size_t length = std::strlen(extension);
-    for (const char* found = std::strstr(extensions, extension); found;
-         found = std::strstr(found + length, extension)) {
-        bool startsToken = found == extensions || found[-1] == ' ';
-        bool endsToken = found[length] == '\0' || found[length] == ' ';
-        if (startsToken && endsToken) {
-            return true;
-        }
-    }
-    return false;
+    return findExtension(extension, reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
 }
 
 // Loads the newer entry points, by their core names or with the EXT suffix.
