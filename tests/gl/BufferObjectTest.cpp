@@ -126,3 +126,15 @@ TEST_F(BufferObjectTest, DestructorDeletesTheBuffer) {
 TEST_F(BufferObjectTest, IsSupportedOnMesa) {
     EXPECT_TRUE(BufferObject::isSupported());
 }
+
+TEST_F(BufferObjectTest, UnmapIsFalseWhenGlRefusesIt) {
+    BufferObject buffer;
+    buffer.bind(GL_ARRAY_BUFFER_ARB);
+    buffer.setData(16, nullptr, GL_STATIC_DRAW_ARB);
+    ASSERT_NE(buffer.map(GL_WRITE_ONLY_ARB), nullptr);
+    EXPECT_TRUE(buffer.unmap());
+    // Mesa never loses mapped contents; a buffer that is no longer mapped also gives GL_FALSE.
+    EXPECT_FALSE(buffer.unmap());
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION));
+    buffer.unbind();
+}

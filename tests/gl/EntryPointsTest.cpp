@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // Every entry as GL and WGL publish it: the name and the variable that must carry it, with the
@@ -698,9 +700,41 @@ TEST(GlEntryPoints, LoadingTwiceLooksUpOnce) {
     glFogCoordfEXT = resolved;
 }
 
+struct LoadingQuery {
+    const char* name;
+    void (*call)();
+};
+
+const LoadingQuery loadingQueries[] = {
+    {"getGlExtensions", [] { getGlExtensions(); }},
+    {"getWglExtensions", [] { getWglExtensions(); }},
+    {"hasGlExtension", [] { hasGlExtension("GL_ARB_vertex_buffer_object"); }},
+};
+
+// Each query runs in a freshly started child, whose table has never been filled.
 TEST(GlEntryPoints, QueriesLoadTheTableFirst) {
-    makeGlTestContext();
-    ASSERT_EQ(glBindBufferARB, nullptr);
-    getGlExtensions();
-    EXPECT_NE(glBindBufferARB, nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const LoadingQuery& query : loadingQueries) {
+        EXPECT_EXIT(
+            {
+                makeGlTestContext();
+                bool emptyBefore = glBindBufferARB == nullptr;
+                query.call();
+                _exit(emptyBefore && glBindBufferARB != nullptr ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << query.name;
+    }
+}
+
+TEST(GlEntryPoints, AListWithoutNamesIsNotLookedAt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // No context either: a lookup would find nothing and end the process with 1.
+            requireGlExtensions("");
+            requireGlExtensions(" ,;\t ;;");
+            _exit(glBindBufferARB == nullptr ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
 }

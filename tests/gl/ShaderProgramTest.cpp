@@ -413,3 +413,33 @@ TEST_F(ShaderProgramTest, VersionAndSupportQueries) {
     EXPECT_GE(ShaderProgram::maxCombinedTextureUnits(), ShaderProgram::maxFragmentTextureUnits());
     EXPECT_GE(ShaderProgram::maxTextureCoords(), 1);
 }
+
+TEST_F(ShaderProgramTest, LimitsAreTheDriversOwn) {
+    struct Limit {
+        const char* name;
+        int (*query)();
+        GLenum glName;
+    };
+    const Limit limits[] = {
+        {"maxVertexUniformComponents", ShaderProgram::maxVertexUniformComponents,
+         GL_MAX_VERTEX_UNIFORM_COMPONENTS},
+        {"maxVertexAttribs", ShaderProgram::maxVertexAttribs, GL_MAX_VERTEX_ATTRIBS},
+        {"maxFragmentTextureUnits", ShaderProgram::maxFragmentTextureUnits,
+         GL_MAX_TEXTURE_IMAGE_UNITS},
+        {"maxVertexTextureUnits", ShaderProgram::maxVertexTextureUnits,
+         GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS},
+        {"maxCombinedTextureUnits", ShaderProgram::maxCombinedTextureUnits,
+         GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS},
+        {"maxVaryingFloats", ShaderProgram::maxVaryingFloats, GL_MAX_VARYING_FLOATS},
+        {"maxFragmentUniformComponents", ShaderProgram::maxFragmentUniformComponents,
+         GL_MAX_FRAGMENT_UNIFORM_COMPONENTS},
+        {"maxTextureCoords", ShaderProgram::maxTextureCoords, GL_MAX_TEXTURE_COORDS},
+    };
+    for (const Limit& limit : limits) {
+        GLint expected = 0;
+        glGetIntegerv(limit.glName, &expected);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << limit.name;
+        EXPECT_GT(expected, 0) << limit.name;
+        EXPECT_EQ(limit.query(), expected) << limit.name;
+    }
+}
