@@ -90,7 +90,9 @@ TEST(DemoScreen, ShotsASecondApartDifferAroundTheFountainOnly) {
 }
 
 TEST(DemoScreen, BrightAdditiveSparksOverADarkBackground) {
-    Screenshot shot = oneShot(2);
+    // While the first launches (each after a random delay of up to 2.5 s) go on, the nozzle is
+    // crowded; once they are over it thins out until the first sparks respawn.
+    Screenshot shot = oneShot(1.5f);
     ASSERT_TRUE(shot.valid());
 
     long background = 0;
