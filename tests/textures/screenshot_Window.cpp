@@ -47,18 +47,37 @@ class Screenshot : public ::testing::Test {
         ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), kHeight);
     }
 
-    // Draws the pattern straight into the front buffer, bottom row first as GL counts rows.
+    // Draws the pattern straight into the front buffer, bottom row first as GL counts rows. When
+    // an earlier test of this process made the window at another size, the driver may take the
+    // new size only after a first drawing, whose pixels are then lost; so the pattern is drawn
+    // until the front buffer shows its first row.
     void drawPattern(const std::vector<uint8_t>& rgb) {
         glViewport(0, 0, kWidth, kHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
+        // Fragments of glDrawPixels are textured, tested and blended like any others; earlier
+        // tests in the same process may have left any of that switched on.
+        for (GLenum capability :
+             {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_DEPTH_TEST, GL_BLEND,
+              GL_ALPHA_TEST, GL_FOG, GL_STENCIL_TEST, GL_SCISSOR_TEST}) {
+            glDisable(capability);
+        }
         glDrawBuffer(GL_FRONT);
-        glRasterPos2f(-1.0f, -1.0f);
+        glReadBuffer(GL_FRONT);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glDrawPixels(kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        const std::vector<uint8_t> firstRow(rgb.begin(), rgb.begin() + kWidth * 3);
+        std::vector<uint8_t> shown(firstRow.size());
+        for (int attempt = 0; attempt < 50 && shown != firstRow; attempt++) {
+            glutMainLoopEvent();
+            glRasterPos2f(-1.0f, -1.0f);
+            glDrawPixels(kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+            glFinish();
+            glReadPixels(0, 0, kWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, shown.data());
+        }
+        ASSERT_EQ(shown, firstRow) << "the front buffer never showed the pattern";
     }
 
     TempDir dir;
