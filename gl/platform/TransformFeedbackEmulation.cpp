@@ -44,6 +44,8 @@ struct ProgramVaryings {
     std::vector<std::string> marked;     // index = location
     std::vector<std::string> locatable;  // the marked names the caller's last link kept alive
     std::vector<GLint> recorded;         // locations given to glTransformFeedbackVaryingsNV
+    std::vector<std::string> captured;   // what the program's current link captures, and how
+    GLenum captureMode = GL_INTERLEAVED_ATTRIBS;
 };
 
 // Program names are reused after deletion, so entries go when their program is deleted. Never
@@ -100,6 +102,8 @@ void linkProgram(GLuint program, void (*realLink)(GLuint)) {
     bool linked = programInt(program, GL_LINK_STATUS) != 0;
     state.locatable = linked ? state.marked : std::vector<std::string>();
     state.recorded.clear();
+    state.captured = state.marked;
+    state.captureMode = GL_INTERLEAVED_ATTRIBS;
 }
 
 void APIENTRY linkProgramCore(GLuint program) {
@@ -123,6 +127,31 @@ GLint APIENTRY getVaryingLocation(GLuint program, const GLchar* name) {
     return static_cast<GLint>(std::find(marked.begin(), marked.end(), name) - marked.begin());
 }
 
+bool capturesAsAsked(GLuint program, const std::vector<std::string>& names, GLenum mode) {
+    return programInt(program, GL_LINK_STATUS) != 0 &&
+           programInt(program, GL_TRANSFORM_FEEDBACK_VARYINGS) ==
+               static_cast<GLint>(names.size()) &&
+           programInt(program, GL_TRANSFORM_FEEDBACK_BUFFER_MODE) == static_cast<GLint>(mode);
+}
+
+// NV refuses a capture it cannot make and leaves the program as it was. GL may refuse the list
+// (a bad mode, too many separate buffers) and link with the old one, or take it and fail the
+// link (a varying too large for one buffer): either way the program goes back to what it
+// captured before.
+bool relinkCapturing(GLuint program, ProgramVaryings& state, const std::vector<std::string>& names,
+                     GLenum mode) {
+    setCaptureList(program, names, mode);
+    backend.linkProgram(program);
+    if (capturesAsAsked(program, names, mode)) {
+        state.captured = names;
+        state.captureMode = mode;
+        return true;
+    }
+    setCaptureList(program, state.captured, state.captureMode);
+    backend.linkProgram(program);
+    return false;
+}
+
 void APIENTRY transformFeedbackVaryings(GLuint program, GLsizei count, const GLint* locations,
                                         GLenum bufferMode) {
     auto found = programs().find(program);
@@ -142,9 +171,12 @@ void APIENTRY transformFeedbackVaryings(GLuint program, GLsizei count, const GLi
         names.push_back(state.marked[location]);
     }
     UniformSnapshot uniforms = UniformSnapshot::take(program);
-    setCaptureList(program, names, bufferMode);
-    backend.linkProgram(program);
+    bool taken = relinkCapturing(program, state, names, bufferMode);
     uniforms.restore(program);
+    if (!taken) {
+        raiseInvalidValue();
+        return;
+    }
     state.recorded.assign(locations, locations + count);
 }
 

@@ -408,3 +408,71 @@ TEST(TransformFeedbackAtExit, ProgramsInStaticObjectsAreDeletedCleanly) {
         },
         testing::ExitedWithCode(7), "");
 }
+
+TEST_F(TransformFeedbackTest, RefusedChoicesLeaveTheProgramCapturingAsBefore) {
+    const char* vertexSource = R"(#version 120
+uniform float dt;
+varying vec4 newPos;
+varying vec4 newVel;
+varying vec4 extra0;
+varying vec4 extra1;
+varying vec4 extra2;
+varying vec4 extra3;
+void main() {
+    newPos = gl_Vertex * dt;
+    newVel = gl_Vertex + vec4(dt);
+    extra0 = extra1 = extra2 = extra3 = gl_Vertex;
+    gl_Position = gl_Vertex;
+}
+)";
+    const char* const names[] = {"newPos", "newVel", "extra0", "extra1", "extra2", "extra3"};
+    auto vertex = fileData(vertexSource);
+    auto fragment = fileData(plainFragmentSource);
+    ASSERT_TRUE(program.loadProgramFromData(vertex.get(), fragment.get(), nullptr))
+        << program.getLog();
+    for (const char* name : names) {
+        program.addActiveVarying(name);
+    }
+    ASSERT_TRUE(program.relink()) << program.getLog();
+    GLuint name = program.getProgram();
+    auto location = [&](const char* varying) { return glGetVaryingLocationNV(name, varying); };
+    std::vector<GLint> tooManySeparate;
+    for (const char* varying : names) {
+        tooManySeparate.push_back(location(varying));
+    }
+    ASSERT_GT(static_cast<GLint>(tooManySeparate.size()),
+              integer(GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS));
+
+    struct Refused {
+        const char* what;
+        std::vector<GLint> locations;
+        GLenum mode;
+    };
+    const Refused refused[] = {
+        {"more separate buffers than there are", tooManySeparate, GL_SEPARATE_ATTRIBS_NV},
+        {"no buffer mode", {location("newPos")}, GL_POINTS},
+    };
+    const GLint chosen[2] = {location("newVel"), location("newPos")};
+    for (const Refused& c : refused) {
+        program.bind();
+        glTransformFeedbackVaryingsNV(name, 2, chosen, GL_INTERLEAVED_ATTRIBS_NV);
+        ASSERT_TRUE(program.setUniformFloat("dt", 0.5f));
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+
+        glTransformFeedbackVaryingsNV(name, static_cast<GLsizei>(c.locations.size()),
+                                      c.locations.data(), c.mode);
+        EXPECT_NE(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+        program.unbind();
+        GLint linked = GL_FALSE;
+        glGetProgramiv(name, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE) << c.what;
+        GLint captured = 0;
+        glGetProgramiv(name, GL_TRANSFORM_FEEDBACK_VARYINGS, &captured);
+        EXPECT_EQ(captured, 2) << c.what;
+        GLint recorded = -1;
+        glGetTransformFeedbackVaryingNV(name, 0, &recorded);
+        EXPECT_EQ(recorded, chosen[0]) << c.what;
+        EXPECT_FLOAT_EQ(program.getUniformVector("dt").x, 0.5f) << c.what;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    }
+}
