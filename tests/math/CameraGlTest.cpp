@@ -104,6 +104,33 @@ TEST_F(CameraGl, ApplyLoadsViewportProjectionAndModelview) {
     }
 }
 
+TEST_F(CameraGl, ProjectionCopyIsFilledByApplyAndNotCopied) {
+    RandomSource random(46);
+    Camera camera = randomCamera(random, false);
+    const auto allZero = [](const Camera& c) {
+        return std::all_of(c.getProjMatrix(), c.getProjMatrix() + 16,
+                           [](float e) { return e == 0; });
+    };
+    EXPECT_TRUE(allZero(camera)) << "nothing is read back before the first apply";
+    camera.apply();
+    EXPECT_FALSE(allZero(camera));
+
+    Camera copy(camera);
+    EXPECT_TRUE(allZero(copy)) << "a copy has no projection until it is applied";
+    copy.apply();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(copy.getProjMatrix()[i], camera.getProjMatrix()[i]) << i;
+    }
+
+    // The projection copy reflects the last apply: changing the field leaves it alone until
+    // the next one.
+    const float before = camera.getProjMatrix()[5];
+    camera.setViewSize(camera.getWidth(), camera.getHeight(), camera.getFov() / 2);
+    EXPECT_EQ(camera.getProjMatrix()[5], before);
+    camera.apply();
+    EXPECT_GT(camera.getProjMatrix()[5], before) << "a narrower field magnifies";
+}
+
 TEST_F(CameraGl, ScreenMatrixAgreesWithGluProject) {
     RandomSource random(42);
     float worst = 0;

@@ -238,6 +238,23 @@ TEST(Camera, TransformCarriesTheViewAlong) {
             EXPECT_NEAR(a.y, b.y, 0.05f);
         }
 
+        // A transform that also scales leaves the directions longer than one; the camera makes
+        // them unit again and so draws the scaled world as it drew the original.
+        const Transform similar{Matrix3::rotate(random.unitVector(), random.uniform(-3, 3)) * 2.5f,
+                                random.vector(-5, 5)};
+        Camera scaled = original;
+        scaled.transform(similar);
+        EXPECT_EQ(scaled.isRightHanded(), original.isRightHanded());
+        EXPECT_TRUE(hasOrthonormalBasis(scaled));
+        for (int k = 0; k < 5; ++k) {
+            const Vector3 p = randomPointInFront(random, original);
+            const WindowPoint a = screenPosition(original, p),
+                              b = screenPosition(scaled, similar.transformPoint(p));
+            EXPECT_NEAR(a.x, b.x, 0.05f);
+            EXPECT_NEAR(a.y, b.y, 0.05f);
+            EXPECT_NEAR(b.depth, 2.5f * a.depth, 1e-4f * b.depth);
+        }
+
         // A reflecting transform reverses the handedness, which the flag must record.
         Camera reflected = original;
         reflected.transform(Transform{Matrix3::mirrorX(), Vector3(0, 0, 0)});

@@ -234,6 +234,23 @@ TEST(Matrix3, DeterminantInverseAndTranspose) {
         << "a rotation's inverse is its transpose";
 }
 
+TEST(Matrix3, InverseDividesEachCofactorByTheDeterminant) {
+    // diag(1, 1, x) has determinant x and cofactors x, x, 1, so its inverse is diag(1, 1, 1 / x)
+    // exactly when each cofactor is divided by x. Multiplying by 1 / x instead turns x / x into
+    // x * (1 / x), which is not 1 for some x; use such an x.
+    float x = 0;
+    for (float candidate = 2; candidate < 1000; candidate += 1) {
+        if (candidate * (1 / candidate) != 1) {
+            x = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(x, 0) << "no distinguishing value found";
+    Matrix3 a = Matrix3::scale(Vector3(1, 1, x));
+    a.invert();
+    EXPECT_TRUE(nearMatrix(a, Matrix3::scale(Vector3(1, 1, 1 / x)), 0)) << "x = " << x;
+}
+
 TEST(Matrix3, SingularMatrixInvertsToNonFiniteElements) {
     Matrix3 singular(Vector3(1, 2, 3), Vector3(2, 4, 6), Vector3(0, 1, 5));
     EXPECT_EQ(singular.det(), 0);

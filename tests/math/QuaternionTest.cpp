@@ -160,17 +160,22 @@ TEST(Quaternion, ThreeAnglesApplyXThenYThenZ) {
 TEST(Quaternion, ComputeWCompletesAUnitQuaternion) {
     struct Case {
         Quaternion in, expected;
+        float tolerance;
     };
     const Case cases[] = {
-        {{0, 0, 0, 7}, {0, 0, 0, 1}},
-        {{2, 0, 0, 7}, {1, 0, 0, 0}},
-        {{0, 0.6f, 0, 7}, {0, 0.6f, 0, 0.8f}},
-        {{0, 3, 4, 7}, {0, 0.6f, 0.8f, 0}},
+        {{0, 0, 0, 7}, {0, 0, 0, 1}, 1e-7f},
+        {{2, 0, 0, 7}, {1, 0, 0, 0}, 1e-7f},
+        {{0, 0.6f, 0, 7}, {0, 0.6f, 0, 0.8f}, 1e-7f},
+        {{0, 3, 4, 7}, {0, 0.6f, 0.8f, 0}, 1e-7f},
+        // Squared length 0.99994, past the 0.9999 threshold: the vector part is made unit.
+        {{0, 0, 0.99997f, 7}, {0, 0, 1, 0}, 2e-7f},
+        // Squared length 0.99980, short of it: w completes the unit length.
+        {{0.9999f, 0, 0, 7}, {0.9999f, 0, 0, float(std::sqrt(1 - 0.9999 * 0.9999))}, 1e-5f},
     };
     for (const Case& c : cases) {
         Quaternion q = c.in;
         EXPECT_EQ(&q.computeW(), &q);
-        EXPECT_TRUE(sameRotation(q, c.expected, 1e-7f));
+        EXPECT_TRUE(sameRotation(q, c.expected, c.tolerance));
         EXPECT_GE(q.w, 0);
     }
     RandomSource random(26);
@@ -218,6 +223,13 @@ TEST(Slerp, EndpointsAndPath) {
     const Vector3 axis = random.unitVector();
     const Quaternion from(0.4f, axis), to(2.0f, axis);
     EXPECT_TRUE(sameRotation(slerp(from, to, 0.25f), Quaternion(0.8f, axis), 1e-6f));
+    // So it does for nearly equal inputs (p.q above 0.9999), where the weights are 1 - t and t.
+    const Quaternion near(0.41f, axis);
+    ASSERT_LE(1 - (from.x * near.x + from.y * near.y + from.z * near.z + from.w * near.w), 0.0001f);
+    for (float t : {0.25f, 0.5f, 0.9f}) {
+        EXPECT_TRUE(sameRotation(slerp(from, near, t), Quaternion(0.4f + 0.01f * t, axis), 2e-5f))
+            << t;
+    }
 }
 
 TEST(Slerp, NoShortestPathCorrection) {
@@ -249,5 +261,15 @@ TEST(Slerp, EqualAndOppositeInputs) {
         EXPECT_NEAR(at1.y, q.x, 1e-7f);
         EXPECT_NEAR(at1.z, -q.w, 1e-7f);
         EXPECT_NEAR(at1.w, q.z, 1e-7f);
+        // In between, the path is the quarter great circle from p to the unit quaternion r
+        // perpendicular to it: unit length, at angle t * pi / 2 from p.
+        const Quaternion r(-q.y, q.x, -q.w, q.z);
+        for (float t : {0.25f, 0.5f, 0.8f}) {
+            const Quaternion s = slerp(p, q, t);
+            const double angle = t * 3.14159265358979 / 2;
+            EXPECT_NEAR(s.x * s.x + s.y * s.y + s.z * s.z + s.w * s.w, 1, 1e-5f) << t;
+            EXPECT_NEAR(s.x * p.x + s.y * p.y + s.z * p.z + s.w * p.w, std::cos(angle), 1e-6) << t;
+            EXPECT_NEAR(s.x * r.x + s.y * r.y + s.z * r.z + s.w * r.w, std::sin(angle), 1e-6) << t;
+        }
     }
 }

@@ -104,6 +104,23 @@ TEST(Vector, DivisionIsPerComponentNotByReciprocal) {
     EXPECT_EQ(v.x, value / f);
     EXPECT_EQ(v.y, value / f);
     EXPECT_EQ(v.z, value / f);
+
+    // normalize divides too: an axis vector becomes the exact unit vector even where
+    // len * (1 / len) is not 1.
+    float len = 0;
+    for (float candidate = 2; candidate < 1000; candidate += 1) {
+        if (candidate * (1 / candidate) != 1) {
+            len = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(len, 0) << "no distinguishing length found";
+    for (int axis = 0; axis < 3; ++axis) {
+        Vector3 u(0, 0, 0), unit(0, 0, 0);
+        u[axis] = len;
+        unit[axis] = 1;
+        EXPECT_TRUE(nearVector(u.normalize(), unit, 0)) << "length " << len;
+    }
 }
 
 TEST(Vector, LengthDotCrossAndNormalize) {
