@@ -245,6 +245,24 @@ TEST_F(NormalMapTextures, SingleComponentHeightsAreTakenAsTheyAre) {
     EXPECT_EQ(readRgba(GL_TEXTURE_2D, 0), (Bytes{128, 217, 217, 0, 128, 38, 217, 255}));
 }
 
+TEST_F(NormalMapTextures, GreyPngFromPillowIsReadBottomRowFirst) {
+    // The picture's top row is (0, 255), its bottom row (255, 0). Every texel differs from both
+    // neighbours by a full step, so each normal is (+-1, -+1, 1) / sqrt(3): bytes 201 and 54, with
+    // the sign of each texel's own height. Read top row first, the two rows would trade places.
+    const std::string path = dir.file("heights.png");
+    const std::string code =
+        "from PIL import Image; Image.frombytes('L', (2, 2), bytes([0, 255, "
+        "255, 0])).save('" +
+        path + "')";
+    ASSERT_EQ(runCommand("/usr/bin/python3 -c \"" + code + "\"").status, 0);
+    ASSERT_NE(createNormalHeightMap(false, path.c_str(), 1.0f), 0u);
+    EXPECT_EQ(readRgba(GL_TEXTURE_2D, 0), (Bytes{201, 54, 201, 255, 54, 201, 201, 0,  //
+                                                 54, 201, 201, 0, 201, 54, 201, 255}));
+    ASSERT_NE(createNormalMapFromHeightMap(false, path.c_str(), 1.0f), 0u);
+    EXPECT_EQ(readRgba(GL_TEXTURE_2D, 0), (Bytes{201, 54, 201, 255, 54, 201, 201, 255,  //
+                                                 54, 201, 201, 255, 201, 54, 201, 255}));
+}
+
 TEST_F(NormalMapTextures, NormalHeightMapLevelsAreOpenGLsAverages) {
     // Heights rising along a row of 4; level 1 is OpenGL's box filter of level 0.
     const Bytes heights = {0, 0, 0, 80, 80, 80, 160, 160, 160, 240, 240, 240};
