@@ -133,3 +133,22 @@ TEST_F(Screenshot, ReplacesALongerFileEntirely) {
 TEST_F(Screenshot, FileThatCannotBeOpenedGivesFalse) {
     EXPECT_FALSE(saveScreenshot(dir.file("missing/folder/shot.tga").c_str()));
 }
+
+// A full disk must not pass for a written screenshot.
+TEST_F(Screenshot, WriteThatFailsGivesFalse) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full to write to";
+    }
+    EXPECT_FALSE(saveScreenshot("/dev/full"));
+}
+
+TEST_F(Screenshot, LeavesThePackAlignmentAsItFoundIt) {
+    for (GLint alignment : {2, 8}) {
+        SCOPED_TRACE(alignment);
+        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+        ASSERT_TRUE(saveScreenshot(dir.file("shot.tga").c_str()));
+        GLint after = 0;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &after);
+        EXPECT_EQ(after, alignment);
+    }
+}

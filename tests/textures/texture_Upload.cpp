@@ -191,3 +191,21 @@ TEST_F(CompressedUpload, NoStoredLevelsLetsTheDriverGenerateThem) {
     EXPECT_EQ(generateMipmap(), GL_FALSE);
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH), 0);
 }
+
+// Without blocks or without the driver's entry point there is nothing to upload; saying so beats
+// a call through a null pointer.
+TEST_F(CompressedUpload, NothingToUploadGivesFalseAndLeavesTheTextureEmpty) {
+    CompressedTexture noBlocks(8, 2, 4, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 1, 0);
+    EXPECT_FALSE(noBlocks.upload(GL_TEXTURE_2D, false));
+    EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 0);
+
+    // No stored levels, so an upload that went ahead would also switch on mipmap generation.
+    std::unique_ptr<CompressedTexture> texture(dxt5WithLevels(0));
+    const PFNGLCOMPRESSEDTEXIMAGE2DARBPROC entryPoint = glCompressedTexImage2DARB;
+    glCompressedTexImage2DARB = nullptr;
+    const bool uploaded = texture->upload(GL_TEXTURE_2D, true);
+    glCompressedTexImage2DARB = entryPoint;
+    EXPECT_FALSE(uploaded);
+    EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 0);
+    EXPECT_EQ(generateMipmap(), GL_FALSE);
+}
