@@ -269,6 +269,90 @@ TEST_F(DemoTrace, FramesWritePairOneThenPairZeroAndDrawThePairJustWritten) {
     }
 }
 
+// What was bound for one draw of a frame: the particle draws, and the floor and decal batches.
+struct DrawBinding {
+    std::string what;  // "points", or "quads N" for an immediate-mode batch of N vertices
+    int program;
+    int texture;
+    bool operator==(const DrawBinding& other) const {
+        return what == other.what && program == other.program && texture == other.texture;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const DrawBinding& draw) {
+    return out << draw.what << " program " << draw.program << " texture " << draw.texture;
+}
+
+int number(const std::string& value) {
+    return std::atoi(value.c_str() + (value.rfind('&', 0) == 0 ? 1 : 0));
+}
+
+std::vector<DrawBinding> drawBindings(const std::vector<Call>& frame, int& program) {
+    std::vector<DrawBinding> draws;
+    int texture = 0;
+    int batchVertices = -1;  // -1 outside glBegin/glEnd
+    std::string batchMode;
+    for (const Call& call : frame) {
+        if (std::regex_match(call.name, std::regex("glUseProgram(ObjectARB)?"))) {
+            program = number(call.arg(call.name == "glUseProgram" ? "program" : "programObj"));
+        } else if (call.name == "glBindTexture" && call.arg("target") == "GL_TEXTURE_2D") {
+            texture = number(call.arg("texture"));
+        } else if (call.name == "glDrawArrays" && call.arg("mode") == "GL_POINTS") {
+            draws.push_back({"points", program, texture});
+        } else if (call.name == "glBegin") {
+            batchVertices = 0;
+            batchMode = call.arg("mode") == "GL_QUADS" ? "quads " : call.arg("mode") + " ";
+        } else if (call.name.rfind("glVertex", 0) == 0 && batchVertices >= 0) {
+            batchVertices++;
+        } else if (call.name == "glEnd") {
+            draws.push_back({batchMode + std::to_string(batchVertices), program, texture});
+            batchVertices = -1;
+        }
+    }
+    return draws;
+}
+
+// The simulation pass runs the program idle gives "dt" to and the drawing pass another one; the
+// floor and the decals use no program. The textures are the ones made at start-up in the order
+// spark, floor, decal.
+TEST_F(DemoTrace, EachPassDrawsWithItsProgramAndTexture) {
+    std::vector<int> textures;
+    int program = 0;
+    int transformProgram = 0;
+    bool looping = false;
+    for (const Call& call : trace->calls) {
+        looping = looping || call.name == "glClear";
+        if (call.name == "glGenTextures") {
+            textures.push_back(number(call.arg("textures")));
+        } else if (std::regex_match(call.name, std::regex("glUseProgram(ObjectARB)?"))) {
+            program = number(call.arg(call.name == "glUseProgram" ? "program" : "programObj"));
+        } else if (looping && transformProgram == 0 &&
+                   std::regex_match(call.name, std::regex("glUniform1f(ARB)?"))) {
+            transformProgram = program;
+        }
+    }
+    ASSERT_EQ(textures.size(), 3u);
+    ASSERT_NE(transformProgram, 0) << "no dt was set in the frame loop";
+
+    std::vector<std::vector<Call>> loop = frames(*trace);
+    ASSERT_GE(loop.size(), 3u);
+    int particlesProgram = 0;
+    for (size_t k = 0; k < loop.size(); k++) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        int bound = 0;
+        std::vector<DrawBinding> draws = drawBindings(loop[k], bound);
+        ASSERT_EQ(draws.size(), 4u);
+        particlesProgram = particlesProgram ? particlesProgram : draws[3].program;
+        EXPECT_EQ(draws[0], (DrawBinding{"points", transformProgram, textures[0]}));
+        EXPECT_EQ(draws[1], (DrawBinding{"quads 4", 0, textures[1]}));
+        EXPECT_EQ(draws[2], (DrawBinding{"quads 8", 0, textures[2]}));
+        EXPECT_EQ(draws[3], (DrawBinding{"points", particlesProgram, textures[0]}));
+        EXPECT_NE(particlesProgram, transformProgram);
+        EXPECT_NE(particlesProgram, 0);
+        EXPECT_EQ(bound, 0) << "a program is left bound at the end of the frame";
+    }
+}
+
 // The camera the demo should have after each input, by its rules for keys and the mouse.
 struct Controls {
     Camera camera = demoCamera();
