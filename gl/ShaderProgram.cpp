@@ -173,7 +173,9 @@ bool ShaderProgram::checkGlError() {
     if (error == GL_NO_ERROR) {
         return true;
     }
-    glError = reinterpret_cast<const char*>(gluErrorString(error));
+    // GLU knows no text for the codes newer than it (a lost context among them) and gives null.
+    const GLubyte* text = gluErrorString(error);
+    glError = text != nullptr ? reinterpret_cast<const char*>(text) : "unknown GL error";
     return false;
 }
 
