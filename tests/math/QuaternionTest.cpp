@@ -53,19 +53,24 @@ TEST(Quaternion, FromMatrixWorkedValues) {
     struct Case {
         Matrix3 m;
         Quaternion expected;
+        float tolerance;
     };
     const Case cases[] = {
-        {Matrix3(1.0f), Quaternion(0, 0, 0, 1)},
-        {diagonal(1, -1, -1), Quaternion(1, 0, 0, 0)},
-        {diagonal(-1, 1, -1), Quaternion(0, 1, 0, 0)},
-        {diagonal(-1, -1, 1), Quaternion(0, 0, 1, 0)},
+        {Matrix3(1.0f), Quaternion(0, 0, 0, 1), 0},
+        {diagonal(1, -1, -1), Quaternion(1, 0, 0, 0), 0},
+        {diagonal(-1, 1, -1), Quaternion(0, 1, 0, 0), 0},
+        {diagonal(-1, -1, 1), Quaternion(0, 0, 1, 0), 0},
+        // Any positive trace, however small, takes the scalar-part path: w = sqrt(trace + 1) / 2.
+        {Matrix3(0.1f), Quaternion(0, 0, 0, float(std::sqrt(1.3) / 2)), 1e-6f},
+        // A trace of 0 or less works from the largest diagonal element, the first of a tie.
+        {Matrix3(-0.1f), Quaternion(float(std::sqrt(1.1) / 2), 0, 0, 0), 1e-6f},
     };
     for (const Case& c : cases) {
         const Quaternion q(c.m);
-        EXPECT_EQ(q.x, c.expected.x);
-        EXPECT_EQ(q.y, c.expected.y);
-        EXPECT_EQ(q.z, c.expected.z);
-        EXPECT_EQ(q.w, c.expected.w);
+        EXPECT_NEAR(q.x, c.expected.x, c.tolerance);
+        EXPECT_NEAR(q.y, c.expected.y, c.tolerance);
+        EXPECT_NEAR(q.z, c.expected.z, c.tolerance);
+        EXPECT_NEAR(q.w, c.expected.w, c.tolerance);
     }
     // A zero matrix takes the largest-diagonal path with s = 1 and so gives (0.5, 0, 0, 0).
     const Quaternion zero(Matrix3(0.0f));
