@@ -112,7 +112,10 @@ void Camera::transform(const Transform& t) {
     viewDir = t.transformDir(viewDir);
     upDir = t.transformDir(upDir);
     sideDir = t.transformDir(sideDir);
-    rightHanded = dot(cross(upDir, viewDir), sideDir) > 0.0001f;
+    // The triple product scales with the three lengths; measured against them, a transform that
+    // shrinks the camera is not mistaken for a reflection.
+    const float volume = upDir.length() * viewDir.length() * sideDir.length();
+    rightHanded = dot(cross(upDir, viewDir), sideDir) > 0.0001f * volume;
     computeMatrix();
 }
 

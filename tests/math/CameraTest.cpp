@@ -255,6 +255,15 @@ TEST(Camera, TransformCarriesTheViewAlong) {
             EXPECT_NEAR(b.depth, 2.5f * a.depth, 1e-4f * b.depth);
         }
 
+        // However small the scale, only a reflection changes the handedness.
+        for (float factor : {0.01f, 1e-3f}) {
+            Camera shrunk = original;
+            shrunk.transform(Transform{Matrix3(factor), Vector3(0, 0, 0)});
+            Camera translated = original;
+            translated.moveBy(original.getPos() * (factor - 1));
+            expectSameCamera(shrunk, translated, 1e-5f);
+        }
+
         // A reflecting transform reverses the handedness, which the flag must record.
         Camera reflected = original;
         reflected.transform(Transform{Matrix3::mirrorX(), Vector3(0, 0, 0)});
