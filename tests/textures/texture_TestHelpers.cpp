@@ -9,7 +9,9 @@
 namespace imagetest {
 
 std::unique_ptr<Texture> decode(TextureLoader& loader, const std::vector<uint8_t>& bytes) {
-    auto* buffer = static_cast<uint8_t*>(malloc(bytes.size() + 1));
+    // Exactly the bytes given (one only for an empty file), so a read one past the end is caught
+    // by the address sanitizer.
+    auto* buffer = static_cast<uint8_t*>(malloc(bytes.empty() ? 1 : bytes.size()));
     if (!bytes.empty()) {
         memcpy(buffer, bytes.data(), bytes.size());
     }
