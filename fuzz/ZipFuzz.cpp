@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "fuzz/FuzzChecks.h"
 #include "resources/FileData.h"
@@ -53,9 +54,14 @@ void checkMember(const ZipEntry& entry, const FileData& member) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ArchiveFile archive;
     ZipFileSystem zip(archive.write(data, size));
+    // A name listed twice stands for its first entry.
+    std::unordered_set<std::string> seen;
     for (const ZipEntry& entry : zip.entries) {
         for (char c : entry.name) {
             requireThat(c < 'A' || c > 'Z', "listed names are lowered");
+        }
+        if (!seen.insert(entry.name).second) {
+            continue;
         }
         std::unique_ptr<FileData> member(zip.getFile(entry.name));
         if (member) {
