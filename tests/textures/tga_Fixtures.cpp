@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/TestFiles.h"
 #include "tests/textures/texture_TestHelpers.h"
 #include "textures/TgaLoader.h"
 
@@ -249,5 +252,81 @@ TEST(TgaFixtures, WidthOrHeightZeroGivesAnEmptyTexture) {
         EXPECT_EQ(texture->getWidth(), tga.width);
         EXPECT_EQ(texture->getHeight(), tga.height);
         EXPECT_TRUE(storedBytes(*texture).empty());
+    }
+}
+
+namespace {
+
+// One 16-bit pixel of every channel value across a row: red counts up, blue down, green moves with
+// the row; bit 15 alternates and must change nothing.
+Bytes fiveBitPixel(int x, int y) {
+    const int v = (x % 2) << 15 | (x % 32) << 10 | ((x + 11 * y) % 32) << 5 | (31 - x % 32);
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+
+Bytes fiveBitRows(int width, int height, bool runLength) {
+    Bytes pixels;
+    for (int y = 0; y < height; y++) {
+        if (runLength) {
+            // A run of the row's first pixel over two pixels, then the rest raw.
+            pixels.push_back(0x81);
+            const Bytes first = fiveBitPixel(0, y);
+            pixels.insert(pixels.end(), first.begin(), first.end());
+            pixels.push_back(static_cast<uint8_t>(width - 3));
+        }
+        for (int x = runLength ? 2 : 0; x < width; x++) {
+            const Bytes pixel = fiveBitPixel(x, y);
+            pixels.insert(pixels.end(), pixel.begin(), pixel.end());
+        }
+    }
+    return pixels;
+}
+
+}  // namespace
+
+// Pillow widens a 5-bit channel v to v * 255 / 31 rounded down; this loader repeats the top bits
+// below (v * 255 / 31 rounded to nearest). So every channel may differ from Pillow's by 1, never
+// more. Pillow reads no 15-bit TGA, so 15 bits are covered by the table above only.
+TEST(TgaFixtures, SixteenBitColourMatchesPillowToOneStep) {
+    const int width = 40;
+    const int height = 3;
+    Bytes colourMap;
+    Bytes indices;
+    for (int x = 0; x < width; x++) {
+        const Bytes entry = fiveBitPixel(x, 0);
+        colourMap.insert(colourMap.end(), entry.begin(), entry.end());
+        indices.push_back(static_cast<uint8_t>(width - 1 - x));
+    }
+    Tga withMap = mapped(1, 16, colourMap, width, indices);
+    const struct {
+        const char* name;
+        Tga tga;
+    } cases[] = {
+        {"raw, bottom row first", image(2, 16, width, height, fiveBitRows(width, height, false))},
+        {"raw, top row first",
+         image(2, 16, width, height, fiveBitRows(width, height, false), 0x20)},
+        {"run-length", image(10, 16, width, height, fiveBitRows(width, height, true))},
+        {"run-length, top row first",
+         image(10, 16, width, height, fiveBitRows(width, height, true), 0x20)},
+        {"colour map of 16-bit entries", withMap},
+    };
+    TgaLoader loader;
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("five.tga");
+        writeFileBytes(path, build(c.tga));
+        const PillowImage reference = pillowDecode(path, "RGB");
+        ASSERT_TRUE(reference.ok) << reference.message;
+        std::unique_ptr<Texture> texture = decodeFile(loader, path);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getNumComponents(), 3);
+        const Bytes decoded = storedBytes(*texture);
+        ASSERT_EQ(decoded.size(), reference.pixels.size());
+        int largest = 0;
+        for (std::size_t i = 0; i < decoded.size(); i++) {
+            largest = std::max(largest, std::abs(decoded[i] - reference.pixels[i]));
+        }
+        EXPECT_LE(largest, 1);
     }
 }
