@@ -107,6 +107,14 @@ Bmp blackWhite(int width, Bytes pixels) {
     return bmp;
 }
 
+// An 8-bit run-length file that stores no palette: the 256 entries are still taken from offset
+// 54, where the run-length stream lies, and entries that the end of the file cuts stay black.
+Bmp paletteFromTheStream(Bytes stream) {
+    Bmp bmp = indexed(8, 1, 1, 1, std::move(stream));
+    bmp.palette.clear();
+    return bmp;
+}
+
 Bmp declaringSixteenColours() {
     Bmp bmp = indexed(8, 2, 1, 0, {200, 3, 0, 0});
     bmp.coloursUsed = 16;
@@ -151,6 +159,14 @@ const std::vector<DecodeCase>& decodeCases() {
          rampPixels({5, -1, -1, -1, -1, 6, -1, -1, -1})},
         {"RLE8: a delta within the row keeps the pixels already decoded in it",
          indexed(8, 4, 1, 1, {1, 5, 0, 2, 2, 0, 1, 6, 0, 0, 0, 1}), 3, rampPixels({5, -1, -1, 6})},
+        {"the palette is read from offset 54 even where the pixel data lies",
+         paletteFromTheStream({1, 0, 0, 1}),
+         3,
+         {0, 0, 1}},
+        {"a palette entry cut by the end of the file stays black",
+         paletteFromTheStream({1, 1, 0, 0, 0, 1}),
+         3,
+         {0, 0, 0}},
         {"RLE8: pixels beyond the width and rows beyond the height are dropped",
          indexed(8, 2, 1, 1, {5, 3, 0, 0, 4, 7, 0, 2, 200, 200, 9, 1, 0, 1}), 3,
          rampPixels({3, 3})},
