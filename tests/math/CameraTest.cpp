@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "CameraTestHelpers.h"
 #include "math/Camera.h"
+
+// The argument types are packed floats in their documented order.
+static_assert(offsetof(Plane, dist) == sizeof(Vector3) && sizeof(Plane) == 16, "n, then dist");
+static_assert(offsetof(Transform, translation) == sizeof(Matrix3) && sizeof(Transform) == 48,
+              "matrix, then translation");
 
 namespace {
 
