@@ -328,10 +328,7 @@ Texture* BmpLoader::load(FileData* file) {
         return nullptr;
     }
     const int components = header.bitsPerPixel == 32 ? 4 : 3;
-    std::size_t bytes = 0;
-    if (!checkedTextureSize(header.width, header.height, components, 1, &bytes)) {
-        return nullptr;
-    }
+    // Sizes are positive here, so no pixel array means the size was refused or not allocated.
     std::unique_ptr<Texture> texture(new Texture(header.width, header.height, components, 1));
     if (texture->getData() == nullptr) {
         return nullptr;
