@@ -61,6 +61,7 @@ bool saveScreenshot(const char* fileName) {
     if (!checkedTextureSize(width, height, 3, 1, &bytes)) {
         return false;
     }
+    // One spare byte: malloc(0) may give null, and a window without pixels is not a failure.
     std::unique_ptr<uint8_t, FreeDeleter> pixels(static_cast<uint8_t*>(malloc(bytes + 1)));
     if (pixels == nullptr) {
         return false;
