@@ -20,10 +20,15 @@ const char* const kDecoded[] = {
     "pal8w126.bmp", "rgb24.bmp",         "rgb24pal.bmp", "rgb32.bmp",
 };
 
-// Decoded, but Pillow 9.4 is no reference for it: Pillow drops the last pixel of every RLE4
+// Decoded, but Pillow 9.4 is no reference for them: Pillow drops the last pixel of every RLE4
 // absolute run of odd length, shifting the rest of such rows left (each row of this file sums to
-// exactly its width only when that pixel is kept). The odd runs are covered by the fixtures.
-const char* const kDecodedPillowDiffers[] = {"pal4rle.bmp"};
+// exactly its width only when that pixel is kept). Each is the picture of an uncompressed file of
+// the suite, whose Pillow decode is the reference instead.
+struct DecodedLikeTwin {
+    const char* name;
+    const char* twin;
+};
+const DecodedLikeTwin kDecodedPillowDiffers[] = {{"pal4rle.bmp", "pal4.bmp"}};
 
 // Well-formed files of forms the loader refuses, and why.
 struct Refused {
@@ -69,7 +74,9 @@ class BmpCorpus : public ::testing::Test {
 
 TEST_F(BmpCorpus, EveryGoodFileIsClassified) {
     std::set<std::string> classified(std::begin(kDecoded), std::end(kDecoded));
-    classified.insert(std::begin(kDecodedPillowDiffers), std::end(kDecodedPillowDiffers));
+    for (const DecodedLikeTwin& decoded : kDecodedPillowDiffers) {
+        classified.insert(decoded.name);
+    }
     for (const Refused& refused : kRefused) {
         classified.insert(refused.name);
     }
@@ -94,15 +101,16 @@ TEST_F(BmpCorpus, DecodedFilesMatchPillow) {
     }
 }
 
-TEST_F(BmpCorpus, Rle4FileWherePillowDiffersStillDecodes) {
-    for (const char* name : kDecodedPillowDiffers) {
-        SCOPED_TRACE(name);
-        const PillowImage reference = pillowDecode(good(name), "RGB");
+TEST_F(BmpCorpus, Rle4FileWherePillowDiffersMatchesItsUncompressedTwin) {
+    for (const DecodedLikeTwin& decoded : kDecodedPillowDiffers) {
+        SCOPED_TRACE(decoded.name);
+        const PillowImage reference = pillowDecode(good(decoded.twin), "RGB");
         ASSERT_TRUE(reference.ok) << reference.message;
-        std::unique_ptr<Texture> texture = decodeFile(loader, good(name));
+        std::unique_ptr<Texture> texture = decodeFile(loader, good(decoded.name));
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->getWidth(), reference.width);
         EXPECT_EQ(texture->getHeight(), reference.height);
+        EXPECT_EQ(describeDifference(storedBytes(*texture), reference.pixels), "");
     }
 }
 
