@@ -88,3 +88,17 @@ TEST(InspectImage, BadArgumentsPrintUsageAndExit2) {
     EXPECT_EQ(noSubcommand.output.rfind("usage: embers-inspect", 0), 0u);
     EXPECT_EQ(runCommand(binDir() + "/embers-inspect frobnicate 2>&1").status, 2);
 }
+
+// The summary may already be out, but a raw file that could not be written is a failure.
+TEST(InspectImage, RawFileThatCannotBeWrittenExits1) {
+    TempDir dir;
+    writePicture(dir, "picture.tga");
+    for (const std::string& out : {dir.file("missing/out.raw"), std::string("/dev/full")}) {
+        SCOPED_TRACE(out);
+        const CommandResult result =
+            runCommand(inspectImage(dir.file("picture.tga") + " --raw " + out + " 2>&1"));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.output.find("embers-inspect: cannot write " + out), std::string::npos)
+            << result.output;
+    }
+}
