@@ -126,6 +126,9 @@ TEST(ImageLoading, FailuresPrintTheSystemsMessages) {
     writeFileText(dir.file("garbage.bmp"), "not a bitmap at all, just text");
     ASSERT_TRUE(registerTextureLoader("alwaysnull", new CountingLoader(false)));
     writeFileText(dir.file("x.alwaysnull"), "data");
+    // 127 characters with the dot: still an extension, so the file is read and looked up.
+    const std::string longest = dir.file("x." + std::string(126, 'e'));
+    writeFileText(longest, "data");
 
     const struct {
         std::string name;
@@ -136,6 +139,7 @@ TEST(ImageLoading, FailuresPrintTheSystemsMessages) {
         {dir.file("missing.bmp"), "Cannot load \"" + dir.file("missing.bmp") + "\"\n"},
         {dir.file("garbage.bmp"), "No loader for " + dir.file("garbage.bmp") + " !!!\n"},
         {dir.file("x.alwaysnull"), "No loader for " + dir.file("x.alwaysnull") + " !!!\n"},
+        {longest, "No loader for " + longest + " !!!\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,6 +66,16 @@ Tga mapped(int type, int entrySize, Bytes colourMap, int width, Bytes pixels) {
     return tga;
 }
 
+// 256 entries of 24 bits: entry k is blue k, green k + 1, red k + 2 (each modulo 256).
+Bytes fullMap() {
+    Bytes map;
+    for (int k = 0; k < 256; k++) {
+        map.insert(map.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(k + 1),
+                               static_cast<uint8_t>(k + 2)});
+    }
+    return map;
+}
+
 Tga withId(Tga tga, Bytes id) {
     tga.id = std::move(id);
     return tga;
@@ -139,6 +149,10 @@ const std::vector<DecodeCase>& decodeCases() {
          mapped(1, 24, {1, 2, 3}, 2, {0, 9}),
          3,
          {3, 2, 1, 0, 0, 0}},
+        {"a colour map of 256 entries is whole",
+         mapped(1, 24, fullMap(), 2, {255, 0}),
+         3,
+         {1, 0, 255, 2, 1, 0}},
         {"the image ID is skipped",
          withId(image(2, 24, 1, 1, {1, 2, 3}), {9, 9, 9, 9}),
          3,
