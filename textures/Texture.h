@@ -16,7 +16,8 @@ constexpr std::size_t kMaxTextureBytes = std::size_t(1) << 28;
 
 // The byte count of a width x height x components x depth pixel array, computed without overflow.
 // Gives false for a negative factor or a product above kMaxTextureBytes; zero factors give a size
-// of 0. Every loader asks this before it trusts sizes taken from a file header.
+// of 0. The Texture constructor asks it before allocating, so sizes taken from a file header never
+// drive an allocation unchecked.
 bool checkedTextureSize(int width, int height, int numComponents, int depth, std::size_t* bytes);
 
 // A decoded image: rows of width x numComponents bytes, row 0 the bottom of the picture.
