@@ -37,36 +37,55 @@ LoadedFaces loadCube(const DdsFile& dds) {
     return loaded;
 }
 
-// Six 3 x 2 faces of 24 bits with two mip levels each; each face's bytes start from its own
-// value, so a face read from the wrong place shows.
+struct UncompressedCube {
+    const char* what;
+    uint32_t width;
+    uint32_t height;
+    uint32_t mipMapCount;
+    size_t faceBytes;  // every level of one face, rows padded to 4 bytes
+};
+
+// Each geometry walks the further levels differently: the height reaches 1 before the width,
+// and a run of 1 x 1 levels is skipped as one.
+const UncompressedCube kUncompressedCubes[] = {
+    {"3 x 2, 2 levels", 3, 2, 2, 2 * 12 + 1 * 4},
+    {"8 x 2, 3 levels: 8 x 2, 4 x 1, 2 x 1", 8, 2, 3, 2 * 24 + 1 * 12 + 1 * 8},
+    {"2 x 2, 5 levels: 2 x 2 and four of 1 x 1", 2, 2, 5, 2 * 8 + 4 * 4},
+    {"1 x 1, no mip-map count", 1, 1, 0, 4},
+};
+
+// Six faces of 24 bits; each face's bytes start from its own value, so a face read from the
+// wrong place shows.
 TEST(DdsCubemap, UncompressedFacesFollowEachOtherPastTheirMipLevels) {
-    DdsFile dds = cubeHeader(kDdsAllFaces);
-    dds.width = 3;
-    dds.height = 2;
-    dds.bitCount = 24;
-    dds.mipMapCount = 2;
-    const size_t topLevel = 2 * 12;  // rows of 9 bytes padded to 12
-    const size_t secondLevel = 1 * 4;
-    std::vector<std::vector<uint8_t>> faceBytes;
-    for (int i = 0; i < 6; ++i) {
-        faceBytes.push_back(countingBytes(topLevel + secondLevel, static_cast<uint8_t>(40 * i)));
-        dds.data.insert(dds.data.end(), faceBytes.back().begin(), faceBytes.back().end());
-    }
-    LoadedFaces loaded = loadCube(dds);
-    ASSERT_TRUE(loaded.ok);
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(loaded.face[i], nullptr);
-        EXPECT_EQ(loaded.face[i]->getNumComponents(), 3);
-        const std::vector<uint8_t>& in = faceBytes[i];
-        const std::vector<uint8_t> stored = rowsAsStored(*loaded.face[i]);
-        for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 3; ++x) {
-                const size_t from = y * 12 + x * 3;
-                const size_t to = (y * 3 + x) * 3;
-                EXPECT_EQ(stored[to], in[from + 2]);
-                EXPECT_EQ(stored[to + 1], in[from + 1]);
-                EXPECT_EQ(stored[to + 2], in[from]);
+    for (const UncompressedCube& c : kUncompressedCubes) {
+        SCOPED_TRACE(c.what);
+        DdsFile dds = cubeHeader(kDdsAllFaces);
+        dds.width = c.width;
+        dds.height = c.height;
+        dds.bitCount = 24;
+        dds.mipMapCount = c.mipMapCount;
+        const size_t rowBytes = (c.width * 3 + 3) / 4 * 4;
+        std::vector<std::vector<uint8_t>> faceBytes;
+        for (int i = 0; i < 6; ++i) {
+            faceBytes.push_back(countingBytes(c.faceBytes, static_cast<uint8_t>(40 * i)));
+            dds.data.insert(dds.data.end(), faceBytes.back().begin(), faceBytes.back().end());
+        }
+        LoadedFaces loaded = loadCube(dds);
+        ASSERT_TRUE(loaded.ok);
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(loaded.face[i], nullptr);
+            EXPECT_EQ(loaded.face[i]->getNumComponents(), 3);
+            const std::vector<uint8_t>& in = faceBytes[i];
+            const std::vector<uint8_t> stored = rowsAsStored(*loaded.face[i]);
+            for (size_t y = 0; y < c.height; ++y) {
+                for (size_t x = 0; x < c.width; ++x) {
+                    const size_t from = y * rowBytes + x * 3;
+                    const size_t to = (y * c.width + x) * 3;
+                    EXPECT_EQ(stored[to], in[from + 2]);
+                    EXPECT_EQ(stored[to + 1], in[from + 1]);
+                    EXPECT_EQ(stored[to + 2], in[from]);
+                }
             }
         }
     }

@@ -91,6 +91,11 @@ std::vector<PixelCase> pixelCases() {
     DdsFile noGreen = sixteenBit({0xFF, 0xFF, 0, 0});
     noGreen.greenMask = 0;
     cases.push_back({"16-bit without a green mask", noGreen, 3, GL_RGB, {255, 0, 255}});
+    // One pixel per row: 2 bytes of pixel and 2 of padding, which must not be read as pixels.
+    DdsFile paddedSixteen = sixteenBit({0xFF, 0xFF, 0xEE, 0xEE, 0x00, 0xF8, 0xEE, 0xEE});
+    paddedSixteen.height = 2;
+    cases.push_back(
+        {"16-bit rows padded to 4 bytes", paddedSixteen, 3, GL_RGB, {255, 255, 255, 255, 0, 0}});
     // A volume of three 2 x 1 slices: the texture holds the first.
     DdsFile volume = eightBit(0, 0, 0, 0xFF);
     volume.height = 1;
