@@ -122,6 +122,43 @@ TEST(JpegFixtures, EveryPrefixGivesNullOrTheFullPicture) {
     EXPECT_LT(firstComplete, bytes.size());
 }
 
+// A segment whose length runs past the end of the data: libjpeg skips it through the source,
+// which must stop at the end (the sanitizer build sees any read beyond it). No frame follows, so
+// there is no picture.
+TEST(JpegFixtures, SegmentLongerThanTheDataGivesNull) {
+    std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xFE, 0x10, 0x00};
+    bytes.insert(bytes.end(), 20, 'c');
+    EXPECT_EQ(loadBytes(bytes), nullptr);
+}
+
+// Warnings keep libjpeg's standard handling: the first of a decode is printed, later ones are
+// not. Junk before a marker warns, and the cut-off entropy data then warns again.
+TEST(JpegFixtures, OnlyTheFirstWarningIsPrinted) {
+    TempDir dir;
+    const std::string path = writeJpeg(dir, "warned.jpg", "RGB", "(16, 16)",
+                                       "[(x * 16 % 256, 255 - y * 16, 64) for y in range(16) "
+                                       "for x in range(16)]");
+    ASSERT_NE(path, "") << "Pillow could not write the fixture";
+    const std::vector<uint8_t> original = readFileBytes(path);
+    // Three junk bytes between the start-of-image marker and the next one.
+    std::vector<uint8_t> junked = original;
+    junked.insert(junked.begin() + 2, 3, 0x01);
+    const uint8_t scanMarker[] = {0xFF, 0xDA};
+    auto scan = std::search(junked.begin(), junked.end(), scanMarker, scanMarker + 2);
+    ASSERT_NE(scan, junked.end());
+    junked.erase(scan + 30, junked.end());
+
+    std::unique_ptr<FileData> file = fileDataFrom(junked);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Texture> texture(JpegLoader().load(file.get()));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getWidth(), 16);
+    EXPECT_EQ(texture->getHeight(), 16);
+    EXPECT_NE(messages.find("3 extraneous bytes"), std::string::npos) << messages;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+}
+
 // A frame header claiming 65500 x 65500 pixels describes more than any texture may hold.
 TEST(JpegFixtures, HugeDeclaredSizeGivesNull) {
     TempDir dir;
