@@ -196,7 +196,9 @@ TEST(PngFixtures, RefusedHeadersGiveNull) {
     }
 }
 
-// Every prefix of a small file: null (libpng reports the early end), except the whole file.
+// Every prefix of a small file: null, except the whole file. However little is missing, the read
+// callback refuses to supply it, so libpng reports the early end, not a damaged chunk; only the
+// empty file, which has no signature, never reaches libpng.
 TEST(PngFixtures, EveryPrefixGivesNull) {
     PngFile png{4, 3, 8, 6, {}, {}, {}};
     for (int y = 0; y < 3; ++y) {
@@ -205,7 +207,9 @@ TEST(PngFixtures, EveryPrefixGivesNull) {
     const std::vector<uint8_t> bytes = png.bytes();
     for (size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(loadBytes({bytes.begin(), bytes.begin() + length}).texture, nullptr);
+        LoadResult loaded = loadBytes({bytes.begin(), bytes.begin() + length});
+        EXPECT_EQ(loaded.texture, nullptr);
+        EXPECT_EQ(loaded.messages, length == 0 ? "" : "libpng error: Read error\n");
     }
     EXPECT_NE(loadBytes(bytes).texture, nullptr);
 }
