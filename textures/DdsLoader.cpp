@@ -109,6 +109,12 @@ const CompressedFormat* findCompressedFormat(const DdsHeader& header) {
     return nullptr;
 }
 
+// Only DXT1 has a choice: its blocks may or may not use their 1-bit alpha, and only the pixel
+// format says which.
+GLenum chooseGlFormat(const DdsHeader& header, const CompressedFormat& format) {
+    return (header.pixelFlags & kPixelAlpha) != 0 ? format.alphaFormat : format.opaqueFormat;
+}
+
 // Uncompressed rows are padded to a multiple of 4 bytes in the file.
 std::size_t paddedRowBytes(int width, int bytesPerPixel) {
     return (std::size_t(width) * bytesPerPixel + 3) & ~std::size_t(3);
@@ -339,8 +345,7 @@ Texture* loadCompressed(FileData* file, const DdsHeader& header) {
     if (!layoutCompressed(header, *format, std::max<uint32_t>(header.mipMapCount, 1), &layout)) {
         return nullptr;
     }
-    const GLenum glFormat =
-        (header.pixelFlags & kPixelAlpha) != 0 ? format->alphaFormat : format->opaqueFormat;
+    const GLenum glFormat = chooseGlFormat(header, *format);
     // The size check above bounds the level count far below INT_MAX.
     return readCompressed(file, header, format->components, glFormat,
                           static_cast<int>(header.mipMapCount), layout);
@@ -390,8 +395,7 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, int components
     if (!layoutCompressed(header, *format, levels, &layout)) {
         return false;
     }
-    const GLenum glFormat =
-        (header.pixelFlags & kPixelAlpha) != 0 ? format->alphaFormat : format->opaqueFormat;
+    const GLenum glFormat = chooseGlFormat(header, *format);
     for (int i = 0; i < 6; ++i) {
         if ((header.caps2 & kCaps2Faces[i]) != 0) {
             faces->face[i].reset(readCompressed(file, header, components, glFormat,
