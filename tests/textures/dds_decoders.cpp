@@ -91,6 +91,12 @@ std::vector<PixelCase> pixelCases() {
     DdsFile noGreen = sixteenBit({0xFF, 0xFF, 0, 0});
     noGreen.greenMask = 0;
     cases.push_back({"16-bit without a green mask", noGreen, 3, GL_RGB, {255, 0, 255}});
+    // A field of 8 bits is the widest allowed; 0xAB5C splits into 0xAB, 5 of 15 and 12 of 15.
+    DdsFile byteWide = sixteenBit({0x5C, 0xAB, 0, 0});
+    byteWide.redMask = 0xFF00;
+    byteWide.greenMask = 0x00F0;
+    byteWide.blueMask = 0x000F;
+    cases.push_back({"16-bit with an 8-bit field", byteWide, 3, GL_RGB, {0xAB, 85, 204}});
     // One pixel per row: 2 bytes of pixel and 2 of padding, which must not be read as pixels.
     DdsFile paddedSixteen = sixteenBit({0xFF, 0xFF, 0xEE, 0xEE, 0x00, 0xF8, 0xEE, 0xEE});
     paddedSixteen.height = 2;
