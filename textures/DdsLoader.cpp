@@ -151,9 +151,12 @@ void skipMipLevels(FileData* file, int width, int height, int components, uint32
     }
 }
 
-// The file holds blue, green, red (and alpha) bytes; the masks are not consulted.
-Texture* decodeUncompressed(FileData* file, const DdsHeader& header, int components) {
-    if ((components != 3 && components != 4) || !dimensionsFit(header)) {
+// Reads the top image's rows, each bytesPerInputPixel per pixel and padded to four bytes in the
+// file, into a new texture of the given component count; convertRow turns one row into pixels.
+template <typename ConvertRow>
+Texture* decodeRows(FileData* file, const DdsHeader& header, int components, int bytesPerInputPixel,
+                    ConvertRow convertRow) {
+    if (!dimensionsFit(header)) {
         return nullptr;
     }
     const int width = static_cast<int>(header.width);
@@ -162,63 +165,52 @@ Texture* decodeUncompressed(FileData* file, const DdsHeader& header, int compone
     if (!texture) {
         return nullptr;
     }
-    std::vector<uint8_t> row(paddedRowBytes(width, components));
+    std::vector<uint8_t> row(paddedRowBytes(width, bytesPerInputPixel));
     for (int y = 0; y < height; ++y) {
         readRow(file, row);
-        uint8_t* out = texture->getData() + std::size_t(y) * width * components;
-        for (int x = 0; x < width; ++x, out += components) {
-            const uint8_t* in = row.data() + std::size_t(x) * components;
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            if (components == 4) {
-                out[3] = in[3];
-            }
-        }
+        convertRow(row.data(), texture->getData() + std::size_t(y) * width * components, width);
     }
-    skipMipLevels(file, width, height, components, header.mipMapCount);
     return texture.release();
+}
+
+// The file holds blue, green, red (and alpha) bytes; the masks are not consulted.
+Texture* decodeUncompressed(FileData* file, const DdsHeader& header, int components) {
+    if (components != 3 && components != 4) {
+        return nullptr;
+    }
+    Texture* texture =
+        decodeRows(file, header, components, components,
+                   [components](const uint8_t* in, uint8_t* out, int width) {
+                       for (int x = 0; x < width; ++x, in += components, out += components) {
+                           out[0] = in[2];
+                           out[1] = in[1];
+                           out[2] = in[0];
+                           if (components == 4) {
+                               out[3] = in[3];
+                           }
+                       }
+                   });
+    if (texture != nullptr) {
+        skipMipLevels(file, static_cast<int>(header.width), static_cast<int>(header.height),
+                      components, header.mipMapCount);
+    }
+    return texture;
 }
 
 // Where a volume image holds further slices, only the first is read: the texture has room for
 // one.
 Texture* decodeSingleChannel(FileData* file, const DdsHeader& header, int channel) {
-    if (!dimensionsFit(header)) {
-        return nullptr;
-    }
-    const int width = static_cast<int>(header.width);
-    const int height = static_cast<int>(header.height);
-    std::unique_ptr<Texture> texture = makeTexture(width, height, 3);
-    if (!texture) {
-        return nullptr;
-    }
-    std::vector<uint8_t> row(paddedRowBytes(width, 1));
-    for (int y = 0; y < height; ++y) {
-        readRow(file, row);
-        uint8_t* out = texture->getData() + std::size_t(y) * width * 3;
+    return decodeRows(file, header, 3, 1, [channel](const uint8_t* in, uint8_t* out, int width) {
         for (int x = 0; x < width; ++x) {
-            out[std::size_t(x) * 3 + channel] = row[x];
+            out[std::size_t(x) * 3 + channel] = in[x];
         }
-    }
-    return texture.release();
+    });
 }
 
 Texture* decodeAlpha(FileData* file, const DdsHeader& header) {
-    if (!dimensionsFit(header)) {
-        return nullptr;
-    }
-    const int width = static_cast<int>(header.width);
-    const int height = static_cast<int>(header.height);
-    std::unique_ptr<Texture> texture = makeTexture(width, height, 1);
-    if (!texture) {
-        return nullptr;
-    }
-    std::vector<uint8_t> row(paddedRowBytes(width, 1));
-    for (int y = 0; y < height; ++y) {
-        readRow(file, row);
-        std::copy(row.begin(), row.begin() + width, texture->getData() + std::size_t(y) * width);
-    }
-    return texture.release();
+    return decodeRows(file, header, 1, 1, [](const uint8_t* in, uint8_t* out, int width) {
+        std::copy(in, in + width, out);
+    });
 }
 
 struct MaskField {
@@ -259,27 +251,14 @@ Texture* decode16Bit(FileData* file, const DdsHeader& header) {
             return nullptr;
         }
     }
-    if (!dimensionsFit(header)) {
-        return nullptr;
-    }
-    const int width = static_cast<int>(header.width);
-    const int height = static_cast<int>(header.height);
-    std::unique_ptr<Texture> texture = makeTexture(width, height, 3);
-    if (!texture) {
-        return nullptr;
-    }
-    std::vector<uint8_t> row(paddedRowBytes(width, 2));
-    for (int y = 0; y < height; ++y) {
-        readRow(file, row);
-        uint8_t* out = texture->getData() + std::size_t(y) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t value = readLe16(&row[std::size_t(x) * 2]);
-            for (int c = 0; c < 3; ++c) {
-                *out++ = scaleField(value, fields[c]);
+    return decodeRows(file, header, 3, 2, [&fields](const uint8_t* in, uint8_t* out, int width) {
+        for (int x = 0; x < width; ++x, in += 2) {
+            const uint32_t value = readLe16(in);
+            for (const MaskField& field : fields) {
+                *out++ = scaleField(value, field);
             }
         }
-    }
-    return texture.release();
+    });
 }
 
 struct CompressedLayout {
