@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "support/TestFiles.h"
+#include "tests/textures/dds_builder.h"
+#include "tests/textures/texture_TestHelpers.h"
 
 namespace imagefiles {
 
-inline void putLe16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-inline void putLe32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
+using imagetest::put16;
+using imagetest::put32;
 
 // An uncompressed BMP of 24 bits (3 components) or 32 bits (4 components). pixels holds width x
 // height pixels of R, G, B(, A), bottom row first, the order a texture keeps them in.
@@ -32,16 +26,16 @@ inline void writeBmp(const std::string& path, int width, int height, int compone
     const int rowBytes = (width * components + 3) / 4 * 4;
     const uint32_t pixelOffset = 54;
     std::vector<uint8_t> out = {'B', 'M'};
-    putLe32(out, pixelOffset + rowBytes * height);
-    putLe32(out, 0);
-    putLe32(out, pixelOffset);
-    putLe32(out, 40);
-    putLe32(out, width);
-    putLe32(out, height);
-    putLe16(out, 1);
-    putLe16(out, components * 8);
+    put32(out, pixelOffset + rowBytes * height);
+    put32(out, 0);
+    put32(out, pixelOffset);
+    put32(out, 40);
+    put32(out, width);
+    put32(out, height);
+    put16(out, 1);
+    put16(out, components * 8);
     for (int i = 0; i < 6; ++i) {
-        putLe32(out, 0);
+        put32(out, 0);
     }
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = pixels.data() + static_cast<size_t>(y) * width * components;
@@ -73,27 +67,22 @@ struct DdsFields {
 // A DDS file of the given header followed by the payload bytes as they are to be stored.
 inline void writeDds(const std::string& path, const DdsFields& f,
                      const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
-    putLe32(out, 124);
-    putLe32(out, 0x1 | 0x2 | 0x4 | 0x1000 | (f.mipMapCount > 0 ? 0x20000 : 0));
-    putLe32(out, f.height);
-    putLe32(out, f.width);
-    putLe32(out, 0);
-    putLe32(out, 0);
-    putLe32(out, f.mipMapCount);
-    out.resize(out.size() + 44, 0);
-    putLe32(out, 32);
-    putLe32(out, f.pixelFlags);
-    out.insert(out.end(), f.fourCC, f.fourCC + 4);
-    putLe32(out, f.bitCount);
-    for (uint32_t mask : f.masks) {
-        putLe32(out, mask);
-    }
-    putLe32(out, f.caps);
-    putLe32(out, f.caps2);
-    out.resize(128, 0);
-    out.insert(out.end(), payload.begin(), payload.end());
-    writeFileBytes(path, out);
+    DdsFile file;
+    file.flags = 0x1007 | (f.mipMapCount > 0 ? 0x20000 : 0);
+    file.height = f.height;
+    file.width = f.width;
+    file.mipMapCount = f.mipMapCount;
+    file.pixelFlags = f.pixelFlags;
+    file.fourCC.assign(f.fourCC, 4);
+    file.bitCount = f.bitCount;
+    file.redMask = f.masks[0];
+    file.greenMask = f.masks[1];
+    file.blueMask = f.masks[2];
+    file.alphaMask = f.masks[3];
+    file.caps = f.caps;
+    file.caps2 = f.caps2;
+    file.data = payload;
+    writeFileBytes(path, file.bytes());
 }
 
 // width x height pixels of one colour.
