@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace rar {
+
+// The bytes of the member being extracted, malloc'ed so a FileData can take them over. It grows as
+// bytes are produced, never beyond the size the header declares, so a size an archive merely
+// claims costs nothing.
+class OutputBuffer {
+  public:
+    explicit OutputBuffer(uint64_t declaredSize) : declared_(declaredSize) {}
+
+    // False when the bytes would pass the declared size or memory runs out.
+    bool append(const uint8_t* bytes, size_t count);
+
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    // Hands the buffer to the caller (who frees it); an empty buffer still gives a real pointer.
+    uint8_t* release();
+
+  private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    uint64_t declared_;
+};
+
+// The dictionary every packing method copies its matches from: the last bytes produced, kept
+// across the members of a solid archive. A member's bytes go to its OutputBuffer, or nowhere when
+// the member is only decoded as history for a later one.
+class Window {
+  public:
+    // A power of two at least as large as the largest dictionary of the methods read.
+    static constexpr uint32_t size = 1u << 22;
+    static constexpr uint32_t mask = size - 1;
+
+    Window();
+
+    bool isOk() const { return bytes_ != nullptr; }
+
+    // Forgets every byte produced: the next member does not continue a solid stream.
+    void reset();
+
+    // The next declaredSize bytes produced belong to one member and go to out (or nowhere).
+    void beginMember(uint64_t declaredSize, OutputBuffer* out);
+    // Hands the member's last bytes to its buffer; false when they do not fit there.
+    bool endMember();
+
+    // Bytes the current member still has to produce.
+    uint64_t remaining() const { return remaining_; }
+
+    // Requires remaining() > 0.
+    void put(uint8_t byte) {
+        bytes_[position_++ & mask] = byte;
+        --remaining_;
+        if (position_ - flushed_ >= flushThreshold) {
+            flush();
+        }
+    }
+
+    // Repeats the length bytes that start distance bytes back. False, with nothing written, when
+    // the match would start before the first byte of the stream, reach further back than the
+    // window keeps, or run past the member's end.
+    bool copy(uint32_t distance, uint32_t length);
+
+    // Every byte produced since the last reset.
+    uint64_t produced() const { return position_; }
+
+    // False once a member's bytes did not fit its buffer.
+    bool failed() const { return failed_; }
+
+  private:
+    // Bytes are handed on before the window wraps over them; the margin leaves room for one match.
+    static constexpr uint64_t flushThreshold = size / 2;
+
+    void flush();
+
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> bytes_;
+    uint64_t position_ = 0;
+    uint64_t flushed_ = 0;
+    uint64_t remaining_ = 0;
+    OutputBuffer* out_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace rar
