@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "resources/rar/BitReader.h"
 #include "resources/rar/Window.h"
 
@@ -14,6 +16,73 @@ class Unpack15 {
     // Produces window.remaining() bytes of the member whose packed bits are in. Without solid
     // the state starts afresh. False on a corrupt stream.
     bool decode(BitReader& in, Window& window, bool solid);
+
+  private:
+    // 256 symbols kept in order of use, each with a small use counter. A symbol is coded by its
+    // rank; using it moves it to the front of the symbols with its next counter value, so
+    // frequent symbols drift to the ranks with the shortest codes.
+    class RankedSymbols {
+      public:
+        // Symbol value s at rank s, every counter zero.
+        void resetInOrder();
+        // Ranks numbered again by eighths, counters falling from 7 to 0: the state the method
+        // returns to whenever a counter reaches its limit.
+        void renumber();
+        // The symbol at rank, after moving it up. counterLimit is the counter value that forces a
+        // renumbering first.
+        uint32_t take(uint32_t rank, uint32_t counterLimit);
+
+        // symbol << 8 | counter, by rank.
+        uint16_t entries[256];
+        // The rank the next symbol whose counter leaves a value moves to, by that value. A byte,
+        // so every rank it yields exists.
+        uint8_t nextRank[256];
+    };
+
+    void resetState();
+    bool readFlags(BitReader& in);
+    bool nextFlag(BitReader& in, bool& flag);
+    bool decodeLiteral(BitReader& in, Window& window);
+    bool decodeStoredModeMatch(BitReader& in, Window& window);
+    bool decodeShortMatch(BitReader& in, Window& window);
+    bool decodeLongMatch(BitReader& in, Window& window);
+    // Remembers the match as the last one and among the recent distances, then copies it.
+    bool copyNewMatch(Window& window, uint32_t distance, uint32_t length);
+
+    RankedSymbols literals_;
+    RankedSymbols longDistances_;
+    RankedSymbols flagBytes_;
+    // Distances 1 to 256 of short matches, minus one, in order of rank. A used one swaps with the
+    // one ranked just before it.
+    uint8_t shortDistances_[256];
+
+    // The running averages that choose codes and modes.
+    uint32_t literalRankAverage_;
+    uint32_t longDistanceRankAverage_;
+    uint32_t shortLengthAverage_;
+    uint32_t longLengthAverage_;
+    uint32_t nearLongMatchAverage_;
+    // Two competing weights: which of literals and long matches the single flag bit stands for.
+    uint32_t literalWeight_;
+    uint32_t longMatchWeight_;
+    // Long matches at this distance or further are one byte longer than coded.
+    uint32_t longerMatchDistance_;
+    // Which of the two lengths the variable short code has.
+    bool longShortCodeVariant_;
+
+    uint32_t recentDistances_[4];
+    uint32_t nextRecentDistance_;
+    uint32_t lastDistance_;
+    uint32_t lastLength_;
+
+    // Per member: the flag byte being read, its unread bits, literals in a row, and how often the
+    // last match was just repeated.
+    uint32_t flagBits_;
+    int flagsLeft_;
+    uint32_t literalRun_;
+    uint32_t repeatRun_;
+    // A long run of literals switches to this mode: only literals, no flags, until an escape.
+    bool storedMode_;
 };
 
 }  // namespace rar

@@ -6,6 +6,10 @@
 namespace rar {
 
 bool OutputBuffer::append(const uint8_t* bytes, size_t count) {
+    // An empty member's bytes may have no storage at all, and memcpy takes no null pointer.
+    if (count == 0) {
+        return true;
+    }
     if (count > declared_ - size_) {
         return false;
     }

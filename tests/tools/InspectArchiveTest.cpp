@@ -119,5 +119,5 @@ TEST(InspectArchive, Failures) {
         EXPECT_EQ(result.output, "") << "nothing on standard output when failing";
     }
     CommandResult rar = runCommand(inspect("cat --rar x.rar name 2>&1"));
-    EXPECT_NE(rar.output.find("RAR archives are not supported"), std::string::npos) << rar.output;
+    EXPECT_EQ(rar.output, "embers-inspect: cannot use rar archive x.rar\n");
 }

@@ -7,6 +7,8 @@
 
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
+#include "resources/PlatformFile.h"
+#include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
 #include "tools/inspect/Commands.h"
@@ -59,8 +61,37 @@ bool addSource(const char* option, const char* path) {
         }
         return true;
     }
-    fprintf(stderr, "embers-inspect: RAR archives are not supported yet (%s)\n", path);
-    return false;
+    if (!addRarSource(path)) {
+        fprintf(stderr, "embers-inspect: cannot use rar archive %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+// RAR archives are told by the marker they start with; anything else is read as ZIP.
+bool startsWithRarMarker(const char* path) {
+    static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    uint8_t start[sizeof marker];
+    const int handle = _open(path, _O_RDONLY | _O_BINARY);
+    if (handle < 0) {
+        return false;
+    }
+    const bool isRar = _read(handle, start, sizeof start) == static_cast<int>(sizeof start) &&
+                       memcmp(start, marker, sizeof marker) == 0;
+    _close(handle);
+    return isRar;
+}
+
+int listRar(const char* path) {
+    const RarFileSystem rar(path);
+    if (!rar.isOk()) {
+        fprintf(stderr, "embers-inspect: cannot read rar archive %s\n", path);
+        return 1;
+    }
+    for (const RarEntry& entry : rar.entries) {
+        printf("%u %s\n", entry.size, entry.name.c_str());
+    }
+    return 0;
 }
 
 bool isSourceOption(const char* argument) {
@@ -73,6 +104,9 @@ bool isSourceOption(const char* argument) {
 int inspectList(int argc, char** argv) {
     if (argc != 1) {
         return listUsage();
+    }
+    if (startsWithRarMarker(argv[0])) {
+        return listRar(argv[0]);
     }
     std::unique_ptr<ZipFileSystem> zip;
     {

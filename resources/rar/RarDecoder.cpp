@@ -1,0 +1,90 @@
+#include "resources/rar/RarDecoder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "resources/rar/RarArchive.h"
+#include "resources/rar/Unpacker.h"
+
+namespace {
+
+RarMemberRecord* newRecord(const rar::Member& member) {
+    auto* record = static_cast<RarMemberRecord*>(std::calloc(1, sizeof(RarMemberRecord)));
+    if (record == nullptr) {
+        return nullptr;
+    }
+    record->name = static_cast<char*>(std::malloc(member.name.size() + 1));
+    if (record->name == nullptr) {
+        std::free(record);
+        return nullptr;
+    }
+    std::memcpy(record->name, member.name.c_str(), member.name.size() + 1);
+    record->nameLength = static_cast<uint32_t>(member.name.size());
+    record->packedSize = member.packedSize;
+    // Directories hold no bytes, whatever their header says.
+    record->unpackedSize = member.isDirectory() ? 0 : member.unpackedSize;
+    record->hostSystem = member.hostSystem;
+    record->crc = member.crc;
+    record->fileTime = member.fileTime;
+    record->unpackVersion = member.unpackVersion;
+    record->method = member.method;
+    record->attributes = member.attributes;
+    return record;
+}
+
+}  // namespace
+
+int listRarArchive(const char* archiveName, RarMemberRecord** list) {
+    *list = nullptr;
+    rar::Archive archive;
+    if (archiveName == nullptr || !archive.open(archiveName)) {
+        return 0;
+    }
+    RarMemberRecord** link = list;
+    int count = 0;
+    for (const rar::Member& member : archive.members()) {
+        RarMemberRecord* record = newRecord(member);
+        if (record == nullptr) {
+            freeRarList(*list);
+            *list = nullptr;
+            return 0;
+        }
+        *link = record;
+        link = &record->next;
+        ++count;
+    }
+    return count;
+}
+
+void freeRarList(RarMemberRecord* list) {
+    while (list != nullptr) {
+        RarMemberRecord* next = list->next;
+        std::free(list->name);
+        std::free(list);
+        list = next;
+    }
+}
+
+int extractRarMember(uint8_t** buffer, uint32_t* length, const char* memberName,
+                     const char* archiveName, const char* password) {
+    *buffer = nullptr;
+    *length = 0;
+    rar::Archive archive;
+    if (memberName == nullptr || archiveName == nullptr || !archive.open(archiveName)) {
+        return 0;
+    }
+    const int index = archive.find(memberName);
+    if (index < 0) {
+        return 0;
+    }
+    const rar::Member& member = archive.members()[static_cast<size_t>(index)];
+    rar::OutputBuffer out(member.unpackedSize);
+    auto unpacker = std::make_unique<rar::Unpacker>();
+    if (!unpacker->extract(archive, static_cast<size_t>(index), out)) {
+        return 0;
+    }
+    *length = static_cast<uint32_t>(out.size());
+    *buffer = out.release();
+    return *buffer != nullptr ? 1 : 0;
+}

@@ -1,0 +1,127 @@
+// The RAR corpus through addRarSource and loadResource: archives made by the RAR archiver itself,
+// each line of their EXPECTED checked with both spellings of the member's name. Each archive is a
+// test of its own, so no other archive's source can answer for it.
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "resources/FileData.h"
+#include "resources/RarFileSystem.h"
+#include "resources/Resources.h"
+#include "resources/rar/RarDecoder.h"
+#include "support/RarCorpus.h"
+
+struct CorpusArchive {
+    std::string folder;
+    std::string archive;
+};
+
+namespace {
+
+// Every archive of both folders; one empty stand-in when the corpus is absent, so the test can say
+// it skipped.
+std::vector<CorpusArchive> corpusArchives() {
+    std::vector<CorpusArchive> archives;
+    for (const char* subfolder : {"", "v29"}) {
+        const std::string folder = rarCorpusDir(subfolder);
+        if (folder.empty()) {
+            continue;
+        }
+        for (const std::string& archive : rarArchivesOf(readRarExpectations(folder))) {
+            archives.push_back({folder, archive});
+        }
+    }
+    if (archives.empty()) {
+        archives.push_back({"", ""});
+    }
+    return archives;
+}
+
+std::string testName(const testing::TestParamInfo<CorpusArchive>& info) {
+    std::string name =
+        (info.param.folder.find("/v29") != std::string::npos ? "v29_" : "") + info.param.archive;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name.empty() ? "absent" : name;
+}
+
+// The packing method the listing gives for the member, or 0 when it is not listed.
+uint8_t listedMethod(const std::string& archive, const std::string& member) {
+    RarMemberRecord* list = nullptr;
+    listRarArchive(archive.c_str(), &list);
+    uint8_t method = 0;
+    for (RarMemberRecord* r = list; r != nullptr; r = r->next) {
+        if (method == 0 && otherSpelling(r->name) == otherSpelling(member)) {
+            method = r->method;
+        }
+    }
+    freeRarList(list);
+    return method;
+}
+
+}  // namespace
+
+// Test listings name the archive rather than dump its bytes.
+void PrintTo(const CorpusArchive& archive, std::ostream* out) {
+    *out << archive.folder << "/" << archive.archive;
+}
+
+namespace {
+
+class RarCorpus : public testing::TestWithParam<CorpusArchive> {};
+
+}  // namespace
+
+TEST_P(RarCorpus, EveryLineHolds) {
+    const CorpusArchive& param = GetParam();
+    if (param.folder.empty()) {
+        GTEST_SKIP() << "no RAR corpus beside the checkout";
+    }
+    // Archives of the newer packing method may give null where the corpus lists bytes, but stored
+    // members must still come out.
+    const bool newerMethod = param.folder.find("/v29") != std::string::npos;
+    const std::string path = param.folder + "/" + param.archive;
+    std::vector<RarExpectation> lines;
+    for (const RarExpectation& e : readRarExpectations(param.folder)) {
+        if (e.archive == param.archive) {
+            lines.push_back(e);
+        }
+    }
+    ASSERT_FALSE(lines.empty());
+    if (lines[0].expect == "refuse") {
+        EXPECT_FALSE(addRarSource(path.c_str()));
+        return;
+    }
+    ASSERT_TRUE(addRarSource(path.c_str()));
+    int extracted = 0;
+    for (const RarExpectation& e : lines) {
+        for (const std::string& name : {e.member, otherSpelling(e.member)}) {
+            SCOPED_TRACE(e.expect + " " + name);
+            std::unique_ptr<FileData> file(loadResource(name.c_str()));
+            if (e.expect == "null" || (newerMethod && file == nullptr)) {
+                EXPECT_EQ(file, nullptr);
+                EXPECT_NE(listedMethod(path, e.member), 0x30) << "a stored member gave null";
+                continue;
+            }
+            ASSERT_NE(file, nullptr);
+            ASSERT_TRUE(file->isOk());
+            EXPECT_EQ(static_cast<uint64_t>(file->getLength()), e.size);
+            EXPECT_EQ(sha256Of(file->data, static_cast<size_t>(file->getLength())), e.sha256);
+            ++extracted;
+        }
+    }
+    if (newerMethod) {
+        std::printf("%s: %d of %zu names extracted\n", param.archive.c_str(), extracted,
+                    lines.size() * 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, RarCorpus, testing::ValuesIn(corpusArchives()), testName);

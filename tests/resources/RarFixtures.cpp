@@ -1,0 +1,84 @@
+#include "RarFixtures.h"
+
+#include <zlib.h>
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// Type, flags and size, then the body; the CRC of all that goes in front.
+void appendBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,
+                 const std::vector<uint8_t>& body, bool wrongCrc = false) {
+    std::vector<uint8_t> header;
+    header.push_back(type);
+    put16(header, flags);
+    put16(header, static_cast<uint32_t>(body.size() + 7));
+    header.insert(header.end(), body.begin(), body.end());
+    uint32_t crc = crc32Of(header) & 0xFFFF;
+    put16(out, wrongCrc ? crc ^ 0x5A5A : crc);
+    out.insert(out.end(), header.begin(), header.end());
+}
+
+}  // namespace
+
+uint32_t crc32Of(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+FixtureMember storedMember(const std::string& name, const std::string& text) {
+    FixtureMember member;
+    member.storedName = name;
+    member.data.assign(text.begin(), text.end());
+    return member;
+}
+
+RarFixture::RarFixture(uint16_t mainFlags) {
+    bytes_ = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    appendBlock(bytes_, 0x73, mainFlags, std::vector<uint8_t>(6, 0));
+}
+
+RarFixture& RarFixture::member(const FixtureMember& member) {
+    const uint64_t unpacked =
+        member.unpackedSize == UINT64_MAX ? member.data.size() : member.unpackedSize;
+    const uint64_t packed = member.data.size();
+    const uint32_t crc = crc32Of(member.data) ^ (member.wrongDataCrc ? 0xFFFFFFFF : 0);
+    std::vector<uint8_t> body;
+    put32(body, static_cast<uint32_t>(packed));
+    put32(body, static_cast<uint32_t>(unpacked));
+    body.push_back(2);  // Windows
+    put32(body, crc);
+    put32(body, 0x5A8E6000);  // 2025-04-14 12:00
+    body.push_back(member.unpackVersion);
+    body.push_back(member.method);
+    put16(body, static_cast<uint32_t>(member.storedName.size()));
+    put32(body, 0x20);
+    if ((member.flags & 0x100) != 0) {
+        put32(body, static_cast<uint32_t>(packed >> 32));
+        put32(body, static_cast<uint32_t>(unpacked >> 32));
+    }
+    body.insert(body.end(), member.storedName.begin(), member.storedName.end());
+    body.insert(body.end(), member.afterName.begin(), member.afterName.end());
+    appendBlock(bytes_, 0x74, static_cast<uint16_t>(member.flags | 0x8000), body,
+                member.wrongHeaderCrc);
+    bytes_.insert(bytes_.end(), member.data.begin(), member.data.end());
+    return *this;
+}
+
+RarFixture& RarFixture::block(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body) {
+    appendBlock(bytes_, type, flags, body);
+    return *this;
+}
+
+RarFixture& RarFixture::end() {
+    appendBlock(bytes_, 0x7B, 0x4000, {});
+    return *this;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Hand-made RAR 2.x archives for the tests: every header with its real CRC, members stored, so a
+// test can state exactly which byte of the format it is about.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One file header and the bytes after it.
+struct FixtureMember {
+    // The name field as stored (a Unicode name carries its zero byte and compact form here).
+    std::string storedName;
+    std::vector<uint8_t> data;
+    uint16_t flags = 0;
+    uint8_t unpackVersion = 20;
+    uint8_t method = 0x30;
+    // The unpacked size declared; by default the data's size. High sizes go in with flag 0x100.
+    uint64_t unpackedSize = UINT64_MAX;
+    // The CRC-32 declared; by default the data's.
+    bool wrongDataCrc = false;
+    bool wrongHeaderCrc = false;
+    // Bytes the flags announce after the name (salt, extended times).
+    std::vector<uint8_t> afterName;
+};
+
+FixtureMember storedMember(const std::string& name, const std::string& text);
+
+// Builds an archive block by block.
+class RarFixture {
+  public:
+    // The marker and a main header with these flags.
+    explicit RarFixture(uint16_t mainFlags = 0);
+
+    RarFixture& member(const FixtureMember& member);
+    // Any other block, its body after the seven bytes every block starts with.
+    RarFixture& block(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body);
+    RarFixture& end();
+
+    std::vector<uint8_t>& bytes() { return bytes_; }
+
+  private:
+    std::vector<uint8_t> bytes_;
+};
+
+// The CRC-32 of the bytes, as zlib computes it.
+uint32_t crc32Of(const std::vector<uint8_t>& bytes);

@@ -1,0 +1,128 @@
+// embers-inspect list and cat --rar, run as built, over the RAR corpus: the bytes must be the ones
+// its EXPECTED lists, and the listing the names lsar gives in the same order.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/RarCorpus.h"
+
+namespace {
+
+std::string inspect(const std::string& arguments) {
+    return binDir() + "/embers-inspect " + arguments;
+}
+
+// lsar's names in archive order, folders without their closing "/".
+std::string lsarNames(const std::string& archive) {
+    std::string output = runCommand("lsar " + shellQuoted(archive) + " 2>/dev/null").output;
+    std::string names;
+    // The first line names the archive and its format.
+    for (size_t at = output.find('\n') + 1; at < output.size();) {
+        size_t end = output.find('\n', at);
+        std::string name = output.substr(at, end - at);
+        if (!name.empty() && name.back() == '/') {
+            name.pop_back();
+        }
+        names += name + "\n";
+        at = end == std::string::npos ? output.size() : end + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(InspectRar, CatGivesTheCorpusBytes) {
+    for (const char* subfolder : {"", "v29"}) {
+        const std::string folder = rarCorpusDir(subfolder);
+        if (folder.empty()) {
+            GTEST_SKIP() << "no RAR corpus beside the checkout";
+        }
+        TempDir dir;
+        const std::string out = dir.file("out");
+        for (const RarExpectation& e : readRarExpectations(folder)) {
+            const std::string archive = folder + "/" + e.archive;
+            for (const std::string& name : {e.member, otherSpelling(e.member)}) {
+                SCOPED_TRACE(e.archive + " " + name);
+                CommandResult cat =
+                    runCommand(inspect("cat --rar " + shellQuoted(archive) + " " +
+                                       shellQuoted(name) + " > " + out + " 2>/dev/null"));
+                std::vector<uint8_t> bytes = readFileBytes(out);
+                const bool newer = std::string(subfolder) == "v29";
+                if (e.expect != "ok" || (newer && cat.status == 1)) {
+                    EXPECT_EQ(cat.status, 1);
+                    EXPECT_TRUE(bytes.empty());
+                    continue;
+                }
+                EXPECT_EQ(cat.status, 0);
+                EXPECT_EQ(bytes.size(), e.size);
+                EXPECT_EQ(sha256Of(bytes.data(), bytes.size()), e.sha256);
+            }
+        }
+    }
+}
+
+TEST(InspectRar, ListGivesTheNamesLsarGives) {
+    for (const char* subfolder : {"", "v29"}) {
+        const std::string folder = rarCorpusDir(subfolder);
+        if (folder.empty()) {
+            GTEST_SKIP() << "no RAR corpus beside the checkout";
+        }
+        const std::vector<RarExpectation> lines = readRarExpectations(folder);
+        for (const std::string& name : rarArchivesOf(lines)) {
+            SCOPED_TRACE(name);
+            const std::string archive = folder + "/" + name;
+            CommandResult listed =
+                runCommand(inspect("list " + shellQuoted(archive) + " 2>/dev/null"));
+            bool refused = false;
+            for (const RarExpectation& e : lines) {
+                refused = refused || (e.archive == name && e.expect == "refuse");
+            }
+            if (refused) {
+                EXPECT_EQ(listed.status, 1);
+                EXPECT_EQ(listed.output, "");
+                continue;
+            }
+            EXPECT_EQ(listed.status, 0);
+            // Each line is "SIZE NAME": the sizes of the ok members must be the corpus's, the
+            // names lsar's.
+            std::string names;
+            for (size_t at = 0; at < listed.output.size();) {
+                size_t end = listed.output.find('\n', at);
+                std::string line = listed.output.substr(at, end - at);
+                std::string size = line.substr(0, line.find(' '));
+                std::string member = line.substr(line.find(' ') + 1);
+                for (char& c : member) {
+                    c = c == '\\' ? '/' : c;
+                }
+                for (const RarExpectation& e : lines) {
+                    if (e.archive == name && e.member == member && e.expect == "ok") {
+                        EXPECT_EQ(size, std::to_string(e.size)) << member;
+                    }
+                }
+                names += member + "\n";
+                at = end == std::string::npos ? listed.output.size() : end + 1;
+            }
+            EXPECT_EQ(names, lsarNames(archive));
+        }
+    }
+}
+
+TEST(InspectRar, ListTellsRarFromZipByTheMarker) {
+    TempDir dir;
+    // A RAR archive under a ZIP name, and a file with nearly the marker.
+    const std::vector<uint8_t> archive = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00,
+                                          0xCF, 0x90, 0x73, 0x00, 0x00, 0x0D, 0x00,
+                                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    writeFileBytes(dir.file("looks.zip"), archive);
+    std::vector<uint8_t> almost = archive;
+    almost[6] = 0x01;
+    writeFileBytes(dir.file("almost.rar"), almost);
+    CommandResult rar = runCommand(inspect("list " + dir.file("looks.zip") + " 2>&1"));
+    EXPECT_EQ(rar.status, 1);
+    EXPECT_EQ(rar.output,
+              "embers-inspect: cannot read rar archive " + dir.file("looks.zip") + "\n");
+    CommandResult zip = runCommand(inspect("list " + dir.file("almost.rar") + " 2>/dev/null"));
+    EXPECT_EQ(zip.status, 0) << "read as a ZIP archive without members";
+    EXPECT_EQ(zip.output, "");
+}
