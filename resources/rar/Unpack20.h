@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "resources/rar/BitReader.h"
+#include "resources/rar/Huffman.h"
+#include "resources/rar/Unpack20Tables.h"
 #include "resources/rar/Window.h"
 
 namespace rar {
@@ -15,6 +19,47 @@ class Unpack20 {
     // Produces window.remaining() bytes of the member whose packed bits are in. Without solid
     // the tables and distances start afresh. False on a corrupt stream.
     bool decode(BitReader& in, Window& window, bool solid);
+
+  private:
+    // One audio channel's predictor: the next byte is guessed from the last one, the last four
+    // deltas and the other channel's last delta, with weights that drift every 32 bytes towards
+    // whichever of them would have erred least.
+    struct AudioChannel {
+        int weights[5];
+        int deltas[4];
+        int lastDelta;
+        int lastByte;
+        uint32_t errors[11];
+        uint32_t count;
+    };
+
+    void reset();
+    bool readTables(BitReader& in);
+    bool readTrailingTables(BitReader& in);
+    // Each runs until the member is complete or a table read switches mode; false when corrupt.
+    bool decodeLz(BitReader& in, Window& window);
+    bool decodeAudio(BitReader& in, Window& window);
+    bool match(Window& window, uint32_t distance, uint32_t length);
+    uint8_t predict(AudioChannel& channel, int delta);
+
+    Huffman mainCode_;
+    Huffman distanceCode_;
+    Huffman lengthCode_;
+    Huffman audioCode_[v20::maxAudioChannels];
+    // The lengths of the last tables read: a table read may send only how each one changed.
+    uint8_t oldLengths_[v20::audioTableSize];
+    bool tablesRead_;
+
+    uint32_t oldDistances_[4];
+    uint32_t oldDistanceNext_;
+    uint32_t lastDistance_;
+    uint32_t lastLength_;
+
+    bool audio_;
+    int channelCount_;
+    int channel_;
+    int channelDelta_;
+    AudioChannel channels_[v20::maxAudioChannels];
 };
 
 }  // namespace rar

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "resources/rar/BitReader.h"
+
+namespace rar {
+
+// A canonical prefix code given by the bit length of each symbol, as RAR's LZ methods transmit
+// their tables: codes go to the symbols by increasing length, and by increasing symbol within a
+// length, and are read most significant bit first. A length of 0 leaves a symbol out.
+//
+// Codes of up to fastBits bits decode with one table look-up; longer ones (up to maxLength) by
+// comparing against the first code of each longer length, so every decode takes bounded time.
+class Huffman {
+  public:
+    static constexpr int maxLength = 15;
+    static constexpr int fastBits = 10;
+    // Enough for every alphabet of the 2.x and later methods.
+    static constexpr int maxSymbols = 512;
+
+    // An empty code: every decode fails until a build succeeds.
+    Huffman();
+
+    // Builds the code of count symbols (at most maxSymbols) from their lengths (0 to maxLength).
+    // False, leaving an empty code, when a length is out of range or the lengths claim more codes
+    // than the bits can hold. Lengths that leave codes unused are accepted: only reading one of
+    // the unused bit patterns fails.
+    bool build(const uint8_t* lengths, int count);
+
+    // The next symbol, consumed; -1 (consuming nothing) when the bits begin no code of this table.
+    int decode(BitReader& in) const {
+        const uint32_t bits = in.peek(maxLength);
+        const uint16_t entry = fast_[bits >> (maxLength - fastBits)];
+        const int length = entry & lengthMask;
+        if (length != 0) {
+            in.skip(length);
+            return entry >> lengthBits;
+        }
+        return decodeLong(in, bits);
+    }
+
+  private:
+    // A fast entry holds the symbol above the code length; length 0 means the code is longer
+    // than fastBits or no code starts with these bits.
+    static constexpr int lengthBits = 4;
+    static constexpr uint16_t lengthMask = (1u << lengthBits) - 1;
+
+    int decodeLong(BitReader& in, uint32_t bits) const;
+    void clear();
+
+    std::array<uint16_t, 1u << fastBits> fast_;
+    // limit_[n]: one past the last code of length n, left-aligned to maxLength bits, so the
+    // length of the code at the front of the stream is the first n whose limit exceeds it.
+    std::array<uint32_t, maxLength + 1> limit_;
+    // first_[n]: the first code of length n (not aligned); index_[n]: where the symbols of
+    // length n begin in symbols_.
+    std::array<uint32_t, maxLength + 1> first_;
+    std::array<uint16_t, maxLength + 1> index_;
+    std::array<uint16_t, maxSymbols> symbols_;
+};
+
+}  // namespace rar

@@ -1,0 +1,305 @@
+#include "resources/rar/Unpack20.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace rar {
+
+using namespace v20;
+
+namespace {
+
+static_assert(audioTableSize >= tableSize, "the kept lengths serve both kinds of table");
+
+// Bit-length symbols 0-15 change a length by that much (modulo 16); the rest repeat or clear.
+constexpr int repeatPreviousSymbol = 16;
+constexpr int shortZeroRunSymbol = 17;
+constexpr int bitLengthBits = 4;
+
+constexpr int audioNewTablesSymbol = 256;
+constexpr uint32_t audioBlockFlag = 2;
+constexpr uint32_t keepLengthsFlag = 1;
+
+// A distance this far or further makes a repeated-distance match one byte longer, on top of the
+// two thresholds every match has.
+constexpr uint32_t longerRepeatDistance = 0x101;
+
+// Trailing tables are only looked for when at least this much data follows the last symbol, so
+// the padding of the final byte is never taken for a table change.
+constexpr int trailingTablesMinimumBits = 40;
+
+// Extra bits of a length or distance code; none for the small codes.
+inline uint32_t extraBits(BitReader& in, int count) {
+    return count != 0 ? in.get(count) : 0;
+}
+
+bool hasBitsLeft(BitReader in, int count) {
+    while (count > 0) {
+        const int step = count < 32 ? count : 32;
+        in.skip(step);
+        count -= step;
+    }
+    return !in.overrun();
+}
+
+}  // namespace
+
+Unpack20::Unpack20() {
+    reset();
+}
+
+void Unpack20::reset() {
+    std::memset(oldLengths_, 0, sizeof oldLengths_);
+    tablesRead_ = false;
+    std::memset(oldDistances_, 0, sizeof oldDistances_);
+    oldDistanceNext_ = 0;
+    lastDistance_ = lastLength_ = 0;
+    audio_ = false;
+    channelCount_ = 1;
+    channel_ = 0;
+    channelDelta_ = 0;
+    std::memset(channels_, 0, sizeof channels_);
+}
+
+bool Unpack20::decode(BitReader& in, Window& window, bool solid) {
+    if (!solid) {
+        reset();
+    }
+    // A member with nothing to produce reads nothing, so it leaves a solid stream as it was.
+    if (window.remaining() == 0) {
+        return true;
+    }
+    // A solid member goes on with the tables of the one before, which may have ended by sending
+    // new ones.
+    if (!tablesRead_ && !readTables(in)) {
+        return false;
+    }
+    while (window.remaining() > 0) {
+        if (!(audio_ ? decodeAudio(in, window) : decodeLz(in, window))) {
+            return false;
+        }
+    }
+    return readTrailingTables(in) && !in.overrun();
+}
+
+bool Unpack20::readTables(BitReader& in) {
+    const uint32_t flags = in.get(2);
+    audio_ = (flags & audioBlockFlag) != 0;
+    if ((flags & keepLengthsFlag) == 0) {
+        std::memset(oldLengths_, 0, sizeof oldLengths_);
+    }
+    int count = tableSize;
+    if (audio_) {
+        channelCount_ = static_cast<int>(in.get(2)) + 1;
+        if (channel_ >= channelCount_) {
+            channel_ = 0;
+        }
+        count = audioSymbols * channelCount_;
+    }
+
+    uint8_t bitLengths[bitLengthSymbols];
+    for (uint8_t& length : bitLengths) {
+        length = static_cast<uint8_t>(in.get(bitLengthBits));
+    }
+    Huffman bitLengthCode;
+    if (!bitLengthCode.build(bitLengths, bitLengthSymbols)) {
+        return false;
+    }
+
+    uint8_t lengths[audioTableSize];
+    int i = 0;
+    while (i < count) {
+        if (in.overrun()) {
+            return false;
+        }
+        const int symbol = bitLengthCode.decode(in);
+        if (symbol < 0) {
+            return false;
+        }
+        if (symbol < repeatPreviousSymbol) {
+            lengths[i] = static_cast<uint8_t>((symbol + oldLengths_[i]) & 0xF);
+            ++i;
+            continue;
+        }
+        int run;
+        uint8_t value = 0;
+        if (symbol == repeatPreviousSymbol) {
+            if (i == 0) {
+                return false;
+            }
+            run = static_cast<int>(in.get(2)) + 3;
+            value = lengths[i - 1];
+        } else if (symbol == shortZeroRunSymbol) {
+            run = static_cast<int>(in.get(3)) + 3;
+        } else {
+            run = static_cast<int>(in.get(7)) + 11;
+        }
+        // A run may reach past the last length; the excess is dropped.
+        for (; run > 0 && i < count; --run) {
+            lengths[i++] = value;
+        }
+    }
+    if (in.overrun()) {
+        return false;
+    }
+
+    if (audio_) {
+        for (int c = 0; c < channelCount_; ++c) {
+            if (!audioCode_[c].build(lengths + c * audioSymbols, audioSymbols)) {
+                return false;
+            }
+        }
+    } else if (!mainCode_.build(lengths, mainSymbols) ||
+               !distanceCode_.build(lengths + mainSymbols, distanceSymbols) ||
+               !lengthCode_.build(lengths + mainSymbols + distanceSymbols, lengthSymbols)) {
+        return false;
+    }
+    std::memcpy(oldLengths_, lengths, static_cast<size_t>(count));
+    tablesRead_ = true;
+    return true;
+}
+
+bool Unpack20::readTrailingTables(BitReader& in) {
+    // The packer may end a member by sending the tables the next member of a solid stream
+    // starts with.
+    if (!tablesRead_ || !hasBitsLeft(in, trailingTablesMinimumBits)) {
+        return true;
+    }
+    BitReader ahead = in;
+    const int symbol = audio_ ? audioCode_[channel_].decode(ahead) : mainCode_.decode(ahead);
+    if (symbol != (audio_ ? audioNewTablesSymbol : newTablesSymbol)) {
+        return true;
+    }
+    in = ahead;
+    return readTables(in);
+}
+
+bool Unpack20::match(Window& window, uint32_t distance, uint32_t length) {
+    oldDistances_[oldDistanceNext_++ & 3] = distance;
+    lastDistance_ = distance;
+    lastLength_ = length;
+    return window.copy(distance, length);
+}
+
+bool Unpack20::decodeLz(BitReader& in, Window& window) {
+    while (window.remaining() > 0) {
+        if (in.overrun()) {
+            return false;
+        }
+        const int symbol = mainCode_.decode(in);
+        if (symbol < repeatLastSymbol) {
+            if (symbol < 0) {
+                return false;
+            }
+            window.put(static_cast<uint8_t>(symbol));
+            continue;
+        }
+        uint32_t distance;
+        uint32_t length;
+        if (symbol >= firstLengthSymbol) {
+            const int lengthCode = symbol - firstLengthSymbol;
+            length = lengthBase[lengthCode] + 3 + extraBits(in, lengthExtraBits[lengthCode]);
+            const int distanceCode = distanceCode_.decode(in);
+            if (distanceCode < 0) {
+                return false;
+            }
+            distance =
+                distanceBase[distanceCode] + 1 + extraBits(in, distanceExtraBits[distanceCode]);
+            length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
+        } else if (symbol == newTablesSymbol) {
+            return readTables(in);
+        } else if (symbol == repeatLastSymbol) {
+            distance = lastDistance_;
+            length = lastLength_;
+        } else if (symbol < shortMatchSymbol) {
+            distance = oldDistances_[(oldDistanceNext_ - (symbol - repeatLastSymbol)) & 3];
+            const int lengthCode = lengthCode_.decode(in);
+            if (lengthCode < 0) {
+                return false;
+            }
+            length = lengthBase[lengthCode] + 2 + extraBits(in, lengthExtraBits[lengthCode]);
+            length += (distance >= longerRepeatDistance) + (distance >= longerMatchDistance) +
+                      (distance >= longestMatchDistance);
+        } else {
+            const int distanceCode = symbol - shortMatchSymbol;
+            distance = shortDistanceBase[distanceCode] + 1 +
+                       extraBits(in, shortDistanceExtraBits[distanceCode]);
+            length = 2;
+        }
+        if (!match(window, distance, length)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Unpack20::decodeAudio(BitReader& in, Window& window) {
+    while (window.remaining() > 0) {
+        if (in.overrun()) {
+            return false;
+        }
+        const int symbol = audioCode_[channel_].decode(in);
+        if (symbol < 0) {
+            return false;
+        }
+        if (symbol == audioNewTablesSymbol) {
+            return readTables(in);
+        }
+        window.put(predict(channels_[channel_], symbol));
+        if (++channel_ == channelCount_) {
+            channel_ = 0;
+        }
+    }
+    return true;
+}
+
+uint8_t Unpack20::predict(AudioChannel& channel, int delta) {
+    int* const d = channel.deltas;
+    int* const k = channel.weights;
+    d[3] = d[2];
+    d[2] = d[1];
+    d[1] = channel.lastDelta - d[0];
+    d[0] = channel.lastDelta;
+    const int guess = 8 * channel.lastByte + k[0] * d[0] + k[1] * d[1] + k[2] * d[2] + k[3] * d[3] +
+                      k[4] * channelDelta_;
+    // The guess is in eighths; the symbol is how far below the guess the byte lies.
+    const auto byte = static_cast<uint8_t>(((guess >> 3) & 0xFF) - delta);
+
+    // How far each predictor term, added or taken away, would have moved the guess towards the
+    // byte: the sums pick the weight to nudge.
+    const int error = static_cast<int8_t>(delta) * 8;
+    const int terms[5] = {d[0], d[1], d[2], d[3], channelDelta_};
+    channel.errors[0] += static_cast<uint32_t>(std::abs(error));
+    for (int t = 0; t < 5; ++t) {
+        channel.errors[2 * t + 1] += static_cast<uint32_t>(std::abs(error - terms[t]));
+        channel.errors[2 * t + 2] += static_cast<uint32_t>(std::abs(error + terms[t]));
+    }
+
+    channel.lastDelta = channelDelta_ = static_cast<int8_t>(byte - channel.lastByte);
+    channel.lastByte = byte;
+
+    if ((++channel.count & 0x1F) == 0) {
+        int best = 0;
+        for (int e = 1; e < 11; ++e) {
+            if (channel.errors[e] < channel.errors[best]) {
+                best = e;
+            }
+        }
+        std::memset(channel.errors, 0, sizeof channel.errors);
+        // An odd sum favours a smaller weight, an even one a larger; the weights stay in
+        // [-17, 16].
+        if (best != 0) {
+            int& weight = k[(best - 1) / 2];
+            if (best % 2 == 1) {
+                if (weight >= -16) {
+                    --weight;
+                }
+            } else if (weight < 16) {
+                ++weight;
+            }
+        }
+    }
+    return byte;
+}
+
+}  // namespace rar
