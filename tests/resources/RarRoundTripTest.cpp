@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -354,6 +355,11 @@ void expectUnarAccepts(const std::string& archive, const std::vector<RarMemberSp
     ASSERT_EQ(extracted.status, 0);
     ASSERT_EQ(extracted.output.size(), expected.size());
     ASSERT_TRUE(extracted.output == expected) << "unar extracts other bytes than were written";
+}
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const ArchiveCase& archiveCase, std::ostream* out) {
+    *out << archiveCase.name;
 }
 
 class RarRoundTrip : public testing::TestWithParam<ArchiveCase> {};
