@@ -1,0 +1,154 @@
+#include "RarWriter.h"
+
+#include <zlib.h>
+
+namespace {
+
+constexpr uint8_t mainHeaderType = 0x73;
+constexpr uint8_t fileHeaderType = 0x74;
+constexpr uint8_t endHeaderType = 0x7B;
+
+constexpr uint16_t solidArchiveFlag = 0x0008;
+constexpr uint16_t solidMemberFlag = 0x0010;
+// Always set on a file header: the packed size follows as the block's added size.
+constexpr uint16_t longBlockFlag = 0x8000;
+// Set on the end block by convention: a reader that does not know the block may skip it.
+constexpr uint16_t skipIfUnknownFlag = 0x4000;
+
+constexpr uint8_t hostWin32 = 2;
+constexpr uint8_t unpackVersion20 = 20;
+constexpr uint32_t archiveAttribute = 0x20;
+// 2024-01-01 12:00:00 in MS-DOS form.
+constexpr uint32_t dosTime = (44u << 25) | (1u << 21) | (1u << 16) | (12u << 11);
+
+uint8_t methodOf(RarPacking packing) {
+    switch (packing) {
+        case RarPacking::stored:
+            return 0x30;
+        case RarPacking::normal:
+            return 0x33;
+        case RarPacking::best:
+            return 0x35;
+    }
+    return 0x30;
+}
+
+uint32_t crc32Of(const uint8_t* bytes, size_t size) {
+    return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(size)));
+}
+
+void put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// Starts a block header: its CRC is filled in by finishHeader, its size must be known now.
+size_t beginHeader(std::vector<uint8_t>& out, uint8_t type, uint16_t flags, size_t size) {
+    const size_t start = out.size();
+    put16(out, 0);
+    out.push_back(type);
+    put16(out, flags);
+    put16(out, static_cast<uint32_t>(size));
+    return start;
+}
+
+// The header CRC is the low half of the CRC-32 of the header after the CRC field itself.
+void finishHeader(std::vector<uint8_t>& out, size_t start) {
+    const uint32_t crc = crc32Of(out.data() + start + 2, out.size() - start - 2);
+    out[start] = static_cast<uint8_t>(crc);
+    out[start + 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+// The header's dictionary bits: 0 for 64 KiB up to 4 for 1 MiB; -1 for other sizes.
+int dictionaryCode(uint32_t size) {
+    for (int code = 0; code <= 4; ++code) {
+        if (size == (0x10000u << code)) {
+            return code;
+        }
+    }
+    return -1;
+}
+
+bool canWrite(const RarArchiveSpec& archive, const std::vector<RarMemberSpec>& members) {
+    if (dictionaryCode(archive.dictionarySize) < 0) {
+        return false;
+    }
+    uint64_t streamSize = 0;
+    for (const RarMemberSpec& member : members) {
+        if (member.name.empty() || member.name.size() > 0xFFFF - 32 ||
+            member.bytes.size() > 0xFFFFFFFFu || member.audioChannels < 0 ||
+            member.audioChannels > 4 || member.tableSymbols == 0 ||
+            (archive.solid && member.packing == RarPacking::stored)) {
+            return false;
+        }
+        streamSize += member.bytes.size();
+    }
+    // The writer's matcher indexes the whole stream with 32-bit offsets.
+    return streamSize < 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+std::vector<uint8_t> writeRarArchive(const RarArchiveSpec& archive,
+                                     const std::vector<RarMemberSpec>& members,
+                                     std::vector<RarPackStats>* stats) {
+    if (!canWrite(archive, members)) {
+        return {};
+    }
+    std::vector<uint8_t> out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    size_t start = beginHeader(out, mainHeaderType, archive.solid ? solidArchiveFlag : 0, 13);
+    put16(out, 0);
+    put32(out, 0);
+    finishHeader(out, start);
+
+    RarPack20Encoder encoder(archive.dictionarySize);
+    const uint16_t dictionaryBits =
+        static_cast<uint16_t>(dictionaryCode(archive.dictionarySize) << 5);
+    if (stats != nullptr) {
+        stats->assign(members.size(), RarPackStats{});
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+        const RarMemberSpec& member = members[i];
+        const bool continues = archive.solid && i > 0;
+        RarPackStats memberStats;
+        std::vector<uint8_t> packed;
+        if (member.packing == RarPacking::stored) {
+            packed = member.bytes;
+        } else {
+            RarPack20Settings settings;
+            settings.audioChannels = member.audioChannels;
+            settings.tableSymbols = member.tableSymbols;
+            settings.chainDepth = member.packing == RarPacking::best ? 128 : 16;
+            packed = encoder.pack(member.bytes, continues, settings, memberStats);
+        }
+        if (packed.size() > 0xFFFFFFFFu) {
+            return {};
+        }
+        if (stats != nullptr) {
+            (*stats)[i] = memberStats;
+        }
+
+        const uint16_t flags = longBlockFlag | dictionaryBits | (continues ? solidMemberFlag : 0);
+        start = beginHeader(out, fileHeaderType, flags, 32 + member.name.size());
+        put32(out, static_cast<uint32_t>(packed.size()));
+        put32(out, static_cast<uint32_t>(member.bytes.size()));
+        out.push_back(hostWin32);
+        put32(out, crc32Of(member.bytes.data(), member.bytes.size()));
+        put32(out, dosTime);
+        out.push_back(unpackVersion20);
+        out.push_back(methodOf(member.packing));
+        put16(out, static_cast<uint32_t>(member.name.size()));
+        put32(out, archiveAttribute);
+        out.insert(out.end(), member.name.begin(), member.name.end());
+        finishHeader(out, start);
+        out.insert(out.end(), packed.begin(), packed.end());
+    }
+
+    start = beginHeader(out, endHeaderType, skipIfUnknownFlag, 7);
+    finishHeader(out, start);
+    return out;
+}

@@ -1,0 +1,101 @@
+// embers-make-rar, run as built: the archives it writes from files must pass unar's CRC checks and
+// give the files back through embers-inspect, for each of its packing options.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TestFiles.h"
+
+namespace {
+
+std::string tool(const std::string& name, const std::string& arguments) {
+    return binDir() + "/" + name + " " + arguments;
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+struct Input {
+    std::string argument;  // as given to embers-make-rar, relative to the folder
+    std::string member;    // the name it must be stored under
+    std::vector<uint8_t> bytes;
+};
+
+// Text, a byte ramp that repeats, and an empty file; one is given a name of its own.
+std::vector<Input> makeInputs(const TempDir& dir) {
+    std::string text;
+    for (int line = 0; text.size() < 40000; ++line) {
+        text += "line " + std::to_string(line * 7 % 1000) + " of the notes, nothing new\n";
+    }
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 70000; ++i) {
+        ramp.push_back(static_cast<uint8_t>(i * i / 64 + i % 3));
+    }
+    std::vector<Input> inputs = {
+        {"notes.txt", "notes.txt", std::vector<uint8_t>(text.begin(), text.end())},
+        {"data\\ramp.bin=sub/ramp.raw", "data\\ramp.bin", ramp},
+        {"empty", "empty", {}},
+    };
+    runCommand("mkdir -p " + dir.file("sub"));
+    writeFileBytes(dir.file("notes.txt"), inputs[0].bytes);
+    writeFileBytes(dir.file("sub/ramp.raw"), inputs[1].bytes);
+    writeFileBytes(dir.file("empty"), inputs[2].bytes);
+    return inputs;
+}
+
+}  // namespace
+
+TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
+    TempDir dir;
+    const std::vector<Input> inputs = makeInputs(dir);
+    std::string files;
+    std::string listing;
+    for (const Input& input : inputs) {
+        files += " " + quoted(input.argument);
+        listing += std::to_string(input.bytes.size()) + " " + input.member + "\n";
+    }
+    for (const char* options : {"", "--solid", "--stored", "--best --table-symbols 300",
+                                "--audio 2", "--solid --audio 4", "--dictionary 64"}) {
+        SCOPED_TRACE(options);
+        const std::string archive = dir.file("out.rar");
+        CommandResult made = runCommand("cd " + dir.path() + " && " +
+                                        tool("embers-make-rar", options) + " out.rar" + files);
+        ASSERT_EQ(made.status, 0) << made.output;
+
+        CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
+        ASSERT_EQ(checked.status, 0) << checked.output;
+        EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos) << checked.output;
+        EXPECT_EQ(runCommand(tool("embers-inspect", "list " + archive)).output, listing);
+        for (const Input& input : inputs) {
+            SCOPED_TRACE(input.member);
+            CommandResult cat = runCommand(
+                tool("embers-inspect", "cat --rar " + archive + " " + quoted(input.member)));
+            EXPECT_EQ(cat.status, 0);
+            EXPECT_TRUE(cat.output == std::string(input.bytes.begin(), input.bytes.end()));
+        }
+    }
+}
+
+TEST(MakeRar, RefusesWhatItCannotWrite) {
+    TempDir dir;
+    writeFileText(dir.file("a.txt"), "some text\n");
+    const std::string archive = dir.file("out.rar");
+    struct Case {
+        const char* arguments;
+        int status;
+    };
+    // A stored member cannot be part of a solid stream; the other cases are usage errors.
+    for (const Case& c :
+         {Case{"--solid --stored out.rar a.txt", 1}, Case{"out.rar missing", 1},
+          Case{"--audio 5 out.rar a.txt", 2}, Case{"--dictionary 100 out.rar a.txt", 1},
+          Case{"out.rar", 2}, Case{"--frobnicate out.rar a.txt", 2}}) {
+        SCOPED_TRACE(c.arguments);
+        CommandResult result = runCommand("cd " + dir.path() + " && " +
+                                          tool("embers-make-rar", c.arguments) + " 2>&1");
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_FALSE(result.output.empty()) << "a refusal says why";
+        EXPECT_TRUE(readFileBytes(archive).empty()) << "nothing is written on a refusal";
+    }
+}
