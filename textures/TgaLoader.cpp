@@ -18,6 +18,7 @@ constexpr int64_t kMaxPixelsPerRleByte = 64;
 
 struct TgaHeader {
     int idLength;
+    bool mapPresent;
     int imageType;
     int mapLength;
     int mapEntrySize;
@@ -33,6 +34,7 @@ bool readHeader(const FileData* file, TgaHeader* header) {
         return false;
     }
     header->idLength = p[0];
+    header->mapPresent = p[1] == 1;
     header->imageType = p[2];
     header->mapLength = readLe16(p + 5);
     header->mapEntrySize = p[7];
@@ -45,6 +47,19 @@ bool readHeader(const FileData* file, TgaHeader* header) {
 
 bool isRle(const TgaHeader& h) {
     return h.imageType >= 9;
+}
+
+bool indexesMap(const TgaHeader& h) {
+    return h.imageType == 1 || h.imageType == 9;
+}
+
+// The colour map lies between the image ID and the pixels whenever the file has one, also in
+// true-colour and grey images that do not index it; entries take whole bytes (15 bits take two).
+int64_t colourMapBytes(const TgaHeader& h) {
+    if (!indexesMap(h) && !h.mapPresent) {
+        return 0;
+    }
+    return static_cast<int64_t>(h.mapLength) * ((h.mapEntrySize + 7) / 8);
 }
 
 bool isValid(const TgaHeader& h) {
@@ -79,6 +94,7 @@ class TgaDecoder {
 
     bool readPalette();
     bool decode();
+    bool skipUnusedMap();
 
   private:
     bool readPixel(int depth, uint32_t* pixel);
@@ -125,18 +141,20 @@ bool TgaDecoder::readPixel(int depth, uint32_t* pixel) {
     return true;
 }
 
+// Images that do not index their colour map read 8-bit pixels as grey levels, whatever map they
+// carry.
 bool TgaDecoder::readPalette() {
     const int size = header_.mapEntrySize;
-    if (header_.imageType != 1 && header_.imageType != 9) {
-        if (size == 0 && header_.pixelDepth == 8) {
+    if (!indexesMap(header_)) {
+        if (header_.pixelDepth == 8) {
             for (int k = 0; k < kMaxPaletteEntries; k++) {
                 palette_[k] = makeRgba(k, k, k, k);
             }
         }
-        return true;
+        return skipUnusedMap();
     }
     if (size != 15 && size != 16 && size != 24 && size != 32) {
-        return true;
+        return skipUnusedMap();
     }
     if (header_.mapLength > kMaxPaletteEntries) {
         return false;
@@ -146,6 +164,15 @@ bool TgaDecoder::readPalette() {
             return false;
         }
     }
+    return true;
+}
+
+bool TgaDecoder::skipUnusedMap() {
+    const int64_t bytes = colourMapBytes(header_);
+    if (bytes > file_->getLength() - static_cast<int64_t>(file_->pos)) {
+        return false;
+    }
+    file_->skip(static_cast<int>(bytes));
     return true;
 }
 
@@ -210,13 +237,14 @@ Texture* TgaLoader::load(FileData* file) {
     if (!readHeader(file, &header) || !isValid(header)) {
         return nullptr;
     }
-    const bool alpha =
-        header.pixelDepth == 32 || (header.pixelDepth == 8 && header.mapEntrySize == 32);
+    const bool alpha = header.pixelDepth == 32 ||
+                       (indexesMap(header) && header.pixelDepth == 8 && header.mapEntrySize == 32);
     const int components = alpha ? 4 : 3;
     file->seek(kHeaderSize + header.idLength);
     std::size_t bytes = 0;
-    const int64_t available = file->getLength() - static_cast<int64_t>(file->pos);
-    if (!checkedTextureSize(header.width, header.height, components, 1, &bytes) ||
+    const int64_t available =
+        file->getLength() - static_cast<int64_t>(file->pos) - colourMapBytes(header);
+    if (!checkedTextureSize(header.width, header.height, components, 1, &bytes) || available < 0 ||
         !sizeFitsData(header, available)) {
         return nullptr;
     }
