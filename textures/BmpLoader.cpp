@@ -1,7 +1,7 @@
 #include "textures/BmpLoader.h"
 
 #include "resources/FileData.h"
-#include "resources/LittleEndian.h"
+#include "textures/BmpHeader.h"
 
 #include <algorithm>
 #include <array>
@@ -15,67 +15,7 @@ uint32_t makeRgba(int r, int g, int b, int a) {
 
 namespace {
 
-constexpr int kHeadersSize = 54;
 constexpr int kPaletteOffset = 54;
-
-enum Compression { kNone = 0, kRle8 = 1, kRle4 = 2 };
-
-struct BmpHeader {
-    uint32_t signature;
-    uint32_t pixelOffset;
-    uint32_t infoSize;
-    int32_t width;
-    int32_t height;
-    uint32_t planes;
-    uint32_t bitsPerPixel;
-    uint32_t compression;
-};
-
-bool readHeader(const FileData* file, BmpHeader* header) {
-    const uint8_t* p = file->pointerAt(0);
-    if (p == nullptr || file->getLength() < kHeadersSize) {
-        return false;
-    }
-    header->signature = readLe16(p);
-    header->pixelOffset = readLe32(p + 10);
-    header->infoSize = readLe32(p + 14);
-    header->width = static_cast<int32_t>(readLe32(p + 18));
-    header->height = static_cast<int32_t>(readLe32(p + 22));
-    header->planes = readLe16(p + 26);
-    header->bitsPerPixel = readLe16(p + 28);
-    header->compression = readLe32(p + 30);
-    return true;
-}
-
-bool isSupportedDepth(uint32_t bits) {
-    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
-}
-
-// File bytes of one row's pixels before the padding to a multiple of 4.
-int64_t unpaddedRowBytes(uint32_t bits, int width) {
-    return (static_cast<int64_t>(width) * bits + 7) / 8;
-}
-
-int64_t paddedRowBytes(uint32_t bits, int width) {
-    return (unpaddedRowBytes(bits, width) + 3) & ~3;
-}
-
-bool isValid(const BmpHeader& h, int fileLength) {
-    if (h.signature != 0x4D42 || h.infoSize != 40 || h.planes != 1 ||
-        !isSupportedDepth(h.bitsPerPixel) || h.compression > kRle4) {
-        return false;
-    }
-    if (h.width <= 0 || h.height <= 0 || h.pixelOffset > static_cast<uint32_t>(fileLength)) {
-        return false;
-    }
-    if (h.compression != kNone) {
-        return true;
-    }
-    // Uncompressed rows must all be present, so a header that claims more than the file holds is
-    // refused before anything is allocated.
-    const int64_t available = fileLength - static_cast<int64_t>(h.pixelOffset);
-    return paddedRowBytes(h.bitsPerPixel, h.width) <= available / h.height;
-}
 
 class BmpDecoder {
   public:
@@ -155,19 +95,19 @@ void BmpDecoder::flushRow(int64_t r) {
 
 bool BmpDecoder::decode() {
     file_->seek(static_cast<int>(header_.pixelOffset));
-    if (header_.compression == kRle8 || header_.compression == kRle4) {
+    if (header_.compression == kBmpRle8 || header_.compression == kBmpRle4) {
         return decodeRle();
     }
-    // Two bits per pixel is a valid header but has no uncompressed decoder.
-    return header_.bitsPerPixel != 2 && decodeRows();
+    return decodeRows();
 }
 
 bool BmpDecoder::decodeRows() {
     const uint32_t bits = header_.bitsPerPixel;
     // One-bit rows are read whole, padding included; the others read their padding after the
     // pixels.
-    const int64_t padding =
-        bits == 1 ? 0 : paddedRowBytes(bits, header_.width) - unpaddedRowBytes(bits, header_.width);
+    const int64_t padding = bits == 1 ? 0
+                                      : bmpPaddedRowBytes(bits, header_.width) -
+                                            bmpUnpaddedRowBytes(bits, header_.width);
     for (int r = 0; r < header_.height; r++) {
         if (!decodeRowPixels() || !skipBytes(padding)) {
             return false;
@@ -180,7 +120,7 @@ bool BmpDecoder::decodeRows() {
 bool BmpDecoder::decodeRowPixels() {
     const int width = header_.width;
     if (header_.bitsPerPixel == 1) {
-        std::vector<uint8_t> bytes(paddedRowBytes(1, width));
+        std::vector<uint8_t> bytes(bmpPaddedRowBytes(1, width));
         const int wanted = static_cast<int>(bytes.size());
         if (file_->read(bytes.data(), wanted) != wanted) {
             return false;
@@ -290,7 +230,7 @@ bool BmpDecoder::decodeRleRun(int count) {
         return false;
     }
     for (int i = 0; i < count; i++) {
-        if (header_.compression == kRle8) {
+        if (header_.compression == kBmpRle8) {
             storeRle(v);
         } else {
             storeRle(i % 2 == 0 ? v >> 4 : v & 0x0F);
@@ -301,7 +241,7 @@ bool BmpDecoder::decodeRleRun(int count) {
 
 // Absolute runs keep the stream 16-bit aligned: an odd number of bytes is followed by a pad byte.
 bool BmpDecoder::decodeRleAbsolute(int count) {
-    const bool rle4 = header_.compression == kRle4;
+    const bool rle4 = header_.compression == kBmpRle4;
     const int byteCount = rle4 ? (count + 1) / 2 : count;
     int v = 0;
     for (int i = 0; i < byteCount; i++) {
@@ -324,7 +264,7 @@ bool BmpDecoder::decodeRleAbsolute(int count) {
 
 Texture* BmpLoader::load(FileData* file) {
     BmpHeader header{};
-    if (!readHeader(file, &header) || !isValid(header, file->getLength())) {
+    if (!readBmpHeader(*file, &header) || !isDecodableBmp(header, file->getLength())) {
         return nullptr;
     }
     const int components = header.bitsPerPixel == 32 ? 4 : 3;
