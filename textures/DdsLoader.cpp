@@ -338,6 +338,34 @@ struct SingleChannel {
 constexpr SingleChannel kSingleChannels[] = {
     {&DdsHeader::redMask, 0}, {&DdsHeader::greenMask, 1}, {&DdsHeader::blueMask, 2}};
 
+// The FourCC flag decides first: a compressed file's bit count and masks may hold anything.
+bool hasFourCC(const DdsHeader& header) {
+    return (header.pixelFlags & kPixelFourCC) != 0;
+}
+
+// The kind of an uncompressed image follows from its alpha bit, bit count and masks.
+Texture* loadUncompressed(FileData* file, const DdsHeader& header) {
+    if ((header.pixelFlags & kPixelAlpha) != 0) {
+        return decodeUncompressed(file, header, 4);
+    }
+    if (header.bitCount == 24) {
+        return decodeUncompressed(file, header, 3);
+    }
+    if (header.bitCount == 8) {
+        for (const SingleChannel& single : kSingleChannels) {
+            if (header.*single.mask == 0xFF) {
+                return decodeSingleChannel(file, header, single.channel);
+            }
+        }
+        if (header.alphaMask == 0xFF) {
+            return decodeAlpha(file, header);
+        }
+    } else if (header.bitCount == 16) {
+        return decode16Bit(file, header);
+    }
+    return nullptr;
+}
+
 struct Faces {
     std::unique_ptr<Texture> face[6];
 };
@@ -394,28 +422,7 @@ Texture* DdsLoader::load(FileData* file) {
     if (file == nullptr || !readHeader(file, &header)) {
         return nullptr;
     }
-    int components = 0;
-    if ((header.pixelFlags & kPixelAlpha) != 0) {
-        components = 4;
-    } else if (header.bitCount == 24) {
-        components = 3;
-    } else if (header.bitCount == 8) {
-        components = 1;
-        for (const SingleChannel& single : kSingleChannels) {
-            if (header.*single.mask == 0xFF) {
-                return decodeSingleChannel(file, header, single.channel);
-            }
-        }
-        if (header.alphaMask == 0xFF) {
-            return decodeAlpha(file, header);
-        }
-    } else if (header.bitCount == 16) {
-        return decode16Bit(file, header);
-    }
-    if ((header.pixelFlags & kPixelFourCC) == 0) {
-        return decodeUncompressed(file, header, components);
-    }
-    return loadCompressed(file, header);
+    return hasFourCC(header) ? loadCompressed(file, header) : loadUncompressed(file, header);
 }
 
 bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
@@ -425,9 +432,8 @@ bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
     }
     const int components = (header.pixelFlags & kPixelAlpha) != 0 ? 4 : 3;
     Faces decoded;
-    const bool ok = (header.pixelFlags & kPixelFourCC) == 0
-                        ? decodeUncompressedFaces(file, header, components, &decoded)
-                        : readCompressedFaces(file, header, components, &decoded);
+    const bool ok = hasFourCC(header) ? readCompressedFaces(file, header, components, &decoded)
+                                      : decodeUncompressedFaces(file, header, components, &decoded);
     if (!ok) {
         return false;
     }
