@@ -211,6 +211,14 @@ const std::vector<DecodeCase>& decodeCases() {
          image(11, 8, 1, 3, {0x81, 50, 0x00, 60}, 0x20),
          3,
          {60, 60, 60, 50, 50, 50, 50, 50, 50}},
+        {"run-length, right to left: packets cross row ends before each row is turned",
+         image(10, 24, 2, 2, {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x80, 10, 11, 12}, 0x10),
+         3,
+         {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7}},
+        {"32-bit, right to left and top row first",
+         image(2, 32, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0x30),
+         4,
+         {15, 14, 13, 16, 11, 10, 9, 12, 7, 6, 5, 8, 3, 2, 1, 4}},
         {"run-length colour-mapped",
          mapped(9, 24, {1, 2, 3, 4, 5, 6}, 3, {0x82, 1}),
          3,
@@ -410,5 +418,45 @@ TEST(TgaFixtures, GreyImagesCarryingAColourMapMatchPillow) {
         std::unique_ptr<Texture> texture = decodeFile(loader, path);
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(describeDifference(storedBytes(*texture), expected), "");
+    }
+}
+
+// Descriptor bit 5 says the first stored row is the top one, bit 4 that each row is stored from
+// its right end. Pillow writes the same picture from each of the four corners (for the right-hand
+// ones it writes the mirrored picture and sets bit 4); every file must give the same texture, and
+// Pillow's own decode of it.
+TEST(TgaFixtures, AllFourOriginsOfPillowFilesGiveOnePicture) {
+    const struct {
+        const char* mode;
+        int components;
+    } modes[] = {{"RGB", 3}, {"RGBA", 4}, {"L", 3}, {"P", 3}};
+    const std::string writer = sourceDir() + "/tests/textures/tga_pillow_write.py";
+    TgaLoader loader;
+    TempDir dir;
+    for (const auto& mode : modes) {
+        for (const char* compression : {"raw", "rle"}) {
+            Bytes first;
+            for (int origin : {0x00, 0x10, 0x20, 0x30}) {
+                SCOPED_TRACE(std::string(mode.mode) + " " + compression + " origin " +
+                             std::to_string(origin));
+                const std::string path = dir.file("origin.tga");
+                const CommandResult written =
+                    runCommand("/usr/bin/python3 '" + writer + "' '" + path + "' " + mode.mode +
+                               " " + std::to_string(origin) + " " + compression);
+                ASSERT_EQ(written.status, 0) << written.output;
+                const PillowImage reference =
+                    pillowDecode(path, mode.components == 4 ? "RGBA" : "RGB");
+                ASSERT_TRUE(reference.ok) << reference.message;
+                std::unique_ptr<Texture> texture = decodeFile(loader, path);
+                ASSERT_NE(texture, nullptr);
+                EXPECT_EQ(texture->getNumComponents(), mode.components);
+                const Bytes decoded = storedBytes(*texture);
+                EXPECT_EQ(describeDifference(decoded, reference.pixels), "");
+                if (origin == 0) {
+                    first = decoded;
+                }
+                EXPECT_EQ(decoded, first);
+            }
+        }
     }
 }
