@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "resources/FileData.h"
+#include "textures/MipLevels.h"
 #include "textures/Texture.h"
 
 namespace {
@@ -24,20 +25,17 @@ void touchBytes(const uint8_t* bytes, std::size_t count) {
 
 // The bytes an upload with mipmaps walks: every stored level, or the base level alone.
 std::size_t uploadedCompressedBytes(const Texture& texture) {
-    const int levels = std::max(texture.getNumLevels(), 1);
-    int w = texture.getWidth();
-    int h = texture.getHeight();
-    std::size_t total = 0;
-    for (int level = 0; level < levels; ++level) {
-        const int64_t size = CompressedTexture::levelSize(std::max(w, 1), std::max(h, 1),
-                                                          static_cast<GLenum>(texture.getFormat()));
+    const auto levelBytes = [&texture](int w, int h) {
+        const int64_t size =
+            CompressedTexture::levelSize(w, h, static_cast<GLenum>(texture.getFormat()));
         requireThat(size > 0, "a compressed level holds at least one block");
-        total += static_cast<std::size_t>(size);
-        requireThat(total <= kMaxTextureBytes, "compressed levels stay within the texture limit");
-        w /= 2;
-        h /= 2;
-    }
-    return total;
+        return size;
+    };
+    const int64_t limit = int64_t(kMaxTextureBytes);
+    const int64_t total = mipChainBytes(texture.getWidth(), texture.getHeight(),
+                                        std::max(texture.getNumLevels(), 1), limit, levelBytes);
+    requireThat(total <= limit, "compressed levels stay within the texture limit");
+    return static_cast<std::size_t>(total);
 }
 
 void checkUncompressed(const Texture& texture) {

@@ -65,7 +65,11 @@ void ShaderProgram::deleteGlObjects() {
     program = vertexShader = fragmentShader = geometryShader = 0;
 }
 
-FileData* ShaderProgram::loadSource(const char* fileName, const char* errorMessage) {
+FileData* ShaderProgram::loadSource(const char* fileName, const std::string& stage) {
+    if (fileName == nullptr) {
+        log += "No " + stage + " shader file name (" + stage + "FileName is null)\n";
+        return nullptr;
+    }
     FileData* source = loadResource(fileName);
     if (!source) {
         log += "Cannot open \"";
@@ -74,7 +78,7 @@ FileData* ShaderProgram::loadSource(const char* fileName, const char* errorMessa
         return nullptr;
     }
     if (!source->isOk() || source->isEmpty()) {
-        log += errorMessage;
+        log += "Error loading " + stage + " shader";
         delete source;
         return nullptr;
     }
@@ -84,13 +88,13 @@ FileData* ShaderProgram::loadSource(const char* fileName, const char* errorMessa
 bool ShaderProgram::loadProgram(const char* vertexFileName, const char* fragmentFileName,
                                 const char* geometryFileName) {
     ok = false;
-    FileData* vertex = loadSource(vertexFileName, "Error loading vertex shader");
-    FileData* fragment = loadSource(fragmentFileName, "Error loading fragment shader");
-    FileData* geometry =
-        geometryFileName ? loadSource(geometryFileName, "Error loading geometry shader") : nullptr;
+    FileData* vertex = loadSource(vertexFileName, "vertex");
+    FileData* fragment = loadSource(fragmentFileName, "fragment");
+    // Only the geometry stage is optional.
+    FileData* geometry = geometryFileName ? loadSource(geometryFileName, "geometry") : nullptr;
     // Runs even with a source missing, so that the log shows what else compiles.
     bool result = loadProgramFromData(vertex, fragment, geometry);
-    if (!vertex || (fragmentFileName && !fragment) || (geometryFileName && !geometry)) {
+    if (!vertex || !fragment || (geometryFileName && !geometry)) {
         result = false;
     }
     delete vertex;

@@ -90,8 +90,9 @@ class ShaderProgram {
     bool checkGlError();
     void loadShaderLog(GLuint shader);
     void loadProgramLog(GLuint object);
-    // The source of one stage: null and a message when it cannot be used.
-    FileData* loadSource(const char* fileName, const char* errorMessage);
+    // The source of one stage ("vertex", "fragment" or "geometry"): null and a message when it
+    // cannot be used, a null file name included.
+    FileData* loadSource(const char* fileName, const std::string& stage);
 
     GLuint program = 0;
     GLuint vertexShader = 0;

@@ -1,12 +1,11 @@
 #include "textures/BmpLoader.h"
 
 #include "resources/FileData.h"
-#include "resources/LittleEndian.h"
+#include "textures/BmpDecoders.h"
+#include "textures/BmpHeader.h"
 
-#include <algorithm>
-#include <array>
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 uint32_t makeRgba(int r, int g, int b, int a) {
     return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
@@ -15,316 +14,113 @@ uint32_t makeRgba(int r, int g, int b, int a) {
 
 namespace {
 
-constexpr int kHeadersSize = 54;
 constexpr int kPaletteOffset = 54;
 
-enum Compression { kNone = 0, kRle8 = 1, kRle4 = 2 };
-
-struct BmpHeader {
-    uint32_t signature;
-    uint32_t pixelOffset;
-    uint32_t infoSize;
-    int32_t width;
-    int32_t height;
-    uint32_t planes;
-    uint32_t bitsPerPixel;
-    uint32_t compression;
-};
-
-bool readHeader(const FileData* file, BmpHeader* header) {
-    const uint8_t* p = file->pointerAt(0);
-    if (p == nullptr || file->getLength() < kHeadersSize) {
-        return false;
+// The palette always has 2^bits entries at offset 54, whatever the colours-used field or the
+// pixel offset say.
+BmpPalette readPalette(const FileData& file, const BmpHeader& header) {
+    BmpPalette palette{};
+    if (header.bitsPerPixel > 8) {
+        return palette;
     }
-    header->signature = readLe16(p);
-    header->pixelOffset = readLe32(p + 10);
-    header->infoSize = readLe32(p + 14);
-    header->width = static_cast<int32_t>(readLe32(p + 18));
-    header->height = static_cast<int32_t>(readLe32(p + 22));
-    header->planes = readLe16(p + 26);
-    header->bitsPerPixel = readLe16(p + 28);
-    header->compression = readLe32(p + 30);
-    return true;
-}
-
-bool isSupportedDepth(uint32_t bits) {
-    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
-}
-
-// File bytes of one row's pixels before the padding to a multiple of 4.
-int64_t unpaddedRowBytes(uint32_t bits, int width) {
-    return (static_cast<int64_t>(width) * bits + 7) / 8;
-}
-
-int64_t paddedRowBytes(uint32_t bits, int width) {
-    return (unpaddedRowBytes(bits, width) + 3) & ~3;
-}
-
-bool isValid(const BmpHeader& h, int fileLength) {
-    if (h.signature != 0x4D42 || h.infoSize != 40 || h.planes != 1 ||
-        !isSupportedDepth(h.bitsPerPixel) || h.compression > kRle4) {
-        return false;
-    }
-    if (h.width <= 0 || h.height <= 0 || h.pixelOffset > static_cast<uint32_t>(fileLength)) {
-        return false;
-    }
-    if (h.compression != kNone) {
-        return true;
-    }
-    // Uncompressed rows must all be present, so a header that claims more than the file holds is
-    // refused before anything is allocated.
-    const int64_t available = fileLength - static_cast<int64_t>(h.pixelOffset);
-    return paddedRowBytes(h.bitsPerPixel, h.width) <= available / h.height;
-}
-
-class BmpDecoder {
-  public:
-    BmpDecoder(FileData* file, const BmpHeader& header, Texture* texture)
-        : file_(file), header_(header), texture_(texture), row_(header.width) {}
-
-    void readPalette();
-    bool decode();
-
-  private:
-    bool nextByte(int* value);
-    bool skipBytes(int64_t count);
-    void store(int64_t x, uint32_t pixel);
-    void flushRow(int64_t r);
-    bool decodeRows();
-    bool decodeRowPixels();
-    bool decodeRle();
-    void storeRle(int index);
-    bool decodeRleRun(int count);
-    bool decodeRleAbsolute(int count);
-    bool decodeRleDelta();
-
-    FileData* file_;
-    const BmpHeader& header_;
-    Texture* texture_;
-    std::array<uint32_t, 256> palette_{};
-    std::vector<uint32_t> row_;
-    int64_t rleRow_ = 0;
-    int64_t rleColumn_ = 0;
-};
-
-void BmpDecoder::readPalette() {
-    if (header_.bitsPerPixel > 8) {
-        return;
-    }
-    const int entries = 1 << header_.bitsPerPixel;
+    const int entries = 1 << header.bitsPerPixel;
     for (int i = 0; i < entries; i++) {
         const int offset = kPaletteOffset + 4 * i;
         // An entry cut off by the end of the file stays black.
-        if (file_->pointerAt(offset + 3) == nullptr) {
+        if (file.pointerAt(offset + 3) == nullptr) {
             break;
         }
-        const uint8_t* bgr = file_->pointerAt(offset);
-        palette_[i] = makeRgba(bgr[2], bgr[1], bgr[0], 255);
+        const uint8_t* bgr = file.pointerAt(offset);
+        palette[i] = {bgr[2], bgr[1], bgr[0]};
+    }
+    return palette;
+}
+
+// One converter per pixel layout, each turning one file row into one texture row.
+using ConvertRow = void (*)(const uint8_t* in, uint8_t* out, int width, const BmpPalette& palette);
+
+void putColour(const std::array<uint8_t, 3>& colour, uint8_t* out) {
+    out[0] = colour[0];
+    out[1] = colour[1];
+    out[2] = colour[2];
+}
+
+// Most significant bit first; a set bit takes entry 1.
+void convertRow1(const uint8_t* in, uint8_t* out, int width, const BmpPalette& palette) {
+    for (int x = 0; x < width; x++, out += 3) {
+        putColour(palette[(in[x >> 3] >> (7 - (x & 7))) & 1], out);
     }
 }
 
-bool BmpDecoder::nextByte(int* value) {
-    *value = file_->getByte();
-    return *value >= 0;
-}
-
-bool BmpDecoder::skipBytes(int64_t count) {
-    int ignored = 0;
-    for (int64_t i = 0; i < count; i++) {
-        if (!nextByte(&ignored)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void BmpDecoder::store(int64_t x, uint32_t pixel) {
-    if (x < header_.width) {
-        row_[x] = pixel;
+// High nibble first.
+void convertRow4(const uint8_t* in, uint8_t* out, int width, const BmpPalette& palette) {
+    for (int x = 0; x < width; x++, out += 3) {
+        const uint8_t pair = in[x >> 1];
+        putColour(palette[(x & 1) == 0 ? pair >> 4 : pair & 0x0F], out);
     }
 }
 
-// Past the last row nothing is stored again, so the row is not cleared there: end-of-line escapes
-// beyond it would otherwise cost a full row each, minutes for a small file of a very wide image.
-void BmpDecoder::flushRow(int64_t r) {
-    if (r < header_.height) {
-        texture_->putLine(static_cast<int>(r), row_.data());
-        std::fill(row_.begin(), row_.end(), 0);
+void convertRow8(const uint8_t* in, uint8_t* out, int width, const BmpPalette& palette) {
+    for (int x = 0; x < width; x++, out += 3) {
+        putColour(palette[in[x]], out);
     }
 }
 
-bool BmpDecoder::decode() {
-    file_->seek(static_cast<int>(header_.pixelOffset));
-    if (header_.compression == kRle8 || header_.compression == kRle4) {
-        return decodeRle();
-    }
-    // Two bits per pixel is a valid header but has no uncompressed decoder.
-    return header_.bitsPerPixel != 2 && decodeRows();
-}
-
-bool BmpDecoder::decodeRows() {
-    const uint32_t bits = header_.bitsPerPixel;
-    // One-bit rows are read whole, padding included; the others read their padding after the
-    // pixels.
-    const int64_t padding =
-        bits == 1 ? 0 : paddedRowBytes(bits, header_.width) - unpaddedRowBytes(bits, header_.width);
-    for (int r = 0; r < header_.height; r++) {
-        if (!decodeRowPixels() || !skipBytes(padding)) {
-            return false;
-        }
-        flushRow(r);
-    }
-    return true;
-}
-
-bool BmpDecoder::decodeRowPixels() {
-    const int width = header_.width;
-    if (header_.bitsPerPixel == 1) {
-        std::vector<uint8_t> bytes(paddedRowBytes(1, width));
-        const int wanted = static_cast<int>(bytes.size());
-        if (file_->read(bytes.data(), wanted) != wanted) {
-            return false;
-        }
-        for (int i = 0; i < width; i++) {
-            row_[i] = palette_[(bytes[i / 8] >> (7 - i % 8)) & 1];
-        }
-        return true;
-    }
-    int v = 0;
-    for (int i = 0; i < width; i++) {
-        switch (header_.bitsPerPixel) {
-            case 4:
-                // Even pixels take the high nibble of a new byte, odd ones the low nibble of it.
-                if (i % 2 == 0 && !nextByte(&v)) {
-                    return false;
-                }
-                row_[i] = palette_[i % 2 == 0 ? v >> 4 : v & 0x0F];
-                break;
-            case 8:
-                if (!nextByte(&v)) {
-                    return false;
-                }
-                row_[i] = palette_[v];
-                break;
-            default: {
-                int bgra[4] = {0, 0, 0, 255};
-                const int count = header_.bitsPerPixel == 32 ? 4 : 3;
-                for (int c = 0; c < count; c++) {
-                    if (!nextByte(&bgra[c])) {
-                        return false;
-                    }
-                }
-                row_[i] = makeRgba(bgra[2], bgra[1], bgra[0], bgra[3]);
-            }
-        }
-    }
-    return true;
-}
-
-// The run-length stream: runs, absolute runs and escapes (end of line, end of bitmap, delta).
-// Columns and rows are clamped at the image's size: everything beyond it is dropped anyway, and
-// the clamp keeps a long stream of deltas from overflowing the counters.
-bool BmpDecoder::decodeRle() {
-    int n = 0;
-    int escape = 0;
-    while (true) {
-        if (!nextByte(&n)) {
-            return false;
-        }
-        if (n > 0) {
-            if (!decodeRleRun(n)) {
-                return false;
-            }
-            continue;
-        }
-        if (!nextByte(&escape)) {
-            return false;
-        }
-        if (escape == 1) {
-            // Encoders often end the bitmap without ending its last line; that row is kept.
-            flushRow(rleRow_);
-            return true;
-        }
-        if (escape >= 3) {
-            if (!decodeRleAbsolute(escape)) {
-                return false;
-            }
-            continue;
-        }
-        if (escape == 0) {
-            flushRow(rleRow_);
-            rleRow_ = std::min<int64_t>(rleRow_ + 1, header_.height);
-            rleColumn_ = 0;
-            continue;
-        }
-        if (!decodeRleDelta()) {
-            return false;
-        }
+// B, G, R become R, G, B.
+void convertRow24(const uint8_t* in, uint8_t* out, int width, const BmpPalette&) {
+    for (int x = 0; x < width; x++, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
     }
 }
 
-// A delta skips dx columns and dy rows. The row is stored only when the delta leaves it, so a move
-// to the right within one row keeps the pixels already decoded there.
-bool BmpDecoder::decodeRleDelta() {
-    int dx = 0;
-    int dy = 0;
-    if (!nextByte(&dx) || !nextByte(&dy)) {
-        return false;
+// B, G, R, A become R, G, B, A.
+void convertRow32(const uint8_t* in, uint8_t* out, int width, const BmpPalette&) {
+    for (int x = 0; x < width; x++, in += 4, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = in[3];
     }
-    if (dy > 0) {
-        flushRow(rleRow_);
-    }
-    rleColumn_ = std::min<int64_t>(rleColumn_ + dx, header_.width);
-    rleRow_ = std::min<int64_t>(rleRow_ + dy, header_.height);
-    return true;
 }
 
-void BmpDecoder::storeRle(int index) {
-    store(rleColumn_, palette_[index]);
-    rleColumn_ = std::min<int64_t>(rleColumn_ + 1, header_.width);
+ConvertRow rowConverter(uint32_t bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 1:
+            return convertRow1;
+        case 4:
+            return convertRow4;
+        case 8:
+            return convertRow8;
+        case 24:
+            return convertRow24;
+        default:
+            return convertRow32;
+    }
 }
 
-bool BmpDecoder::decodeRleRun(int count) {
-    int v = 0;
-    if (!nextByte(&v)) {
-        return false;
+// Rows are stored in file order, so the file's first row (the bottom of the picture) becomes row
+// 0. Validation has proved that every padded row lies within the data.
+void decodeRows(const FileData& file, const BmpHeader& header, const BmpPalette& palette,
+                Texture* texture) {
+    const ConvertRow convert = rowConverter(header.bitsPerPixel);
+    const std::size_t inBytes =
+        static_cast<std::size_t>(bmpPaddedRowBytes(header.bitsPerPixel, header.width));
+    const std::size_t outBytes =
+        static_cast<std::size_t>(header.width) * texture->getNumComponents();
+    const uint8_t* in = file.pointerAt(static_cast<int>(header.pixelOffset));
+    uint8_t* out = texture->getData();
+    for (int r = 0; r < header.height; r++, in += inBytes, out += outBytes) {
+        convert(in, out, header.width, palette);
     }
-    for (int i = 0; i < count; i++) {
-        if (header_.compression == kRle8) {
-            storeRle(v);
-        } else {
-            storeRle(i % 2 == 0 ? v >> 4 : v & 0x0F);
-        }
-    }
-    return true;
-}
-
-// Absolute runs keep the stream 16-bit aligned: an odd number of bytes is followed by a pad byte.
-bool BmpDecoder::decodeRleAbsolute(int count) {
-    const bool rle4 = header_.compression == kRle4;
-    const int byteCount = rle4 ? (count + 1) / 2 : count;
-    int v = 0;
-    for (int i = 0; i < byteCount; i++) {
-        if (!nextByte(&v)) {
-            return false;
-        }
-        if (!rle4) {
-            storeRle(v);
-            continue;
-        }
-        storeRle(v >> 4);
-        if (2 * i + 1 < count) {
-            storeRle(v & 0x0F);
-        }
-    }
-    return byteCount % 2 == 0 || skipBytes(1);
 }
 
 }  // namespace
 
 Texture* BmpLoader::load(FileData* file) {
     BmpHeader header{};
-    if (!readHeader(file, &header) || !isValid(header, file->getLength())) {
+    if (!readBmpHeader(*file, &header) || !isDecodableBmp(header, file->getLength())) {
         return nullptr;
     }
     const int components = header.bitsPerPixel == 32 ? 4 : 3;
@@ -333,7 +129,10 @@ Texture* BmpLoader::load(FileData* file) {
     if (texture->getData() == nullptr) {
         return nullptr;
     }
-    BmpDecoder decoder(file, header, texture.get());
-    decoder.readPalette();
-    return decoder.decode() ? texture.release() : nullptr;
+    const BmpPalette palette = readPalette(*file, header);
+    if (header.compression == kBmpNone) {
+        decodeRows(*file, header, palette, texture.get());
+        return texture.release();
+    }
+    return decodeBmpRunLength(*file, header, palette, texture.get()) ? texture.release() : nullptr;
 }

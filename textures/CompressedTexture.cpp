@@ -1,4 +1,5 @@
 #include "gl/GlEntryPoints.h"
+#include "textures/MipLevels.h"
 #include "textures/Texture.h"
 
 #include <algorithm>
@@ -37,18 +38,16 @@ bool CompressedTexture::upload(GLenum target, bool mipmap) {
         // Nothing stored beyond the base level: let the driver build the chain from it.
         glTexParameteri(target, GL_GENERATE_MIPMAP, 1);
     }
-    int w = width;
-    int h = height;
+    int level = 0;
     int64_t offset = 0;
-    for (int level = 0; level < levels; level++) {
-        w = std::max(w, 1);
-        h = std::max(h, 1);
-        const int64_t size = levelSize(w, h, static_cast<GLenum>(format));
-        glCompressedTexImage2DARB(target, level, static_cast<GLenum>(format), w, h, 0,
-                                  static_cast<GLsizei>(size), data + offset);
-        offset += size;
-        w /= 2;
-        h /= 2;
-    }
+    walkMipLevels(width, height, levels, [&](const MipLevelRun& run) {
+        const int64_t size = levelSize(run.width, run.height, static_cast<GLenum>(format));
+        for (int64_t i = 0; i < run.count; i++, level++) {
+            glCompressedTexImage2DARB(target, level, static_cast<GLenum>(format), run.width,
+                                      run.height, 0, static_cast<GLsizei>(size), data + offset);
+            offset += size;
+        }
+        return true;
+    });
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
+#include "textures/MipLevels.h"
 
 namespace {
 
@@ -138,16 +139,15 @@ std::unique_ptr<Texture> makeTexture(int width, int height, int components) {
 // Moves past the further mip levels of one uncompressed image, which for a cube map brings the
 // position to the next face.
 void skipMipLevels(FileData* file, int width, int height, int components, uint32_t mipMapCount) {
-    for (uint32_t level = 1; level < mipMapCount && !file->isEmpty(); ++level) {
-        width = std::max(width / 2, 1);
-        height = std::max(height / 2, 1);
-        int64_t levelBytes = int64_t(height) * int64_t(paddedRowBytes(width, components));
-        if (width == 1 && height == 1) {
-            // Every remaining level is this size: skip them all at once.
-            levelBytes *= mipMapCount - level;
-            level = mipMapCount;
-        }
-        file->skip(static_cast<int>(std::min<int64_t>(levelBytes, INT_MAX)));
+    const auto levelBytes = [components](int w, int h) {
+        return int64_t(h) * int64_t(paddedRowBytes(w, components));
+    };
+    const int64_t top = levelBytes(width, height);
+    // Exact up to a skip of INT_MAX, which already reaches the end of any file.
+    const int64_t further =
+        mipChainBytes(width, height, mipMapCount, INT_MAX + top, levelBytes) - top;
+    if (further > 0) {
+        file->skip(static_cast<int>(std::min<int64_t>(further, INT_MAX)));
     }
 }
 
@@ -271,28 +271,17 @@ struct CompressedLayout {
 // cannot make an upload read past the data.
 bool layoutCompressed(const DdsHeader& header, const CompressedFormat& format, uint32_t levels,
                       CompressedLayout* layout) {
-    int width = static_cast<int>(header.width);
-    int height = static_cast<int>(header.height);
-    const GLenum glFormat = format.opaqueFormat;
-    const int64_t topBlocks = CompressedTexture::levelSize(width, height, glFormat);
-    int64_t stored = header.linearSize != 0 ? int64_t(header.linearSize) : topBlocks;
-    int64_t walked = topBlocks;
-    for (uint32_t level = 1; level < levels; ++level) {
-        width = std::max(width / 2, 1);
-        height = std::max(height / 2, 1);
-        int64_t levelBytes = CompressedTexture::levelSize(width, height, glFormat);
-        if (width == 1 && height == 1) {
-            // Every remaining level is one block.
-            levelBytes *= levels - level;
-            level = levels;
-        }
-        stored += levelBytes;
-        walked += levelBytes;
-        if (stored > int64_t(kMaxTextureBytes)) {
-            return false;
-        }
-    }
-    if (stored > int64_t(kMaxTextureBytes) || walked > int64_t(kMaxTextureBytes)) {
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height);
+    const auto levelBytes = [&format](int w, int h) {
+        return CompressedTexture::levelSize(w, h, format.opaqueFormat);
+    };
+    const int64_t limit = int64_t(kMaxTextureBytes);
+    const int64_t walked = mipChainBytes(width, height, levels, limit, levelBytes);
+    const int64_t topBlocks = levelBytes(width, height);
+    const int64_t stored =
+        header.linearSize != 0 ? walked - topBlocks + int64_t(header.linearSize) : walked;
+    if (walked > limit || stored > limit) {
         return false;
     }
     layout->storedBytes = static_cast<int>(stored);
@@ -337,6 +326,34 @@ struct SingleChannel {
 
 constexpr SingleChannel kSingleChannels[] = {
     {&DdsHeader::redMask, 0}, {&DdsHeader::greenMask, 1}, {&DdsHeader::blueMask, 2}};
+
+// The FourCC flag decides first: a compressed file's bit count and masks may hold anything.
+bool hasFourCC(const DdsHeader& header) {
+    return (header.pixelFlags & kPixelFourCC) != 0;
+}
+
+// The kind of an uncompressed image follows from its alpha bit, bit count and masks.
+Texture* loadUncompressed(FileData* file, const DdsHeader& header) {
+    if ((header.pixelFlags & kPixelAlpha) != 0) {
+        return decodeUncompressed(file, header, 4);
+    }
+    if (header.bitCount == 24) {
+        return decodeUncompressed(file, header, 3);
+    }
+    if (header.bitCount == 8) {
+        for (const SingleChannel& single : kSingleChannels) {
+            if (header.*single.mask == 0xFF) {
+                return decodeSingleChannel(file, header, single.channel);
+            }
+        }
+        if (header.alphaMask == 0xFF) {
+            return decodeAlpha(file, header);
+        }
+    } else if (header.bitCount == 16) {
+        return decode16Bit(file, header);
+    }
+    return nullptr;
+}
 
 struct Faces {
     std::unique_ptr<Texture> face[6];
@@ -394,28 +411,7 @@ Texture* DdsLoader::load(FileData* file) {
     if (file == nullptr || !readHeader(file, &header)) {
         return nullptr;
     }
-    int components = 0;
-    if ((header.pixelFlags & kPixelAlpha) != 0) {
-        components = 4;
-    } else if (header.bitCount == 24) {
-        components = 3;
-    } else if (header.bitCount == 8) {
-        components = 1;
-        for (const SingleChannel& single : kSingleChannels) {
-            if (header.*single.mask == 0xFF) {
-                return decodeSingleChannel(file, header, single.channel);
-            }
-        }
-        if (header.alphaMask == 0xFF) {
-            return decodeAlpha(file, header);
-        }
-    } else if (header.bitCount == 16) {
-        return decode16Bit(file, header);
-    }
-    if ((header.pixelFlags & kPixelFourCC) == 0) {
-        return decodeUncompressed(file, header, components);
-    }
-    return loadCompressed(file, header);
+    return hasFourCC(header) ? loadCompressed(file, header) : loadUncompressed(file, header);
 }
 
 bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
@@ -425,9 +421,8 @@ bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
     }
     const int components = (header.pixelFlags & kPixelAlpha) != 0 ? 4 : 3;
     Faces decoded;
-    const bool ok = (header.pixelFlags & kPixelFourCC) == 0
-                        ? decodeUncompressedFaces(file, header, components, &decoded)
-                        : readCompressedFaces(file, header, components, &decoded);
+    const bool ok = hasFourCC(header) ? readCompressedFaces(file, header, components, &decoded)
+                                      : decodeUncompressedFaces(file, header, components, &decoded);
     if (!ok) {
         return false;
     }

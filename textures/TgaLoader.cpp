@@ -1,203 +1,255 @@
 #include "textures/TgaLoader.h"
 
 #include "resources/FileData.h"
-#include "resources/LittleEndian.h"
-#include "textures/BmpLoader.h"
+#include "textures/TgaHeader.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
-constexpr int kHeaderSize = 18;
-constexpr int kMaxPaletteEntries = 256;
-// A run packet covers at most 128 pixels and takes at least two bytes.
-constexpr int64_t kMaxPixelsPerRleByte = 64;
-
-struct TgaHeader {
-    int idLength;
-    int imageType;
-    int mapLength;
-    int mapEntrySize;
-    int width;
-    int height;
-    int pixelDepth;
-    bool topFirst;
-};
-
-bool readHeader(const FileData* file, TgaHeader* header) {
-    const uint8_t* p = file->pointerAt(0);
-    if (p == nullptr || file->getLength() < kHeaderSize) {
-        return false;
-    }
-    header->idLength = p[0];
-    header->imageType = p[2];
-    header->mapLength = readLe16(p + 5);
-    header->mapEntrySize = p[7];
-    header->width = readLe16(p + 12);
-    header->height = readLe16(p + 14);
-    header->pixelDepth = p[16];
-    header->topFirst = (p[17] & 0x20) != 0;
-    return true;
-}
-
-bool isRle(const TgaHeader& h) {
-    return h.imageType >= 9;
-}
-
-bool isValid(const TgaHeader& h) {
-    const int t = h.imageType;
-    const int d = h.pixelDepth;
-    return (t == 1 || t == 2 || t == 3 || t == 9 || t == 10 || t == 11) &&
-           (d == 8 || d == 15 || d == 16 || d == 24 || d == 32);
-}
-
-int bytesPerPixel(int depth) {
-    return (depth + 7) / 8;
-}
-
-// Pixels the data after the header could possibly describe; more than that is a lying header.
-bool sizeFitsData(const TgaHeader& h, int64_t available) {
-    const int64_t pixels = static_cast<int64_t>(h.width) * h.height;
-    if (isRle(h)) {
-        return pixels <= available * kMaxPixelsPerRleByte;
-    }
-    return pixels * bytesPerPixel(h.pixelDepth) <= available;
-}
+// R, G, B, A of each colour-map entry, or of each grey level; a texture keeps the first 3 or 4.
+using Palette = std::array<std::array<uint8_t, 4>, 256>;
 
 // 5-bit channels are widened by repeating their top bits below them, so 0 stays 0 and 31 gives 255.
-int widen5(int v) {
-    return (v << 3) | (v >> 2);
+uint8_t widen5(int v) {
+    return static_cast<uint8_t>((v << 3) | (v >> 2));
 }
 
+// Red from bits 10-14, green from bits 5-9, blue from bits 0-4; bit 15 is ignored.
+void put555(const uint8_t* in, uint8_t* out) {
+    const int v = in[0] | in[1] << 8;
+    out[0] = widen5(v >> 10 & 31);
+    out[1] = widen5(v >> 5 & 31);
+    out[2] = widen5(v & 31);
+}
+
+// The colour map in the form its entry size gives (15 or 16 bits: 5-5-5; 24: B, G, R; 32: B, G,
+// R, A), or the grey ramp for 8-bit images that do not index a map. Other entry sizes read
+// nothing, leaving the palette black. Validation has proved the map lies within the data.
+Palette readPalette(const FileData& file, const TgaHeader& header) {
+    Palette palette{};
+    if (!indexesColourMap(header)) {
+        if (header.pixelDepth == 8) {
+            for (int k = 0; k < 256; k++) {
+                const uint8_t v = static_cast<uint8_t>(k);
+                palette[k] = {v, v, v, v};
+            }
+        }
+        return palette;
+    }
+    const int size = header.mapEntrySize;
+    if (size != 15 && size != 16 && size != 24 && size != 32) {
+        return palette;
+    }
+    const int entryBytes = tgaPixelBytes(size);
+    const uint8_t* in = file.pointerAt(0) + tgaColourMapOffset(header);
+    for (int k = 0; k < header.mapLength; k++, in += entryBytes) {
+        if (entryBytes == 2) {
+            put555(in, palette[k].data());
+            palette[k][3] = 255;
+        } else {
+            palette[k] = {in[2], in[1], in[0], entryBytes == 4 ? in[3] : uint8_t(255)};
+        }
+    }
+    return palette;
+}
+
+// One converter per pixel layout: count stored pixels to count texture pixels.
+using ConvertPixels = void (*)(const Palette& palette, const uint8_t* in, uint8_t* out, int count);
+
+void convertIndexToRgb(const Palette& palette, const uint8_t* in, uint8_t* out, int count) {
+    for (int x = 0; x < count; x++, out += 3) {
+        std::memcpy(out, palette[in[x]].data(), 3);
+    }
+}
+
+void convertIndexToRgba(const Palette& palette, const uint8_t* in, uint8_t* out, int count) {
+    for (int x = 0; x < count; x++, out += 4) {
+        std::memcpy(out, palette[in[x]].data(), 4);
+    }
+}
+
+void convert555(const Palette&, const uint8_t* in, uint8_t* out, int count) {
+    for (int x = 0; x < count; x++, in += 2, out += 3) {
+        put555(in, out);
+    }
+}
+
+// Grey images of 16 bits hold a grey byte and then an alpha byte, not 5-5-5 colour; with 3
+// components the alpha is dropped.
+void convertGreyAlpha(const Palette&, const uint8_t* in, uint8_t* out, int count) {
+    for (int x = 0; x < count; x++, in += 2, out += 3) {
+        out[0] = out[1] = out[2] = in[0];
+    }
+}
+
+void convertBgr(const Palette&, const uint8_t* in, uint8_t* out, int count) {
+    for (int x = 0; x < count; x++, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
+// The mask of the green and alpha bytes of a pixel loaded as one 32-bit word, in the host's order.
+uint32_t greenAlphaMask() {
+    const uint8_t bytes[4] = {0, 0xFF, 0, 0xFF};
+    uint32_t mask;
+    std::memcpy(&mask, bytes, 4);
+    return mask;
+}
+
+// Whole 32-bit pixels: turning the word by 16 bits swaps blue and red (and green and alpha, which
+// the mask keeps), whichever order the host stores a word's bytes in.
+void convertBgra(const Palette&, const uint8_t* in, uint8_t* out, int count) {
+    const uint32_t keep = greenAlphaMask();
+    for (int x = 0; x < count; x++, in += 4, out += 4) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        const uint32_t swapped = v & ~keep;
+        v = (v & keep) | swapped << 16 | swapped >> 16;
+        std::memcpy(out, &v, 4);
+    }
+}
+
+// The pixel form follows from the depth alone, except that 16-bit grey is grey and alpha.
+ConvertPixels pixelConverter(const TgaHeader& header, int components) {
+    switch (header.pixelDepth) {
+        case 8:
+            return components == 4 ? convertIndexToRgba : convertIndexToRgb;
+        case 16:
+            if (header.imageType == 3 || header.imageType == 11) {
+                return convertGreyAlpha;
+            }
+            return convert555;
+        case 15:
+            return convert555;
+        case 24:
+            return convertBgr;
+        default:
+            return convertBgra;
+    }
+}
+
+// Fills a texture row by row from the stored pixels, whichever corner the file starts in.
 class TgaDecoder {
   public:
-    TgaDecoder(FileData* file, const TgaHeader& header, Texture* texture)
-        : file_(file), header_(header), texture_(texture), row_(header.width) {}
+    TgaDecoder(const FileData& file, const TgaHeader& header, const Palette& palette,
+               Texture* texture)
+        : header_(header),
+          palette_(palette),
+          convert_(pixelConverter(header, texture->getNumComponents())),
+          inBytes_(tgaPixelBytes(header.pixelDepth)),
+          outBytes_(texture->getNumComponents()),
+          rowBytes_(static_cast<std::size_t>(header.width) * outBytes_),
+          in_(file.pointerAt(0) + tgaPixelOffset(header)),
+          end_(file.pointerAt(0) + file.getLength()),
+          pixels_(texture->getData()) {}
 
-    bool readPalette();
-    bool decode();
+    bool decodeRaw();
+    bool decodeRunLength();
 
   private:
-    bool readPixel(int depth, uint32_t* pixel);
-    void storeRow(int fileRow);
-    bool decodeRaw();
-    bool decodeRle();
+    uint8_t* rowStart(int fileRow) const {
+        const int y = header_.topFirst ? header_.height - 1 - fileRow : fileRow;
+        return pixels_ + static_cast<std::size_t>(y) * rowBytes_;
+    }
+    bool has(std::size_t bytes) const { return static_cast<std::size_t>(end_ - in_) >= bytes; }
+    void finishRow(uint8_t* row) const;
+    void fill(uint8_t* out, const uint8_t* pixel, int count) const;
 
-    FileData* file_;
     const TgaHeader& header_;
-    const bool isGrey_ = header_.imageType == 3 || header_.imageType == 11;
-    Texture* texture_;
-    std::array<uint32_t, kMaxPaletteEntries> palette_{};
-    std::vector<uint32_t> row_;
+    const Palette& palette_;
+    const ConvertPixels convert_;
+    const int inBytes_;
+    const int outBytes_;
+    const std::size_t rowBytes_;
+    const uint8_t* in_;
+    const uint8_t* const end_;
+    uint8_t* const pixels_;
 };
 
-bool TgaDecoder::readPixel(int depth, uint32_t* pixel) {
-    int bytes[4] = {0, 0, 0, 255};
-    const int count = bytesPerPixel(depth);
-    for (int i = 0; i < count; i++) {
-        bytes[i] = file_->getByte();
-        if (bytes[i] < 0) {
-            return false;
-        }
+// Rows stored from their right end are decoded in stored order and then turned around.
+void TgaDecoder::finishRow(uint8_t* row) const {
+    if (!header_.rightToLeft) {
+        return;
     }
-    switch (depth) {
-        case 8:
-            *pixel = palette_[bytes[0]];
-            break;
-        case 16:
-            // Grey images of 16 bits hold a grey byte and then an alpha byte, not 5-5-5 colour.
-            if (isGrey_) {
-                *pixel = makeRgba(bytes[0], bytes[0], bytes[0], bytes[1]);
-                break;
-            }
-            [[fallthrough]];
-        case 15: {
-            const int v = bytes[0] | bytes[1] << 8;
-            *pixel = makeRgba(widen5(v >> 10 & 31), widen5(v >> 5 & 31), widen5(v & 31), 255);
-            break;
-        }
-        default:
-            *pixel = makeRgba(bytes[2], bytes[1], bytes[0], bytes[3]);
+    uint8_t* left = row;
+    uint8_t* right = row + rowBytes_ - outBytes_;
+    for (; left < right; left += outBytes_, right -= outBytes_) {
+        std::swap_ranges(left, left + outBytes_, right);
     }
-    return true;
 }
 
-bool TgaDecoder::readPalette() {
-    const int size = header_.mapEntrySize;
-    if (header_.imageType != 1 && header_.imageType != 9) {
-        if (size == 0 && header_.pixelDepth == 8) {
-            for (int k = 0; k < kMaxPaletteEntries; k++) {
-                palette_[k] = makeRgba(k, k, k, k);
-            }
+// A texture pixel is 3 or 4 bytes; a fixed size per loop lets each copy be a single move.
+void TgaDecoder::fill(uint8_t* out, const uint8_t* pixel, int count) const {
+    if (outBytes_ == 4) {
+        for (int i = 0; i < count; i++, out += 4) {
+            std::memcpy(out, pixel, 4);
         }
-        return true;
+        return;
     }
-    if (size != 15 && size != 16 && size != 24 && size != 32) {
-        return true;
+    for (int i = 0; i < count; i++, out += 3) {
+        std::memcpy(out, pixel, 3);
     }
-    if (header_.mapLength > kMaxPaletteEntries) {
-        return false;
-    }
-    for (int k = 0; k < header_.mapLength; k++) {
-        if (!readPixel(size, &palette_[k])) {
-            return false;
-        }
-    }
-    return true;
 }
 
-void TgaDecoder::storeRow(int fileRow) {
-    const int y = header_.topFirst ? header_.height - 1 - fileRow : fileRow;
-    texture_->putLine(y, row_.data());
-    std::fill(row_.begin(), row_.end(), 0);
-}
-
-bool TgaDecoder::decode() {
-    if (header_.width == 0 || header_.height == 0) {
-        return true;
-    }
-    return isRle(header_) ? decodeRle() : decodeRaw();
-}
-
+// Validation has proved that every stored pixel lies within the data.
 bool TgaDecoder::decodeRaw() {
-    for (int r = 0; r < header_.height; r++) {
-        for (int x = 0; x < header_.width; x++) {
-            if (!readPixel(header_.pixelDepth, &row_[x])) {
-                return false;
-            }
-        }
-        storeRow(r);
+    const std::size_t storedRow = static_cast<std::size_t>(header_.width) * inBytes_;
+    for (int r = 0; r < header_.height; r++, in_ += storedRow) {
+        uint8_t* row = rowStart(r);
+        convert_(palette_, in_, row, header_.width);
+        finishRow(row);
     }
     return true;
 }
 
-// Packets may cross row ends: a row is stored the moment it fills, and the packet goes on into the
-// next one. Whatever follows the last pixel of the last row is ignored.
-bool TgaDecoder::decodeRle() {
+// Packets may cross row ends: a packet goes on into the next row the moment one fills. Decoding
+// ends with the last pixel of the last row; the rest of that packet and of the data is ignored.
+bool TgaDecoder::decodeRunLength() {
     int r = 0;
     int x = 0;
+    uint8_t* row = rowStart(0);
     while (true) {
-        const int packet = file_->getByte();
-        if (packet < 0) {
+        if (!has(1)) {
             return false;
         }
-        const bool run = (packet & 0x80) != 0;
-        const int count = (packet & 0x7F) + 1;
-        uint32_t pixel = 0;
-        for (int i = 0; i < count; i++) {
-            if ((i == 0 || !run) && !readPixel(header_.pixelDepth, &pixel)) {
+        const bool run = (*in_ & 0x80) != 0;
+        int count = (*in_++ & 0x7F) + 1;
+        uint8_t pixel[4];
+        if (run) {
+            if (!has(inBytes_)) {
                 return false;
             }
-            row_[x++] = pixel;
+            convert_(palette_, in_, pixel, 1);
+            in_ += inBytes_;
+        }
+        while (count > 0) {
+            const int n = std::min(count, header_.width - x);
+            uint8_t* out = row + static_cast<std::size_t>(x) * outBytes_;
+            if (run) {
+                fill(out, pixel, n);
+            } else {
+                if (!has(static_cast<std::size_t>(n) * inBytes_)) {
+                    return false;
+                }
+                convert_(palette_, in_, out, n);
+                in_ += static_cast<std::size_t>(n) * inBytes_;
+            }
+            count -= n;
+            x += n;
             if (x == header_.width) {
-                storeRow(r++);
-                x = 0;
-                if (r == header_.height) {
+                finishRow(row);
+                if (++r == header_.height) {
                     return true;
                 }
+                row = rowStart(r);
+                x = 0;
             }
         }
     }
@@ -207,23 +259,23 @@ bool TgaDecoder::decodeRle() {
 
 Texture* TgaLoader::load(FileData* file) {
     TgaHeader header{};
-    if (!readHeader(file, &header) || !isValid(header)) {
+    if (!readTgaHeader(*file, &header) || !isDecodableTga(header, file->getLength())) {
         return nullptr;
     }
-    const bool alpha =
-        header.pixelDepth == 32 || (header.pixelDepth == 8 && header.mapEntrySize == 32);
-    const int components = alpha ? 4 : 3;
-    file->seek(kHeaderSize + header.idLength);
+    const int components = tgaComponents(header);
     std::size_t bytes = 0;
-    const int64_t available = file->getLength() - static_cast<int64_t>(file->pos);
-    if (!checkedTextureSize(header.width, header.height, components, 1, &bytes) ||
-        !sizeFitsData(header, available)) {
+    if (!checkedTextureSize(header.width, header.height, components, 1, &bytes)) {
         return nullptr;
     }
     std::unique_ptr<Texture> texture(new Texture(header.width, header.height, components, 1));
-    if (bytes > 0 && texture->getData() == nullptr) {
+    if (bytes == 0) {
+        return texture.release();
+    }
+    if (texture->getData() == nullptr) {
         return nullptr;
     }
-    TgaDecoder decoder(file, header, texture.get());
-    return decoder.readPalette() && decoder.decode() ? texture.release() : nullptr;
+    const Palette palette = readPalette(*file, header);
+    TgaDecoder decoder(*file, header, palette, texture.get());
+    const bool decoded = isRunLengthTga(header) ? decoder.decodeRunLength() : decoder.decodeRaw();
+    return decoded ? texture.release() : nullptr;
 }

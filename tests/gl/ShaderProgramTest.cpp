@@ -165,6 +165,36 @@ TEST_F(ShaderProgramTest, MissingFragmentFileFailsTheLoad) {
     EXPECT_EQ(program.getLog().substr(0, expectedStart.size()), expectedStart);
 }
 
+// Callers must name both files; a null name is refused with a log line naming the argument, and
+// the other stages still compile so the log shows them.
+TEST_F(ShaderProgramTest, NullFileNamesFailWithALogLine) {
+    const std::string vertex = file("good.vsh", vertexSource);
+    const std::string fragment = file("good.fsh", fragmentSource);
+    struct Case {
+        const char* vertexName;
+        const char* fragmentName;
+        const char* expectedStart;
+    };
+    const Case cases[] = {
+        {vertex.c_str(), nullptr, "Loading vertex shader\n"},
+        {nullptr, fragment.c_str(), "Loading fragment shader\n"},
+        {nullptr, nullptr, "Linking programs\n"},
+    };
+    for (const Case& c : cases) {
+        ShaderProgram program;
+        EXPECT_FALSE(program.loadProgram(c.vertexName, c.fragmentName));
+        std::string expected;
+        if (c.vertexName == nullptr) {
+            expected += "No vertex shader file name (vertexFileName is null)\n";
+        }
+        if (c.fragmentName == nullptr) {
+            expected += "No fragment shader file name (fragmentFileName is null)\n";
+        }
+        expected += c.expectedStart;
+        EXPECT_EQ(program.getLog().substr(0, expected.size()), expected) << program.getLog();
+    }
+}
+
 TEST_F(ShaderProgramTest, EmptySourcesNameTheirStage) {
     struct Case {
         const char* emptyStage;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "resources/FileData.h"
 #include "tests/textures/texture_TestHelpers.h"
+#include "textures/BmpHeader.h"
 #include "textures/BmpLoader.h"
 
 using namespace imagetest;
@@ -259,4 +264,29 @@ TEST(BmpFixtures, MakeRgbaPacksRedIntoTheLowByte) {
     uint8_t memory[4];
     memcpy(memory, &pixel, 4);
     EXPECT_EQ(Bytes(memory, memory + 4), (Bytes{10, 20, 30, 40}));
+}
+
+// Header validation is where every refusal is made, before a texture is allocated: two bits per
+// pixel is refused there when uncompressed, and passed on when a run-length decoder takes it.
+TEST(BmpFixtures, ValidationDecidesTheDepthBeforeAllocating) {
+    const struct {
+        int bits;
+        int compression;
+        bool decodable;
+    } cases[] = {
+        {2, 0, false}, {2, 1, true}, {2, 2, true},  {1, 0, true},
+        {4, 0, true},  {8, 0, true}, {24, 0, true}, {32, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, compression " +
+                     std::to_string(c.compression));
+        Bmp bmp = indexed(std::min(c.bits, 8), 4, 2, c.compression, Bytes(64, 0));
+        bmp.bits = c.bits;
+        const Bytes bytes = build(bmp);
+        FileData file(static_cast<uint8_t*>(malloc(bytes.size())), static_cast<int>(bytes.size()));
+        memcpy(file.data, bytes.data(), bytes.size());
+        BmpHeader header{};
+        ASSERT_TRUE(readBmpHeader(file, &header));
+        EXPECT_EQ(isDecodableBmp(header, file.getLength()), c.decodable);
+    }
 }

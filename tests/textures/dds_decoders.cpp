@@ -188,6 +188,48 @@ TEST(DdsDecoders, CompressedBlocksAreKeptAsStored) {
     }
 }
 
+// The FourCC flag decides before the bit count: writers leave the uncompressed fields of a
+// compressed file as they please, and a bit count of 8 or 16 with masks must not turn DXT blocks
+// into pixels.
+TEST(DdsDecoders, TheFourCCFlagDecidesBeforeTheBitCount) {
+    const struct {
+        uint32_t bitCount;
+        uint32_t redMask;
+        uint32_t greenMask;
+        uint32_t blueMask;
+        uint32_t alphaMask;
+    } fields[] = {{16, 0xF800, 0x07E0, 0x001F, 0},
+                  {8, 0xFF, 0, 0, 0},
+                  {8, 0, 0, 0, 0xFF},
+                  {24, 0xFF0000, 0xFF00, 0xFF, 0}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.bitCount);
+        DdsFile dds = compressed("DXT1", 8, 4, 1, 16);
+        dds.bitCount = f.bitCount;
+        dds.redMask = f.redMask;
+        dds.greenMask = f.greenMask;
+        dds.blueMask = f.blueMask;
+        dds.alphaMask = f.alphaMask;
+        std::unique_ptr<Texture> texture = loadDds(dds);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->isCompressed());
+        EXPECT_EQ(texture->getFormat(), static_cast<int>(GL_COMPRESSED_RGB_S3TC_DXT1_EXT));
+        EXPECT_EQ(texture->getNumComponents(), 3);
+        EXPECT_TRUE(std::equal(dds.data.begin(), dds.data.begin() + 16, texture->getData()));
+
+        DdsFile cube = dds;
+        cube.caps = kDdsCapsTextureComplex;
+        cube.caps2 = kDdsCubeMap | kDdsFacePositiveX;
+        std::unique_ptr<FileData> file = fileDataFrom(cube.bytes());
+        Texture* faces[6] = {};
+        ASSERT_TRUE(DdsLoader().loadCubemap(file.get(), faces));
+        std::unique_ptr<Texture> face(faces[0]);
+        ASSERT_NE(face, nullptr);
+        EXPECT_TRUE(face->isCompressed());
+        EXPECT_TRUE(std::equal(dds.data.begin(), dds.data.begin() + 16, face->getData()));
+    }
+}
+
 // The bytes the file does not supply are zero, not whatever the allocation held.
 TEST(DdsDecoders, CompressedDataMissingFromTheFileIsZero) {
     DdsFile dds = compressed("DXT5", 16, 16, 1, 0);

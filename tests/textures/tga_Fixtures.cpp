@@ -76,6 +76,20 @@ Bytes fullMap() {
     return map;
 }
 
+// A colour map carried by an image type that does not index it: it lies between the image ID and
+// the pixels all the same.
+Tga withUnusedMap(Tga tga, int entrySize, Bytes colourMap) {
+    tga.mapEntrySize = entrySize;
+    tga.mapLength = static_cast<int>(colourMap.size()) / ((entrySize + 7) / 8);
+    tga.colourMap = std::move(colourMap);
+    return tga;
+}
+
+// Two 24-bit entries of grey 50 and 60, which must never show in an image that does not index them.
+Bytes greyMap() {
+    return {50, 50, 50, 60, 60, 60};
+}
+
 Tga withId(Tga tga, Bytes id) {
     tga.id = std::move(id);
     return tga;
@@ -157,6 +171,26 @@ const std::vector<DecodeCase>& decodeCases() {
          withId(image(2, 24, 1, 1, {1, 2, 3}), {9, 9, 9, 9}),
          3,
          {3, 2, 1}},
+        {"a true-colour file skips the colour map it carries",
+         withUnusedMap(image(2, 24, 2, 1, {0, 0, 255, 0, 255, 0}), 24, greyMap()),
+         3,
+         {255, 0, 0, 0, 255, 0}},
+        {"a skipped colour map of 15-bit entries takes two bytes an entry",
+         withUnusedMap(image(2, 32, 1, 1, {1, 2, 3, 4}), 15, {9, 9, 9, 9, 9, 9}),
+         4,
+         {3, 2, 1, 4}},
+        {"a run-length true-colour file skips its colour map",
+         withId(withUnusedMap(image(10, 24, 2, 1, {0x81, 0, 0, 255}), 24, greyMap()), {7}),
+         3,
+         {255, 0, 0, 255, 0, 0}},
+        {"a grey file skips its colour map and stays grey",
+         withUnusedMap(image(3, 8, 2, 1, {7, 200}), 24, greyMap()),
+         3,
+         {7, 7, 7, 200, 200, 200}},
+        {"a run-length grey file skips its colour map and stays grey",
+         withUnusedMap(image(11, 8, 3, 1, {0x82, 90}), 32, {1, 2, 3, 4}),
+         3,
+         {90, 90, 90, 90, 90, 90, 90, 90, 90}},
         {"16-bit colour: 5 bits a channel; bit 15 has no effect",
          image(2, 16, 2, 1, concat(pixel555(0), pixel555(1))), 3, expected555()},
         {"15-bit colour reads like 16-bit", image(2, 15, 2, 1, concat(pixel555(1), pixel555(0))), 3,
@@ -177,6 +211,14 @@ const std::vector<DecodeCase>& decodeCases() {
          image(11, 8, 1, 3, {0x81, 50, 0x00, 60}, 0x20),
          3,
          {60, 60, 60, 50, 50, 50, 50, 50, 50}},
+        {"run-length, right to left: packets cross row ends before each row is turned",
+         image(10, 24, 2, 2, {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x80, 10, 11, 12}, 0x10),
+         3,
+         {6, 5, 4, 3, 2, 1, 12, 11, 10, 9, 8, 7}},
+        {"32-bit, right to left and top row first",
+         image(2, 32, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0x30),
+         4,
+         {15, 14, 13, 16, 11, 10, 9, 12, 7, 6, 5, 8, 3, 2, 1, 4}},
         {"run-length colour-mapped",
          mapped(9, 24, {1, 2, 3, 4, 5, 6}, 3, {0x82, 1}),
          3,
@@ -238,6 +280,8 @@ TEST(TgaFixtures, UnsupportedOrLyingHeadersAreRefused) {
     Tga bigMap = mapped(1, 24, Bytes(257 * 3, 1), 1, {0});
     Tga shortMap = mapped(1, 24, {1, 2, 3, 4, 5, 6}, 1, {});
     shortMap.mapLength = 200;
+    Tga shortUnusedMap = withUnusedMap(image(2, 24, 1, 1, {1, 2, 3}), 24, greyMap());
+    shortUnusedMap.mapLength = 4;
     const Refused cases[] = {
         {"image type 0", image(0, 24, 1, 1, {1, 2, 3})},
         {"image type 4", image(4, 24, 1, 1, {1, 2, 3})},
@@ -246,6 +290,7 @@ TEST(TgaFixtures, UnsupportedOrLyingHeadersAreRefused) {
         {"pixel depth 0", image(2, 0, 1, 1, {1, 2, 3})},
         {"a colour map of 257 entries", bigMap},
         {"a colour map running past the end", shortMap},
+        {"a true-colour file's colour map running past the end", shortUnusedMap},
         {"65535 x 65535 pixels in a few bytes", image(2, 32, 65535, 65535, {1, 2, 3, 4})},
         {"a run-length image larger than its packets could fill",
          image(10, 8, 4000, 4000, {0xFF, 1})},
@@ -342,5 +387,76 @@ TEST(TgaFixtures, SixteenBitColourMatchesPillowToOneStep) {
             largest = std::max(largest, std::abs(decoded[i] - reference.pixels[i]));
         }
         EXPECT_LE(largest, 1);
+    }
+}
+
+// A grey image may carry a colour map it does not index (writers that keep one palette for every
+// image do). Pillow skips it and gives the grey levels; so must this loader. Pillow's own RGB
+// conversion would run such levels through the map, so its grey levels are compared instead.
+// (Pillow reads no run-length grey file with a map; the table above covers that.)
+TEST(TgaFixtures, GreyImagesCarryingAColourMapMatchPillow) {
+    Bytes grey;
+    for (int v = 0; v < 64; v++) {
+        grey.push_back(static_cast<uint8_t>(v * 4 + 1));
+    }
+    const Tga cases[] = {
+        withUnusedMap(image(3, 8, 16, 4, grey), 24, greyMap()),
+        withUnusedMap(image(3, 8, 8, 8, grey, 0x20), 16, {1, 2, 3, 4, 5, 6}),
+    };
+    TgaLoader loader;
+    TempDir dir;
+    for (const Tga& tga : cases) {
+        SCOPED_TRACE(tga.mapEntrySize);
+        const std::string path = dir.file("grey.tga");
+        writeFileBytes(path, build(tga));
+        const PillowImage reference = pillowDecode(path, "L");
+        ASSERT_TRUE(reference.ok) << reference.message;
+        Bytes expected;
+        for (uint8_t level : reference.pixels) {
+            expected.insert(expected.end(), {level, level, level});
+        }
+        std::unique_ptr<Texture> texture = decodeFile(loader, path);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(describeDifference(storedBytes(*texture), expected), "");
+    }
+}
+
+// Descriptor bit 5 says the first stored row is the top one, bit 4 that each row is stored from
+// its right end. Pillow writes the same picture from each of the four corners (for the right-hand
+// ones it writes the mirrored picture and sets bit 4); every file must give the same texture, and
+// Pillow's own decode of it.
+TEST(TgaFixtures, AllFourOriginsOfPillowFilesGiveOnePicture) {
+    const struct {
+        const char* mode;
+        int components;
+    } modes[] = {{"RGB", 3}, {"RGBA", 4}, {"L", 3}, {"P", 3}};
+    const std::string writer = sourceDir() + "/tests/textures/tga_pillow_write.py";
+    TgaLoader loader;
+    TempDir dir;
+    for (const auto& mode : modes) {
+        for (const char* compression : {"raw", "rle"}) {
+            Bytes first;
+            for (int origin : {0x00, 0x10, 0x20, 0x30}) {
+                SCOPED_TRACE(std::string(mode.mode) + " " + compression + " origin " +
+                             std::to_string(origin));
+                const std::string path = dir.file("origin.tga");
+                const CommandResult written =
+                    runCommand("/usr/bin/python3 '" + writer + "' '" + path + "' " + mode.mode +
+                               " " + std::to_string(origin) + " " + compression);
+                ASSERT_EQ(written.status, 0) << written.output;
+                const PillowImage reference =
+                    pillowDecode(path, mode.components == 4 ? "RGBA" : "RGB");
+                ASSERT_TRUE(reference.ok) << reference.message;
+                std::unique_ptr<Texture> texture = decodeFile(loader, path);
+                ASSERT_NE(texture, nullptr);
+                EXPECT_EQ(texture->getNumComponents(), mode.components);
+                const Bytes decoded = storedBytes(*texture);
+                EXPECT_EQ(describeDifference(decoded, reference.pixels), "");
+                if (origin == 0) {
+                    first = decoded;
+                }
+                EXPECT_EQ(decoded, first);
+            }
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include "textures/MipLevels.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 #include "tools/inspect/Commands.h"
@@ -22,14 +23,11 @@ std::size_t storedBytes(const Texture& texture) {
                            &bytes);
         return texture.getData() == nullptr ? 0 : bytes;
     }
-    int64_t total = 0;
-    int w = texture.getWidth();
-    int h = texture.getHeight();
-    for (int level = 0; level < std::max(texture.getNumLevels(), 1); level++) {
-        total += CompressedTexture::levelSize(w, h, static_cast<GLenum>(texture.getFormat()));
-        w /= 2;
-        h /= 2;
-    }
+    const int64_t total = mipChainBytes(
+        texture.getWidth(), texture.getHeight(), std::max(texture.getNumLevels(), 1),
+        int64_t(kMaxTextureBytes), [&texture](int w, int h) {
+            return CompressedTexture::levelSize(w, h, static_cast<GLenum>(texture.getFormat()));
+        });
     return texture.getData() == nullptr ? 0 : static_cast<std::size_t>(total);
 }
 

@@ -1,0 +1,59 @@
+#include "textures/BmpHeader.h"
+
+#include "resources/FileData.h"
+#include "resources/LittleEndian.h"
+
+namespace {
+
+constexpr int kHeadersSize = 54;
+
+bool isSupportedDepth(uint32_t bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+}
+
+}  // namespace
+
+bool readBmpHeader(const FileData& file, BmpHeader* header) {
+    const uint8_t* p = file.pointerAt(0);
+    if (p == nullptr || file.getLength() < kHeadersSize) {
+        return false;
+    }
+    header->signature = readLe16(p);
+    header->pixelOffset = readLe32(p + 10);
+    header->infoSize = readLe32(p + 14);
+    header->width = static_cast<int32_t>(readLe32(p + 18));
+    header->height = static_cast<int32_t>(readLe32(p + 22));
+    header->planes = readLe16(p + 26);
+    header->bitsPerPixel = readLe16(p + 28);
+    header->compression = readLe32(p + 30);
+    return true;
+}
+
+int64_t bmpUnpaddedRowBytes(uint32_t bitsPerPixel, int width) {
+    return (static_cast<int64_t>(width) * bitsPerPixel + 7) / 8;
+}
+
+int64_t bmpPaddedRowBytes(uint32_t bitsPerPixel, int width) {
+    return (bmpUnpaddedRowBytes(bitsPerPixel, width) + 3) & ~3;
+}
+
+bool isDecodableBmp(const BmpHeader& h, int fileLength) {
+    if (h.signature != 0x4D42 || h.infoSize != 40 || h.planes != 1 ||
+        !isSupportedDepth(h.bitsPerPixel) || h.compression > kBmpRle4) {
+        return false;
+    }
+    if (h.width <= 0 || h.height <= 0 || h.pixelOffset > static_cast<uint32_t>(fileLength)) {
+        return false;
+    }
+    if (h.compression != kBmpNone) {
+        return true;
+    }
+    // Two bits per pixel is a valid header, but only the run-length decoders accept that depth.
+    if (h.bitsPerPixel == 2) {
+        return false;
+    }
+    // Uncompressed rows must all be present, so a header that claims more than the file holds is
+    // refused before anything is allocated.
+    const int64_t available = fileLength - static_cast<int64_t>(h.pixelOffset);
+    return bmpPaddedRowBytes(h.bitsPerPixel, h.width) <= available / h.height;
+}
