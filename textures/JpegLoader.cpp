@@ -1,11 +1,18 @@
 #include "textures/JpegLoader.h"
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include <jpeglib.h>
+
+// Grey files are widened to RGB by libjpeg-turbo's colour converter, which the IJG library
+// lacks.
+#ifndef LIBJPEG_TURBO_VERSION
+#error "JpegLoader needs libjpeg-turbo"
+#endif
 
 #include "resources/FileData.h"
 
@@ -31,7 +38,7 @@ struct JpegDecode {
     jpeg_source_mgr source;
     jpeg_progress_mgr progress;
     std::unique_ptr<Texture> texture;
-    std::vector<uint32_t> pixels;
+    std::vector<JSAMPROW> rows;
 };
 
 void jumpToReturnPoint(j_common_ptr info) {
@@ -82,18 +89,6 @@ void installMemorySource(JpegDecode& decode, const FileData* file) {
     decode.info.src = &source;
 }
 
-void packScanline(const jpeg_decompress_struct& info, const JSAMPLE* samples, uint32_t* pixels) {
-    for (JDIMENSION i = 0; i < info.output_width; ++i) {
-        if (info.output_components == 1) {
-            const uint32_t grey = samples[i];
-            pixels[i] = grey | (grey << 8) | (grey << 16);
-        } else {
-            const JSAMPLE* rgb = samples + std::size_t(i) * 3;
-            pixels[i] = rgb[0] | (rgb[1] << 8) | (uint32_t(rgb[2]) << 16);
-        }
-    }
-}
-
 // Runs under the return point: it may be left by a jump at any libjpeg call, so it keeps nothing
 // of its own that needs destroying.
 bool decodeImage(JpegDecode& decode, const FileData* file) {
@@ -103,9 +98,9 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     decode.progress.progress_monitor = refuseTooManyScans;
     info.progress = &decode.progress;
     jpeg_read_header(&info, TRUE);
-    if (info.jpeg_color_space != JCS_GRAYSCALE) {
-        info.out_color_space = JCS_RGB;
-    }
+    // Grey files too: libjpeg-turbo widens a grey sample g to g, g, g itself, so every file
+    // decodes straight into the texture's 3-byte pixels.
+    info.out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(&info);
     // The size check comes before decompression starts: a progressive file makes libjpeg allocate
     // coefficients for the whole image there, gigabytes for a few bytes that lie about the size.
@@ -116,17 +111,22 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
         return false;
     }
     jpeg_start_decompress(&info);
-    decode.pixels.assign(info.output_width, 0);
-    // Sized by what libjpeg writes per scanline, the output width times the output components.
-    JSAMPARRAY sampleRow =
-        info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                               info.output_width * info.output_components, 1);
-    for (int k = 0; info.output_scanline < info.output_height; ++k) {
-        if (jpeg_read_scanlines(&info, sampleRow, 1) != 1) {
+    // libjpeg writes output_width x output_components samples per scanline; the texture's rows
+    // hold width x 3.
+    if (info.output_components != 3) {
+        return false;
+    }
+    // Scanline k, counted from the top of the picture, is the texture's row height - 1 - k.
+    const size_t rowBytes = size_t(width) * 3;
+    decode.rows.resize(info.output_height);
+    for (JDIMENSION k = 0; k < info.output_height; ++k) {
+        decode.rows[k] = decode.texture->getData() + rowBytes * (info.output_height - 1 - k);
+    }
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION done = info.output_scanline;
+        if (jpeg_read_scanlines(&info, decode.rows.data() + done, info.output_height - done) == 0) {
             return false;
         }
-        packScanline(info, sampleRow[0], decode.pixels.data());
-        decode.texture->putLine(height - 1 - k, decode.pixels.data());
     }
     jpeg_finish_decompress(&info);
     return true;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,8 @@ struct ReadSource {
 };
 
 // What each colour type becomes once the transformations below have run: every sample one byte,
-// grey+alpha reduced to its grey sample.
+// grey+alpha reduced to its grey sample. libpng delivers a palette image as one index byte per
+// pixel, which the loader looks up itself.
 struct PixelForm {
     int colourType;
     int components;
@@ -48,9 +50,7 @@ struct PngDecode {
     png_infop endInfo = nullptr;
     ReadSource source{};
     std::unique_ptr<Texture> texture;
-    std::vector<png_byte> image;
     std::vector<png_bytep> rows;
-    std::vector<uint32_t> pixels;
 
     PngDecode() = default;
     PngDecode(const PngDecode&) = delete;
@@ -70,7 +70,8 @@ void readFromMemory(png_structp png, png_bytep out, size_t count) {
 
 // Asks libpng for one byte per sample: low bit depths widened (grey values scaled to 0..255,
 // palette indices unpacked), 16-bit samples cut to their high byte, the alpha of grey+alpha
-// dropped. Palette expansion stays ours, so transparency is never applied.
+// dropped. Palette lookups stay ours: libpng checks indices against PLTE, and warns of one beyond
+// it, only in rows it has not expanded itself; and its expansion would apply tRNS.
 void requestEightBitSamples(png_structp png, int bitDepth, int colourType) {
     if (bitDepth == 16) {
         png_set_strip_16(png);
@@ -88,35 +89,31 @@ void requestEightBitSamples(png_structp png, int bitDepth, int colourType) {
     png_set_interlace_handling(png);
 }
 
-struct Palette {
+// R, G, B for every index a byte can hold; those beyond PLTE stay black.
+using PaletteTable = std::array<png_byte, 256 * 3>;
+
+PaletteTable paletteTable(png_structp png, png_infop info) {
+    PaletteTable table{};
     png_colorp colours = nullptr;
     int count = 0;
-};
-
-void packRow(const PixelForm& form, const png_byte* row, int width, const Palette& palette,
-             uint32_t* pixels) {
-    for (int x = 0; x < width; ++x) {
-        const png_byte* in = row + std::size_t(x) * form.bytesPerPixel;
-        switch (form.colourType) {
-            case PNG_COLOR_TYPE_PALETTE:
-                // An index the palette does not cover gives black.
-                if (in[0] < palette.count) {
-                    const png_color& c = palette.colours[in[0]];
-                    pixels[x] = c.red | (c.green << 8) | (c.blue << 16);
-                } else {
-                    pixels[x] = 0;
-                }
-                break;
-            case PNG_COLOR_TYPE_RGB:
-                pixels[x] = in[0] | (in[1] << 8) | (in[2] << 16);
-                break;
-            case PNG_COLOR_TYPE_RGB_ALPHA:
-                pixels[x] = in[0] | (in[1] << 8) | (in[2] << 16) | (uint32_t(in[3]) << 24);
-                break;
-            default:
-                pixels[x] = in[0];
-                break;
+    if (png_get_PLTE(png, info, &colours, &count) != 0) {
+        for (int i = 0; i < count && i < 256; ++i) {
+            table[i * 3] = colours[i].red;
+            table[i * 3 + 1] = colours[i].green;
+            table[i * 3 + 2] = colours[i].blue;
         }
+    }
+    return table;
+}
+
+// The row holds width index bytes at its start; each becomes three colour bytes at or beyond its
+// own position, so the row is rewritten from its end.
+void lookUpIndices(png_bytep row, size_t width, const PaletteTable& table) {
+    for (size_t x = width; x-- > 0;) {
+        const png_byte* colour = &table[row[x] * 3];
+        row[x * 3] = colour[0];
+        row[x * 3 + 1] = colour[1];
+        row[x * 3 + 2] = colour[2];
     }
 }
 
@@ -135,9 +132,8 @@ bool decodeImage(PngDecode& decode) {
     }
     requestEightBitSamples(png, bitDepth, form->colourType);
     png_read_update_info(png, decode.info);
-    const size_t rowBytes = png_get_rowbytes(png, decode.info);
-    // Never trust a row to hold the pixels read from it.
-    if (rowBytes < size_t(width) * form->bytesPerPixel) {
+    // libpng writes rowbytes into every texture row, which must hold them.
+    if (png_get_rowbytes(png, decode.info) != size_t(width) * form->bytesPerPixel) {
         return false;
     }
     decode.texture.reset(
@@ -145,23 +141,18 @@ bool decodeImage(PngDecode& decode) {
     if (decode.texture->getData() == nullptr) {
         return false;
     }
-    // The texture's size check bounds width x height, and every row holds at most 4 bytes per
-    // pixel, so the whole image fits in memory as well as the texture does.
-    decode.image.assign(rowBytes * height, 0);
+    // PNG row i, counted from the top of the picture, is the texture's row height - 1 - i.
+    const size_t textureRowBytes = size_t(width) * form->components;
     decode.rows.resize(height);
     for (png_uint_32 i = 0; i < height; ++i) {
-        decode.rows[i] = decode.image.data() + rowBytes * i;
+        decode.rows[i] = decode.texture->getData() + textureRowBytes * (height - 1 - i);
     }
-    decode.pixels.assign(width, 0);
     png_read_image(png, decode.rows.data());
-    Palette palette;
-    if (form->colourType == PNG_COLOR_TYPE_PALETTE &&
-        png_get_PLTE(png, decode.info, &palette.colours, &palette.count) == 0) {
-        palette.count = 0;
-    }
-    for (png_uint_32 i = 0; i < height; ++i) {
-        packRow(*form, decode.rows[i], static_cast<int>(width), palette, decode.pixels.data());
-        decode.texture->putLine(static_cast<int>(height - 1 - i), decode.pixels.data());
+    if (form->colourType == PNG_COLOR_TYPE_PALETTE) {
+        const PaletteTable table = paletteTable(png, decode.info);
+        for (png_bytep row : decode.rows) {
+            lookUpIndices(row, width, table);
+        }
     }
     png_read_end(png, decode.endInfo);
     return true;

@@ -76,6 +76,47 @@ TEST(JpegFixtures, GreyPictureGivesEqualRgbSamples) {
     }
 }
 
+// libjpeg delivers a subsampled file several scanlines per read, and a progressive one only once
+// its last scan is in; every scanline must still land in its own row, bottom first, down to the
+// short last group of rows of an odd height.
+TEST(JpegFixtures, EverySamplingAndOddSizeEqualsDjpeg) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"444.jpg", "RGB", "subsampling=0"},
+        {"422.jpg", "RGB", "subsampling=1"},
+        {"420.jpg", "RGB", "subsampling=2"},
+        {"420_progressive.jpg", "RGB", "subsampling=2, progressive=True"},
+        {"420_restarts.jpg", "RGB", "subsampling=2, restart_marker_rows=1"},
+        {"grey.jpg", "L", "subsampling=0"},
+        {"grey_progressive.jpg", "L", "progressive=True"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        ASSERT_TRUE(runPillowProgram(
+            "from PIL import Image\n"
+            "ramp = Image.linear_gradient(\"L\").resize((37, 29))\n"
+            "image = Image.merge(\"RGB\", (ramp, ramp.rotate(90), ramp.rotate(180)))\n"
+            "image.convert(\"" +
+            std::string(c.mode) + "\").save(\"" + path + "\", quality=90, " + c.options + ")\n"))
+            << "Pillow could not write the fixture";
+        const ReferenceImage reference = djpegDecode(path);
+        ASSERT_TRUE(reference.ok) << reference.error;
+        FileData file(path.c_str());
+        std::unique_ptr<Texture> texture(JpegLoader().load(&file));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getWidth(), 37);
+        EXPECT_EQ(texture->getHeight(), 29);
+        EXPECT_EQ(texture->getNumComponents(), 3);
+        EXPECT_TRUE(rowsTopFirst(*texture) == reference.pixels);
+    }
+}
+
 // Every error libjpeg raises must come back to the loader as null; the process goes on.
 TEST(JpegFixtures, DataLibjpegRejectsGivesNull) {
     struct Case {

@@ -151,6 +151,20 @@ TEST(PngFixtures, PixelFormsByColourTypeAndDepth) {
     }
 }
 
+// libpng checks the palette indices of the rows it unpacks against PLTE, and warns of one beyond
+// it, but skips the check in rows it expands to colours itself; the loader's own lookup keeps the
+// warning on standard error.
+TEST(PngFixtures, IndexBeyondThePaletteKeepsLibpngsWarning) {
+    PngFile png{3, 2, 4, 3, {{0x01, 0x00}, {0x19, 0x00}}, {10, 20, 30, 40, 50, 60}, {}};
+    LoadResult loaded = loadBytes(png.bytes());
+    ASSERT_NE(loaded.texture, nullptr);
+    EXPECT_EQ(rowsTopFirst(*loaded.texture),
+              (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 10, 20, 30, 40, 50, 60, 0, 0, 0, 10, 20,
+                                    30}));
+    EXPECT_NE(loaded.messages.find("Read palette index exceeding num_palette"), std::string::npos)
+        << loaded.messages;
+}
+
 TEST(PngFixtures, TopRowIsStoredLast) {
     PngFile png{1, 2, 8, 0, {{11}, {22}}, {}, {}};
     LoadResult loaded = loadBytes(png.bytes());
