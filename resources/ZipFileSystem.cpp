@@ -11,6 +11,7 @@
 
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
+#include "resources/Paths.h"
 #include "resources/PlatformFile.h"
 #include "resources/Resources.h"
 
@@ -56,12 +57,7 @@ void lowerAscii(std::string& name) {
 }
 
 std::string lookupKey(const std::string& request) {
-    std::string key = request;
-    for (char& c : key) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
+    std::string key = withSeparators(request, '/');
     lowerAscii(key);
     return key;
 }
