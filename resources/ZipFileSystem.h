@@ -29,7 +29,8 @@ class ZipFileSystem : public FileSystem {
 
     bool isOk() const override { return !broken; }
     // The member's bytes (followed by one zero byte not counted in the length), or null when no
-    // member has the name or it cannot be extracted soundly.
+    // member has the name, it cannot be extracted, or its bytes differ from the CRC-32 its
+    // directory entry records.
     FileData* getFile(const std::string& name) override;
 
     std::string fileName;
@@ -38,7 +39,6 @@ class ZipFileSystem : public FileSystem {
 
   private:
     void readDirectory();
-    // The member's bytes checked against its CRC-32, or null.
     FileData* extract(const ZipEntry& entry) const;
 
     // -1 when the archive could not be opened.
