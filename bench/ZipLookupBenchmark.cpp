@@ -1,21 +1,28 @@
-// Reading a ZIP directory and looking one member up, at 100, 10,000 and 100,000 members, beside
-// libzip on the same archives. The lookup must stay flat as the directory grows.
+// Reading a ZIP directory, looking one member up (at 100, 10,000 and 100,000 members) and reading
+// every member of a 10,000-member archive by name, beside libzip on the same archives. The lookup
+// must stay flat as the directory grows.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "resources/FileData.h"
+#include "resources/LittleEndian.h"
+#include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
 
 namespace {
+
+constexpr int readAllMembers = 10000;
 
 std::string memberName(int index) {
     char name[64];
@@ -34,6 +41,55 @@ std::string archiveOf(int members) {
     for (int i = 0; archive != nullptr && i < members; ++i) {
         static const char text[] = "the contents of one small member, repeated; repeated\n";
         zip_source_t* source = zip_source_buffer(archive, text, sizeof text - 1, 0);
+        zip_file_add(archive, memberName(i).c_str(), source, 0);
+    }
+    if (archive == nullptr || zip_close(archive) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+// Text-like bytes of 1 to 24 KiB, seeded by the index, so members deflate as real files do.
+std::string memberText(int index) {
+    static const char* const words[] = {"frame",    "buffer", "the",    "texture",
+                                        "of",       "light",  "shader", "and",
+                                        "particle", "a",      "camera", "floor"};
+    uint32_t state = 2463534242u + static_cast<uint32_t>(index) * 2654435761u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    std::string text;
+    size_t size = 1024 + next() % (23 * 1024);
+    while (text.size() < size) {
+        text += words[next() % 12];
+        text += next() % 9 == 0 ? ".\n" : " ";
+        if (next() % 5 == 0) {
+            text += std::to_string(next() % 10000);
+            text += ' ';
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+// 10,000 deflated members of memberText, made once with libzip.
+std::string largeMemberArchive() {
+    const std::string path = "/tmp/embers-bench-read-all.zip";
+    if (access(path.c_str(), R_OK) == 0) {
+        return path;
+    }
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    std::vector<std::string> texts;
+    texts.reserve(readAllMembers);
+    for (int i = 0; archive != nullptr && i < readAllMembers; ++i) {
+        texts.push_back(memberText(i));
+        zip_source_t* source =
+            zip_source_buffer(archive, texts.back().data(), texts.back().size(), 0);
         zip_file_add(archive, memberName(i).c_str(), source, 0);
     }
     if (archive == nullptr || zip_close(archive) != 0) {
@@ -134,6 +190,96 @@ void libzipLocateLastNoCase(benchmark::State& state) {
     libzipLocateLast(state, ZIP_FL_NOCASE);
 }
 
+// Every member by name through the public lookup, as a user of the resource layer reads them.
+void embersReadAllMembers(benchmark::State& state) {
+    static bool added = [] {
+        QuietStdout quiet;
+        return addZipSource(largeMemberArchive().c_str());
+    }();
+    if (!added) {
+        state.SkipWithError("archive not accepted");
+        return;
+    }
+    for (auto _ : state) {
+        size_t total = 0;
+        for (int i = 0; i < readAllMembers; ++i) {
+            std::unique_ptr<FileData> file(loadResource(memberName(i).c_str()));
+            if (file == nullptr) {
+                state.SkipWithError("member not read");
+                return;
+            }
+            total += static_cast<size_t>(file->getLength());
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+// The same with libzip, each member into a buffer of its size; reading on to the end of the data
+// makes libzip check the CRC.
+void libzipReadAllMembers(benchmark::State& state) {
+    zip_t* archive = zip_open(largeMemberArchive().c_str(), ZIP_RDONLY, nullptr);
+    for (auto _ : state) {
+        size_t total = 0;
+        for (int i = 0; i < readAllMembers; ++i) {
+            zip_int64_t index = zip_name_locate(archive, memberName(i).c_str(), 0);
+            zip_stat_t stat;
+            zip_file_t* file = nullptr;
+            if (index < 0 || zip_stat_index(archive, index, 0, &stat) != 0 ||
+                (file = zip_fopen_index(archive, index, 0)) == nullptr) {
+                state.SkipWithError("member not read");
+                return;
+            }
+            std::unique_ptr<uint8_t, decltype(&std::free)> bytes(
+                static_cast<uint8_t*>(std::malloc(stat.size + 1)), &std::free);
+            zip_int64_t got = zip_fread(file, bytes.get(), stat.size);
+            uint8_t probe;
+            bool sound =
+                got == static_cast<zip_int64_t>(stat.size) && zip_fread(file, &probe, 1) == 0;
+            zip_fclose(file);
+            if (!sound) {
+                state.SkipWithError("member not read soundly");
+                return;
+            }
+            total += static_cast<size_t>(got);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    zip_discard(archive);
+}
+
+// The floor under both: the same members inflated from an archive already in memory into buffers
+// of their size, and their CRC-32 computed; no lookup, no file calls.
+void zlibInflateAllMembers(benchmark::State& state) {
+    std::string path = largeMemberArchive();
+    auto zip = openEmbers(path);
+    FileData archive(path.c_str());
+    for (auto _ : state) {
+        size_t total = 0;
+        for (const ZipEntry& entry : zip->entries) {
+            const uint8_t* local = archive.data + readLe32(entry.header + 42);
+            uint32_t size = readLe32(entry.header + 24);
+            std::unique_ptr<uint8_t, decltype(&std::free)> bytes(
+                static_cast<uint8_t*>(std::malloc(size + 1)), &std::free);
+            z_stream stream{};
+            stream.next_in =
+                const_cast<uint8_t*>(local) + 30 + readLe16(local + 26) + readLe16(local + 28);
+            stream.avail_in = readLe32(entry.header + 20);
+            stream.next_out = bytes.get();
+            stream.avail_out = size;
+            inflateInit2(&stream, -MAX_WBITS);
+            bool sound = inflate(&stream, Z_FINISH) == Z_STREAM_END &&
+                         crc32(0, bytes.get(), size) == readLe32(entry.header + 16);
+            inflateEnd(&stream);
+            if (!sound) {
+                state.SkipWithError("member not inflated soundly");
+                return;
+            }
+            total += size;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
 void memberCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(100)->Arg(10000)->Arg(100000);
 }
@@ -146,5 +292,9 @@ BENCHMARK(embersLookupMissing)->Apply(memberCounts);
 BENCHMARK(embersGetLastMember)->Apply(memberCounts);
 BENCHMARK(libzipLocateLastExactCase)->Apply(memberCounts);
 BENCHMARK(libzipLocateLastNoCase)->Apply(memberCounts);
+
+BENCHMARK(embersReadAllMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK(libzipReadAllMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK(zlibInflateAllMembers)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,9 @@ void checkMember(const ZipEntry& entry, const FileData& member) {
     requireThat(static_cast<uint32_t>(member.getLength()) == readLe32(entry.header + 24),
                 "an extracted member has the size its directory entry declares");
     requireThat(member.data[member.getLength()] == 0, "a zero byte follows an extracted member");
+    requireThat(
+        crc32(0, member.data, static_cast<uInt>(member.getLength())) == readLe32(entry.header + 16),
+        "an extracted member has the CRC-32 its directory entry declares");
 }
 
 }  // namespace

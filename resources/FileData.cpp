@@ -4,19 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "resources/Paths.h"
 #include "resources/PlatformFile.h"
 
 namespace {
-
-std::string toBackslashName(const char* name) {
-    std::string converted(name != nullptr ? name : "");
-    for (char& c : converted) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return converted;
-}
 
 int clampPosition(int64_t position, int length) {
     if (position > length) {
@@ -31,7 +22,10 @@ int clampPosition(int64_t position, int length) {
 }  // namespace
 
 FileData::FileData(const char* name)
-    : data(nullptr), length(0), pos(0), fileName(toBackslashName(name)) {
+    : data(nullptr),
+      length(0),
+      pos(0),
+      fileName(withSeparators(name != nullptr ? name : "", '\\')) {
     int handle = _open(fileName.c_str(), _O_RDONLY | _O_BINARY);
     if (handle < 0) {
         return;

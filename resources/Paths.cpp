@@ -1,7 +1,7 @@
 #include "resources/Paths.h"
 
-#include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -13,6 +13,15 @@ bool isSeparator(char c) {
 
 }  // namespace
 
+std::string withSeparators(std::string name, char separator) {
+    for (char& c : name) {
+        if (c == '/' || c == '\\') {
+            c = separator;
+        }
+    }
+    return name;
+}
+
 std::string buildPath(const std::string& path, const std::string& name) {
     if (path.empty()) {
         return name;
@@ -22,8 +31,7 @@ std::string buildPath(const std::string& path, const std::string& name) {
         joined += '\\';
     }
     joined += name;
-    std::replace(joined.begin(), joined.end(), '/', '\\');
-    return joined;
+    return withSeparators(std::move(joined), '\\');
 }
 
 std::string getFilePath(const std::string& name) {

@@ -2,6 +2,11 @@
 
 #include <string>
 
+// The name with every "/" and "\" made the given separator: "\" for the Windows form the resource
+// layer keeps names in, "/" for the POSIX calls and for ZIP member names. The one place the two
+// separators are converted.
+std::string withSeparators(std::string name, char separator);
+
 // Joins a directory and a name with "\" (unless the directory already ends in "\", "/" or ":") and
 // turns every "/" into "\". An empty directory gives the name untouched.
 std::string buildPath(const std::string& path, const std::string& name);

@@ -7,25 +7,13 @@
 #include <cerrno>
 #include <string>
 
-namespace {
-
-std::string toPosixName(const char* name) {
-    std::string converted(name);
-    for (char& c : converted) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return converted;
-}
-
-}  // namespace
+#include "resources/Paths.h"
 
 int _open(const char* name, int flags) {
     if (name == nullptr || flags != _O_RDONLY) {
         return -1;
     }
-    int handle = open(toPosixName(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int handle = open(withSeparators(name, '/').c_str(), O_RDONLY | O_CLOEXEC);
     // POSIX opens a directory for reading where the Windows call refuses; keep the refusal so a
     // directory never passes for a file.
     struct stat info;
@@ -79,7 +67,7 @@ int64_t _filelength(int handle) {
 
 int _stat64i32(const char* name, FileStatus* info) {
     struct stat posixInfo;
-    if (name == nullptr || stat(toPosixName(name).c_str(), &posixInfo) != 0) {
+    if (name == nullptr || stat(withSeparators(name, '/').c_str(), &posixInfo) != 0) {
         return -1;
     }
     if (info != nullptr) {

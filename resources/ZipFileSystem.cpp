@@ -1,5 +1,7 @@
 #include "resources/ZipFileSystem.h"
 
+// The stream fields take const input.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
+#include "resources/Paths.h"
 #include "resources/PlatformFile.h"
 #include "resources/Resources.h"
 
@@ -26,7 +29,6 @@ constexpr int localHeaderSize = 30;
 constexpr int64_t largestEndRecordReach = endRecordSize + 65535;
 constexpr int searchWindow = 1024;
 constexpr size_t longestName = 1023;
-constexpr int inflateChunk = 2048;
 // Deflate cannot expand one input byte into more than 1032 output bytes (two one-bit codes per
 // 258-byte match); a declared size beyond that is a lie the file cannot back.
 constexpr uint64_t deflateMaxRatio = 1032;
@@ -37,14 +39,15 @@ constexpr uint16_t encryptedFlag = 0x0001;
 struct MemberInfo {
     uint16_t flags;
     uint16_t method;
+    uint32_t crc;
     uint32_t compressedSize;
     uint32_t uncompressedSize;
     uint32_t localHeaderOffset;
 };
 
 MemberInfo memberInfo(const uint8_t* header) {
-    return {readLe16(header + 8), readLe16(header + 10), readLe32(header + 20),
-            readLe32(header + 24), readLe32(header + 42)};
+    return {readLe16(header + 8),  readLe16(header + 10), readLe32(header + 16),
+            readLe32(header + 20), readLe32(header + 24), readLe32(header + 42)};
 }
 
 void lowerAscii(std::string& name) {
@@ -56,33 +59,14 @@ void lowerAscii(std::string& name) {
 }
 
 std::string lookupKey(const std::string& request) {
-    std::string key = request;
-    for (char& c : key) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
+    std::string key = withSeparators(request, '/');
     lowerAscii(key);
     return key;
 }
 
-// Closes the archive on every way out of a function.
-class OpenArchive {
-  public:
-    explicit OpenArchive(const std::string& name)
-        : handle(_open(name.c_str(), _O_RDONLY | _O_BINARY)) {}
-    ~OpenArchive() {
-        if (handle >= 0) {
-            _close(handle);
-        }
-    }
-    OpenArchive(const OpenArchive&) = delete;
-    OpenArchive& operator=(const OpenArchive&) = delete;
-
-    bool seekTo(int64_t offset) const { return _lseek(handle, offset, SEEK_SET) == offset; }
-
-    const int handle;
-};
+bool seekTo(int handle, int64_t offset) {
+    return _lseek(handle, offset, SEEK_SET) == offset;
+}
 
 // Reads the directory front to back through one buffer instead of a call per field.
 class SequentialReader {
@@ -149,15 +133,23 @@ int64_t findEndRecord(int handle, int64_t fileSize, uint8_t record[endRecordSize
     return -1;
 }
 
-// Where the member's data starts, or -1 when its local header is missing or runs past the file.
-int64_t memberDataStart(const OpenArchive& archive, int64_t fileSize, uint32_t localOffset) {
-    uint8_t local[localHeaderSize];
-    if (localOffset > fileSize - localHeaderSize || !archive.seekTo(localOffset) ||
-        _read(archive.handle, local, localHeaderSize) != localHeaderSize ||
-        readLe32(local) != localHeaderSignature) {
+// The size of the local header with its name and extra field, or -1 when the header is not one.
+int64_t localRecordSize(const uint8_t* local) {
+    if (readLe32(local) != localHeaderSignature) {
         return -1;
     }
-    return int64_t{localOffset} + localHeaderSize + readLe16(local + 26) + readLe16(local + 28);
+    return int64_t{localHeaderSize} + readLe16(local + 26) + readLe16(local + 28);
+}
+
+// Where the member's data starts, or -1 when its local header is missing or runs past the file.
+int64_t memberDataStart(int handle, int64_t fileSize, uint32_t localOffset) {
+    uint8_t local[localHeaderSize];
+    if (localOffset > fileSize - localHeaderSize || !seekTo(handle, localOffset) ||
+        _read(handle, local, localHeaderSize) != localHeaderSize) {
+        return -1;
+    }
+    int64_t recordSize = localRecordSize(local);
+    return recordSize < 0 ? -1 : localOffset + recordSize;
 }
 
 // Sizes and flags that no archive of ours can honour, or that the file cannot back.
@@ -181,53 +173,145 @@ bool isExtractable(const MemberInfo& info, int64_t fileSize) {
     }
 }
 
-bool readStored(int handle, uint8_t* out, uint32_t size) {
+bool readExactly(int handle, uint8_t* out, uint32_t size) {
     return _read(handle, out, size) == static_cast<int>(size);
 }
 
-// Feeds the member to raw inflate in 2048-byte chunks, finishing with the last one. Sound only when
-// the stream ends exactly at the declared size.
-bool inflateMember(int handle, uint8_t* out, uint32_t compressedSize, uint32_t uncompressedSize) {
+using MallocBuffer = std::unique_ptr<uint8_t, decltype(&std::free)>;
+
+MallocBuffer allocate(size_t size) {
+    return MallocBuffer(static_cast<uint8_t*>(std::malloc(size)), &std::free);
+}
+
+MallocBuffer noBuffer() {
+    return MallocBuffer(nullptr, &std::free);
+}
+
+// Archivers write the local name as in the directory and a local extra field as long or a little
+// longer (Info-ZIP's local timestamps carry two more times than the central ones).
+constexpr int64_t localExtraSlack = 64;
+
+// The member's compressed bytes in one block: one seek and one read bring the local header and the
+// data together when the local name and extra field fit the room the directory's lengths leave,
+// and the data is read again from its own start otherwise. The block holds at least the
+// compressed size, so the second read fits it too. Null when the header or the data is missing.
+MallocBuffer readCompressed(int handle, int64_t fileSize, const uint8_t* header,
+                            const MemberInfo& info, const uint8_t*& data) {
+    int64_t room = localHeaderSize + readLe16(header + 28) + readLe16(header + 30) +
+                   localExtraSlack + int64_t{info.compressedSize};
+    room = std::min(room, fileSize - info.localHeaderOffset);
+    if (room < localHeaderSize || !seekTo(handle, info.localHeaderOffset)) {
+        return noBuffer();
+    }
+    MallocBuffer block = allocate(static_cast<size_t>(room));
+    int got = block ? _read(handle, block.get(), static_cast<unsigned int>(room)) : -1;
+    int64_t recordSize = got >= localHeaderSize ? localRecordSize(block.get()) : -1;
+    if (recordSize < 0) {
+        return noBuffer();
+    }
+    if (recordSize + info.compressedSize <= got) {
+        data = block.get() + recordSize;
+        return block;
+    }
+    if (!seekTo(handle, info.localHeaderOffset + recordSize) ||
+        !readExactly(handle, block.get(), info.compressedSize)) {
+        return noBuffer();
+    }
+    data = block.get();
+    return block;
+}
+
+// The whole compressed stream goes to raw inflate in one call with the output buffer of exactly the
+// declared size: with Z_FINISH and room for everything, zlib writes straight into the buffer and
+// keeps no sliding window to copy into. Sound only when the stream ends exactly at that size.
+bool inflateMember(const uint8_t* compressed, uint32_t compressedSize, uint8_t* out,
+                   uint32_t uncompressedSize) {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
+    stream.next_in = compressed;
+    stream.avail_in = compressedSize;
     stream.next_out = out;
     stream.avail_out = uncompressedSize;
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return false;
     }
-    uint8_t chunk[inflateChunk];
-    uint32_t remaining = compressedSize;
-    int result = Z_OK;
-    while (remaining > 0) {
-        uint32_t size = remaining < inflateChunk ? remaining : inflateChunk;
-        if (_read(handle, chunk, size) != static_cast<int>(size)) {
-            result = Z_DATA_ERROR;
-            break;
-        }
-        stream.next_in = chunk;
-        stream.avail_in = size;
-        result = inflate(&stream, remaining <= inflateChunk ? Z_FINISH : Z_PARTIAL_FLUSH);
-        remaining -= size;
-    }
+    int result = inflate(&stream, Z_FINISH);
     uLong produced = stream.total_out;
     inflateEnd(&stream);
     return result == Z_STREAM_END && produced == uncompressedSize;
 }
 
+// Damaged member data can still inflate cleanly, and stored data always "extracts"; only the
+// checksum the archiver recorded tells sound bytes from damaged ones.
+bool matchesCrc(const uint8_t* bytes, uint32_t size, uint32_t expected) {
+    return crc32(crc32(0, nullptr, 0), bytes, size) == expected;
+}
+
+// The member's buffer with one zero byte after it, which lets a text member serve as a
+// zero-terminated string. Every byte before it is written by a sound extraction, so only the last
+// needs clearing.
+MallocBuffer allocateMember(uint32_t size) {
+    MallocBuffer buffer = allocate(size_t{size} + 1);
+    if (buffer) {
+        buffer.get()[size] = 0;
+    }
+    return buffer;
+}
+
+// Straight into the member's buffer, once the data is known to lie within the file.
+MallocBuffer readStored(int handle, int64_t fileSize, const MemberInfo& info) {
+    int64_t dataStart = memberDataStart(handle, fileSize, info.localHeaderOffset);
+    if (dataStart < 0 || dataStart > fileSize - info.compressedSize || !seekTo(handle, dataStart)) {
+        return noBuffer();
+    }
+    MallocBuffer member = allocateMember(info.uncompressedSize);
+    if (!member || !readExactly(handle, member.get(), info.compressedSize)) {
+        return noBuffer();
+    }
+    return member;
+}
+
+// The member's buffer is allocated only once its compressed bytes have all arrived.
+MallocBuffer readDeflated(int handle, int64_t fileSize, const uint8_t* header,
+                          const MemberInfo& info) {
+    const uint8_t* compressed = nullptr;
+    MallocBuffer block = readCompressed(handle, fileSize, header, info, compressed);
+    if (!block) {
+        return noBuffer();
+    }
+    MallocBuffer member = allocateMember(info.uncompressedSize);
+    if (!member ||
+        !inflateMember(compressed, info.compressedSize, member.get(), info.uncompressedSize)) {
+        return noBuffer();
+    }
+    return member;
+}
+
 }  // namespace
 
-ZipFileSystem::ZipFileSystem(const std::string& archiveName) : fileName(archiveName), broken(true) {
-    OpenArchive archive(fileName);
-    if (archive.handle < 0) {
+ZipFileSystem::ZipFileSystem(const std::string& archiveName)
+    : fileName(archiveName),
+      broken(true),
+      archiveHandle(_open(fileName.c_str(), _O_RDONLY | _O_BINARY)),
+      archiveSize(-1) {
+    if (archiveHandle < 0) {
         return;
     }
     broken = false;
-    readDirectory(archive.handle);
+    archiveSize = _lseek(archiveHandle, 0, SEEK_END);
+    readDirectory();
     std::printf("Added zip source: %s\n", fileName.c_str());
 }
 
-void ZipFileSystem::readDirectory(int handle) {
-    int64_t fileSize = _lseek(handle, 0, SEEK_END);
+ZipFileSystem::~ZipFileSystem() {
+    if (archiveHandle >= 0) {
+        _close(archiveHandle);
+    }
+}
+
+void ZipFileSystem::readDirectory() {
+    const int handle = archiveHandle;
+    const int64_t fileSize = archiveSize;
     uint8_t endRecord[endRecordSize];
     if (fileSize < endRecordSize || findEndRecord(handle, fileSize, endRecord) < 0) {
         return;
@@ -272,33 +356,17 @@ FileData* ZipFileSystem::getFile(const std::string& name) {
 }
 
 FileData* ZipFileSystem::extract(const ZipEntry& entry) const {
-    OpenArchive archive(fileName);
-    if (archive.handle < 0) {
-        return nullptr;
-    }
-    int64_t fileSize = _filelength(archive.handle);
     MemberInfo info = memberInfo(entry.header);
-    if (!isExtractable(info, fileSize)) {
+    if (!isExtractable(info, archiveSize)) {
         return nullptr;
     }
-    int64_t dataStart = memberDataStart(archive, fileSize, info.localHeaderOffset);
-    if (dataStart < 0 || dataStart > fileSize - info.compressedSize || !archive.seekTo(dataStart)) {
+    MallocBuffer member = info.method == 0
+                              ? readStored(archiveHandle, archiveSize, info)
+                              : readDeflated(archiveHandle, archiveSize, entry.header, info);
+    if (!member || !matchesCrc(member.get(), info.uncompressedSize, info.crc)) {
         return nullptr;
     }
-    // One zero byte after the member lets a text member serve as a zero-terminated string.
-    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
-        static_cast<uint8_t*>(std::calloc(size_t{info.uncompressedSize} + 1, 1)), &std::free);
-    if (!buffer) {
-        return nullptr;
-    }
-    bool extracted = info.method == 0
-                         ? readStored(archive.handle, buffer.get(), info.compressedSize)
-                         : inflateMember(archive.handle, buffer.get(), info.compressedSize,
-                                         info.uncompressedSize);
-    if (!extracted) {
-        return nullptr;
-    }
-    return new FileData(buffer.release(), static_cast<int>(info.uncompressedSize));
+    return new FileData(member.release(), static_cast<int>(info.uncompressedSize));
 }
 
 bool addZipSource(const char* archiveName) {

@@ -49,3 +49,10 @@ TEST(Paths, SplitNames) {
         EXPECT_EQ(getNameWithoutExtension(c.name), c.withoutExtension);
     }
 }
+
+// Both separators become the one asked for; nothing else in the name changes.
+TEST(Paths, WithSeparators) {
+    EXPECT_EQ(withSeparators("a/b\\c:d//e", '\\'), "a\\b\\c:d\\\\e");
+    EXPECT_EQ(withSeparators("a/b\\c:d//e", '/'), "a/b/c:d//e");
+    EXPECT_EQ(withSeparators("", '/'), "");
+}

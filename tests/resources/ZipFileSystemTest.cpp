@@ -1,5 +1,6 @@
 // Archives are made at test time by real archivers; every member read through the lookup must equal
 // what unzip extracts. The source list is per process and CTest runs each test in its own.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <map>
@@ -257,6 +258,44 @@ with zipfile.ZipFile('good.zip', 'w') as z:
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Added zip source: " + archive + "\n");
         EXPECT_EQ(accepted, c.accepted);
     }
+}
+
+size_t openDescriptors() {
+    size_t count = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    while (const dirent* entry = folder != nullptr ? readdir(folder) : nullptr) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    if (folder != nullptr) {
+        closedir(folder);
+    }
+    // The listing's own descriptor was among them.
+    return count - 1;
+}
+
+// A source keeps its archive open while it serves; destroying it, or refusing it for a broken
+// directory, lets go of the archive again.
+TEST(ZipFileSystem, SourcesCloseTheirArchiveWhenDestroyed) {
+    TempDir dir;
+    runPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('good.zip', 'w') as z:
+    z.writestr('member.txt', b'member')
+)");
+    std::vector<uint8_t> bytes = readFileBytes(dir.file("good.zip"));
+    put32(bytes, centralHeaderOf(bytes, "member.txt"), 0x12345678);
+    writeFileBytes(dir.file("broken.zip"), bytes);
+    const size_t before = openDescriptors();
+    for (int i = 0; i < 20; ++i) {
+        auto zip = openQuietly(dir.file("good.zip"));
+        std::unique_ptr<FileData> member(zip->getFile("member.txt"));
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(openDescriptors(), before + 1);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(addZipSource(dir.file("broken.zip").c_str()));
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(ZipFileSystem, MissingArchiveIsRefusedSilently) {

@@ -1,5 +1,6 @@
 // Archives whose headers lie or whose bytes are cut short: every one fails cleanly, and whatever a
 // damaged archive still gives is exactly the member's bytes.
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -59,7 +60,67 @@ struct Archive {
     }
 };
 
+// Where the data of the member of that stored name begins, behind its local header.
+size_t localDataOf(const std::vector<uint8_t>& archive, const std::string& name) {
+    for (size_t i = 0; i + 30 + name.size() <= archive.size(); ++i) {
+        if (get32(archive, i) == 0x04034B50 &&
+            (archive[i + 26] | archive[i + 27] << 8) == static_cast<int>(name.size()) &&
+            std::memcmp(archive.data() + i + 30, name.data(), name.size()) == 0) {
+            return i + 30 + name.size() + (archive[i + 28] | archive[i + 29] << 8);
+        }
+    }
+    ADD_FAILURE() << "no local header for " << name;
+    return 0;
+}
+
 }  // namespace
+
+// Damage no header notices: a changed byte of stored data, or of the literal bytes of a deflate
+// stored block, still reads and inflates cleanly to the declared size, and a changed CRC field
+// changes nothing else. Only the member's CRC-32 tells; each gives null, while the undamaged
+// archive gives every member.
+TEST(ZipHostileInput, MemberNotMatchingItsCrcGivesNull) {
+    TempDir dir;
+    runPython(dir, R"(
+import zipfile, random
+random.seed(13)
+with zipfile.ZipFile('c.zip', 'w') as z:
+    z.writestr('stored.bin', bytes(random.getrandbits(8) for _ in range(3000)))
+    z.writestr('level0.bin', bytes(random.getrandbits(8) for _ in range(3000)),
+               zipfile.ZIP_DEFLATED, compresslevel=0)
+    z.writestr('deflated.txt', b'deflate me please ' * 800, zipfile.ZIP_DEFLATED)
+)");
+    const std::vector<uint8_t> bytes = readFileBytes(dir.file("c.zip"));
+    struct Case {
+        const char* what;
+        const char* member;
+        bool crcField;  // else a byte of the member's data, past any deflate block header
+    };
+    const Case cases[] = {
+        {"stored data", "stored.bin", false},
+        {"literal bytes of a deflate stored block", "level0.bin", false},
+        {"CRC field of the directory entry", "deflated.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> modified = bytes;
+        if (c.crcField) {
+            size_t header = centralHeaderOf(modified, c.member);
+            put32(modified, header + 16, get32(modified, header + 16) ^ 0x00010000);
+        } else {
+            modified[localDataOf(modified, c.member) + 100] ^= 0x20;
+        }
+        writeFileBytes(dir.file("m.zip"), modified);
+        auto zip = openQuietly(dir.file("m.zip"));
+        ASSERT_TRUE(zip->isOk());
+        EXPECT_EQ(zip->getFile(c.member), nullptr);
+
+        auto sound = openQuietly(dir.file("c.zip"));
+        std::unique_ptr<FileData> file(sound->getFile(c.member));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(textOf(*file), unzipBytes(dir.file("c.zip"), c.member));
+    }
+}
 
 TEST(ZipHostileInput, LyingMemberHeadersGiveNull) {
     Archive archive;
@@ -174,7 +235,8 @@ TEST(ZipHostileInput, DamagedDirectoryBytesFailCleanly) {
 }
 
 // A few bytes anywhere in the archive (local headers, member data, directory) replaced at random,
-// many times over from a fixed seed: no crash, and any member given out has its declared length.
+// many times over from a fixed seed: no crash, any member given out has its declared length, and
+// one still listed under its own name has exactly its bytes (the CRC-32 refuses damaged data).
 TEST(ZipHostileInput, RandomDamageFailsCleanly) {
     Archive archive;
     ASSERT_FALSE(HasFatalFailure());
@@ -190,9 +252,15 @@ TEST(ZipHostileInput, RandomDamageFailsCleanly) {
         auto zip = archive.open(modified);
         for (const ZipEntry& entry : zip->entries) {
             std::unique_ptr<FileData> file(zip->getFile(entry.name));
-            if (file != nullptr) {
-                EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
-                    << "round " << round;
+            if (file == nullptr) {
+                continue;
+            }
+            EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
+                << "round " << round;
+            for (size_t i = 0; i < archive.names.size(); ++i) {
+                if (entry.name == archive.names[i]) {
+                    EXPECT_EQ(textOf(*file), archive.expected[i]) << "round " << round;
+                }
             }
         }
     }
