@@ -5,7 +5,7 @@
 namespace {
 
 constexpr int kRepetitions = 9;
-constexpr double kMinSecondsPerRepetition = 0.1;
+constexpr double kMinSecondsPerRepetition = 0.2;
 
 }  // namespace
 

@@ -7,6 +7,7 @@ usage: rar_timing.py BIN_DIR INPUTS RUNS"""
 
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -15,6 +16,10 @@ import time
 
 MEMBER = "member.bin"
 ARCHIVE = "member.rar"
+# The archive is made from a folder holding only the member, and read in one holding only the
+# archive: loadResource looks on disk first, and must not find the member there.
+PACK_FOLDER = "rar-pack"
+READ_FOLDER = "rar-read"
 
 
 def not_built(why):
@@ -53,28 +58,35 @@ def measure(bin_dir, inputs, runs):
     inspect = os.path.join(bin_dir, "embers-inspect")
     if not os.access(maker, os.X_OK):
         return not_built("embers-make-rar is not built")
-    made = output_of([maker, ARCHIVE, MEMBER], inputs)
+    pack = os.path.join(inputs, PACK_FOLDER)
+    read = os.path.join(inputs, READ_FOLDER)
+    for folder in (pack, read):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    os.link(os.path.join(inputs, MEMBER), os.path.join(pack, MEMBER))
+    made = output_of([maker, os.path.join(read, ARCHIVE), MEMBER], pack)
     if made.returncode != 0:
         return {"status": "failed", "why": "embers-make-rar: " + made.stderr.decode(errors="replace")}
     with open(os.path.join(inputs, MEMBER), "rb") as member:
         expected = member.read()
     ours_command = [inspect, "cat", "--rar", ARCHIVE, MEMBER]
     peer_command = ["unar", "-q", "-o", "-", ARCHIVE, MEMBER]
-    ours = output_of(ours_command, inputs)
+    ours = output_of(ours_command, read)
     if ours.returncode != 0 and b"not supported" in ours.stderr:
         return not_built("embers-inspect has no RAR support")
     if ours.stdout != expected:
         return {"status": "failed", "why": "embers-inspect did not give the member's bytes"}
-    if output_of(peer_command, inputs).stdout != expected:
+    if output_of(peer_command, read).stdout != expected:
         return {"status": "failed", "why": "unar did not give the member's bytes"}
     return {
         "status": "measured",
-        "ours": median_ms(ours_command, inputs, runs),
-        "peer": median_ms(peer_command, inputs, runs),
-        "heap_beyond_result": heap_beyond_result(ours_command, inputs, bin_dir, len(expected)),
+        "ours": median_ms(ours_command, read, runs),
+        "peer": median_ms(peer_command, read, runs),
+        "heap_beyond_result": heap_beyond_result(ours_command, read, bin_dir, len(expected)),
     }
 
 
 if __name__ == "__main__":
-    json.dump(measure(sys.argv[1], sys.argv[2], int(sys.argv[3])), sys.stdout)
+    json.dump(measure(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), int(sys.argv[3])),
+              sys.stdout)
     print()
