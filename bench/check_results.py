@@ -35,7 +35,9 @@ def main(csv_path, bin_dir):
     for problem in found:
         print("bench check:", problem)
     if not found:
-        print(f"bench check: all {len(rows)} rows present, every ratio a number")
+        waiting = [row["case"] for row in rows if row["ours/peer"] == "not built"]
+        note = f" except {', '.join(waiting)}: not built yet" if waiting else ""
+        print(f"bench check: all {len(rows)} rows present, every ratio a number{note}")
     return 1 if found else 0
 
 

@@ -82,8 +82,12 @@ def lookup(found, key):
     return found[source].get(name, {"error": "missing"})
 
 
-def milliseconds(value):
-    return f"{value:.3g}" if value >= 0.01 else f"{value:.2g}"
+# Three significant digits, trailing zeros kept so the column lines up by precision.
+def figure(value):
+    for bound, decimals in ((100, 0), (10, 1), (1, 2)):
+        if value >= bound:
+            return f"{value:.{decimals}f}"
+    return f"{value:.3g}"
 
 
 def heap_text(heap):
@@ -102,15 +106,15 @@ def table_rows(found):
         ours = lookup(found, ours_key)
         theirs = lookup(found, peer_key)
         row = {"case": case, "peer": peer, "goal": "report" if goal is None else f"≤ {goal:g}"}
-        row["ours median (ms)"] = ours.get("error") or milliseconds(ours["ms"])
+        row["ours median (ms)"] = ours.get("error") or figure(ours["ms"])
         row["ours heap beyond result"] = "—" if "error" in ours else heap_text(ours.get("heap"))
-        row["peer median (ms)"] = theirs.get("error") or milliseconds(theirs["ms"])
+        row["peer median (ms)"] = theirs.get("error") or figure(theirs["ms"])
         if "error" in ours or "error" in theirs:
             row["ours/peer"] = ours.get("error") or theirs.get("error")
             row["met"] = "—"
         else:
             ratio = ours["ms"] / theirs["ms"]
-            row["ours/peer"] = f"{ratio:.3g}"
+            row["ours/peer"] = figure(ratio)
             row["met"] = "—" if goal is None else ("yes" if ratio <= goal else "no")
         rows.append(row)
     return rows
