@@ -53,6 +53,17 @@ int64_t peakBytes() {
     return peak.load();
 }
 
+bool countsAllocations() {
+    constexpr int64_t kProbeBytes = 1 << 20;
+    const int64_t before = currentBytes();
+    markPeak();
+    // Through a volatile pointer, so the compiler cannot drop the pair of calls.
+    void* volatile probe = malloc(kProbeBytes);
+    const bool seen = peakBytes() - before >= kProbeBytes;
+    free(probe);
+    return seen && currentBytes() == before;
+}
+
 }  // namespace heap
 
 extern "C" {

@@ -17,6 +17,10 @@ void markPeak();
 // The highest level reached since markPeak.
 int64_t peakBytes();
 
+// Does the count follow allocations at all (a mebibyte allocated and released): false when
+// another allocator took the entry points over, so that no figure is reported that is not one.
+bool countsAllocations();
+
 // What an operation needed on top of what it kept: run it between the two calls with its result
 // still alive when finish is called.
 class PeakWatch {

@@ -132,6 +132,10 @@ const std::vector<ImageCase>& imageCases() {
 
 int main(int argc, char** argv) {
     const BenchOptions options = takeBenchOptions(&argc, argv);
+    if (!heap::countsAllocations()) {
+        std::fprintf(stderr, "bench_images: the heap counter does not see allocations\n");
+        return 1;
+    }
     for (const ImageCase& image : imageCases()) {
         auto bytes = std::make_shared<std::vector<uint8_t>>(readInput(options.input(image.file)));
         if (bytes->empty()) {

@@ -6,6 +6,8 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ namespace {
 constexpr size_t kParticles = 1000000;
 constexpr GLsizeiptrARB kBufferBytes = kParticles * sizeof(ParticleRecord);
 constexpr float kFrameStep = 1.0f / 60;
+constexpr float kStepTolerance = 1e-3f;
 
 struct ParticleState {
     std::vector<ParticleRecord> positions;
@@ -134,6 +137,18 @@ class FeedbackPass {
         return written;
     }
 
+    // The pair the last pass wrote.
+    ParticleState latest() {
+        ParticleState state{std::vector<ParticleRecord>(kParticles),
+                            std::vector<ParticleRecord>(kParticles)};
+        positions_[current_]->bind(GL_ARRAY_BUFFER_ARB);
+        positions_[current_]->getSubData(0, kBufferBytes, state.positions.data());
+        velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
+        velocities_[current_]->getSubData(0, kBufferBytes, state.velocities.data());
+        velocities_[current_]->unbind();
+        return state;
+    }
+
   private:
     std::unique_ptr<BufferObject> positions_[2];
     std::unique_ptr<BufferObject> velocities_[2];
@@ -141,10 +156,36 @@ class FeedbackPass {
     int current_ = 0;
 };
 
+float largestDifference(const ParticleRecord& a, const ParticleRecord& b) {
+    return std::max(
+        {std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z), std::fabs(a.w - b.w)});
+}
+
+// The two sides must do the same work: after the first pass from the start state, all but a few
+// particles (the driver's sin may round differently, and the shader's hash magnifies that) must
+// be where the processor's step puts them.
+bool sameAsProcessor(FeedbackPass& pass, const ParticleState& start) {
+    ParticleState expected = start;
+    stepParticles(expected.positions.data(), expected.velocities.data(), kParticles, kFrameStep);
+    const ParticleState captured = pass.latest();
+    size_t differing = 0;
+    for (size_t i = 0; i < kParticles; ++i) {
+        const float difference =
+            std::max(largestDifference(captured.positions[i], expected.positions[i]),
+                     largestDifference(captured.velocities[i], expected.velocities[i]));
+        differing += difference > kStepTolerance ? 1 : 0;
+    }
+    return differing <= kParticles / 100;
+}
+
 void timeFeedback(benchmark::State& state, ShaderProgram& program, const ParticleState& start) {
     FeedbackPass pass(start);
     if (pass.run(program) != kParticles) {
         state.SkipWithError("the pass did not capture every particle");
+        return;
+    }
+    if (!sameAsProcessor(pass, start)) {
+        state.SkipWithError("the processor's step does not give what the shader gives");
         return;
     }
     for (auto _ : state) {

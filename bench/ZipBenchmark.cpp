@@ -142,6 +142,10 @@ void libzipOpen(benchmark::State& state, const std::string& path, int members) {
 
 int main(int argc, char** argv) {
     const BenchOptions options = takeBenchOptions(&argc, argv);
+    if (!heap::countsAllocations()) {
+        std::fprintf(stderr, "bench_zip: the heap counter does not see allocations\n");
+        return 1;
+    }
     const std::string readAllPath = options.input(zipArchiveName(kReadAllMembers));
     const std::string fewPath = options.input(zipArchiveName(kFewMembers));
     const std::string manyPath = options.input(zipArchiveName(kManyMembers));
