@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The names and sizes of the inputs in the folder scripts/bench fills (embers-bench-inputs and
+// make_pillow_inputs.py write them; the benchmark programs read them).
+
+constexpr int kPictureSize = 2048;
+constexpr const char* kRawPicture = "picture.rgba";
+constexpr const char* kRle8Bitmap = "rle8.bmp";
+constexpr const char* kDxt5Surface = "dxt5.dds";
+// Written by Pillow from the raw picture.
+constexpr const char* kBitmap24 = "rgb24.bmp";
+constexpr const char* kTargaRle32 = "rle32.tga";
+constexpr const char* kJpeg = "q90.jpg";
+constexpr const char* kPng = "rgba.png";
+
+constexpr int kReadAllMembers = 10000;
+constexpr int kFewMembers = 100;
+constexpr int kManyMembers = 100000;
+inline std::string zipArchiveName(int members) {
+    return "members-" + std::to_string(members) + ".zip";
+}
+
+constexpr const char* kRarMember = "member.bin";
+constexpr size_t kRarMemberBytes = 20u << 20;

@@ -1,0 +1,69 @@
+// embers-bench-inputs DIR: writes the inputs that scripts/bench measures and that Pillow cannot
+// make: the raw picture the other image files are made from, the RLE8 bitmap, the DXT5 surface,
+// the ZIP archives and the member the RAR case packs. Everything comes from fixed seeds.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/BenchInputs.h"
+#include "bench/InputWriters.h"
+#include "bench/Pictures.h"
+#include "bench/Prose.h"
+#include "bench/ZipArchives.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const void* bytes, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return writeFile(path, bytes.data(), bytes.size());
+}
+
+// Picture bytes first, then text: the kinds of data a game keeps in its archives.
+std::vector<uint8_t> rarMember(const Picture& picture) {
+    std::vector<uint8_t> member;
+    member.reserve(kRarMemberBytes);
+    for (size_t i = 0; i < picture.rgba.size() && member.size() < kRarMemberBytes / 2; i += 4) {
+        member.insert(member.end(), &picture.rgba[i], &picture.rgba[i] + 3);
+    }
+    const std::string text = prose(kRarMemberBytes - member.size(), 7);
+    member.insert(member.end(), text.begin(), text.end());
+    return member;
+}
+
+bool writeInputs(const std::string& dir) {
+    const Picture picture = naturalPicture(kPictureSize, kPictureSize, 2048, 6);
+    return writeFile(dir + "/" + kRawPicture, picture.rgba) &&
+           writeFile(dir + "/" + kRle8Bitmap,
+                     rle8Bitmap(picture.width, picture.height, rgb332Indices(picture),
+                                rgb332Palette())) &&
+           writeFile(dir + "/" + kDxt5Surface, dxt5Surface(picture)) &&
+           writeZipArchive(dir + "/" + zipArchiveName(kReadAllMembers), kReadAllMembers,
+                           MemberSize::Kilobytes) &&
+           writeZipArchive(dir + "/" + zipArchiveName(kFewMembers), kFewMembers,
+                           MemberSize::Line) &&
+           writeZipArchive(dir + "/" + zipArchiveName(kManyMembers), kManyMembers,
+                           MemberSize::Line) &&
+           writeFile(dir + "/" + kRarMember, rarMember(picture));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: embers-bench-inputs DIR\n");
+        return 2;
+    }
+    if (!writeInputs(argv[1])) {
+        std::fprintf(stderr, "embers-bench-inputs: cannot write the inputs in %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

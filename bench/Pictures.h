@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Test pictures that compress the way photographs do: smooth gradients under soft-edged shapes,
+// with a little noise. The same seed gives the same bytes on every machine.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    // RGBA, top row first.
+    std::vector<uint8_t> rgba;
+};
+
+// noise is the largest change added to each channel (0 for none). Alpha is a smooth gradient.
+Picture naturalPicture(int width, int height, uint32_t seed, int noise);
+
+// The picture reduced to 256 colours, 3 bits of red, 3 of green and 2 of blue per index, which
+// leaves long runs of one index wherever the picture is smooth.
+std::vector<uint8_t> rgb332Indices(const Picture& picture);
+// The 256 RGB entries that rgb332Indices refers to.
+std::vector<uint8_t> rgb332Palette();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The member names and archives the ZIP cases read, all members deflated text.
+enum class MemberSize {
+    // One line each: the directory, not the inflating, dominates.
+    Line,
+    // 1 to 16 KiB each, like the shaders and scripts a program keeps in an archive.
+    Kilobytes,
+};
+
+std::string zipMemberName(int index);
+// The bytes of member index, the same in every archive of that member size.
+std::string zipMemberText(int index, MemberSize size);
+// Writes an archive of members 0 .. count - 1 with libzip; false when it cannot.
+bool writeZipArchive(const std::string& path, int count, MemberSize size);

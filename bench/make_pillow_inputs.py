@@ -1,0 +1,51 @@
+"""Writes the benchmark's image files that Pillow makes, from the raw picture embers-bench-inputs
+left in the folder: 24-bit BMP, 32-bit run-length TGA, JPEG quality 90 with 4:2:0 chroma, and an
+8-bit RGBA PNG. It also reads back the two files embers-bench-inputs encoded itself, so a fault in
+those writers stops the run instead of timing a wrong picture. Run with Debian's /usr/bin/python3,
+which has PIL."""
+
+import os
+import sys
+
+from PIL import Image, ImageChops, ImageMath, ImageStat
+
+SIZE = 2048
+# DXT5 keeps 5-6-5 colour endpoints and eight alpha steps per block: on this picture the mean
+# error per channel is 3.5; swapping every block's colour ends makes it 6, blocks out of place tens.
+DXT5_MEAN_ERROR = 4.5
+
+
+def fail(message):
+    sys.exit("make_pillow_inputs.py: " + message)
+
+
+# The RLE8 bitmap holds the picture's colours cut to 3 bits of red, 3 of green and 2 of blue.
+def check_rle8(folder, picture):
+    r, g, b, _ = picture.split()
+    indices = ImageMath.eval("(r & 224) | ((g >> 3) & 28) | (b >> 6)", r=r, g=g, b=b)
+    with Image.open(os.path.join(folder, "rle8.bmp")) as bitmap:
+        if bitmap.mode != "P" or bitmap.tobytes() != indices.convert("L").tobytes():
+            fail("rle8.bmp does not hold the picture's 256 colours")
+
+
+def check_dxt5(folder, picture):
+    with Image.open(os.path.join(folder, "dxt5.dds")) as surface:
+        error = ImageStat.Stat(ImageChops.difference(surface.convert("RGBA"), picture)).mean
+    if max(error) > DXT5_MEAN_ERROR:
+        fail(f"dxt5.dds differs from the picture by {error} on average")
+
+
+def main(folder):
+    with open(os.path.join(folder, "picture.rgba"), "rb") as raw:
+        picture = Image.frombytes("RGBA", (SIZE, SIZE), raw.read())
+    rgb = picture.convert("RGB")
+    rgb.save(os.path.join(folder, "rgb24.bmp"))
+    picture.save(os.path.join(folder, "rle32.tga"), compression="tga_rle")
+    rgb.save(os.path.join(folder, "q90.jpg"), quality=90, subsampling=2)
+    picture.save(os.path.join(folder, "rgba.png"))
+    check_rle8(folder, picture)
+    check_dxt5(folder, picture)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

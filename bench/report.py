@@ -1,0 +1,140 @@
+"""Sets each of our cases beside its peer from the results scripts/bench collected, and prints one
+Markdown table (also written as CSV). Our time is the median of the runs; the ratio is ours over
+the peer's median, so below 1 means faster.
+
+usage: report.py RESULTS_DIR CSV_OUT"""
+
+import csv
+import json
+import os
+import sys
+
+# case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
+# for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
+# images/zip/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
+# rar_timing.py's answer.
+ROWS = [
+    ("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
+    ("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"), 0.5),
+    ("BMP 8-bit RLE8", ("gb", "ours/bmp_rle8"), "Pillow", ("pillow", "rle8.bmp"), 0.1),
+    ("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "Pillow", ("pillow", "rle32.tga"), 1.0),
+    ("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "stb_image", ("gb", "stb_image/tga_rle32"), 0.5),
+    ("JPEG quality 90, 4:2:0", ("gb", "ours/jpeg_q90"), "libjpeg-turbo",
+     ("gb", "libjpeg-turbo/jpeg_q90"), 1.05),
+    ("JPEG quality 90", ("gb", "ours/jpeg_q90"), "stb_image", ("gb", "stb_image/jpeg_q90"), 0.5),
+    ("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libpng", ("gb", "libpng/png_rgba"), 1.1),
+    ("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libspng", ("gb", "libspng/png_rgba"), 1.1),
+    ("DDS DXT5 with all levels", ("gb", "ours/dds_dxt5"), "copying the file's bytes",
+     ("gb", "copy/dds_dxt5"), 1.5),
+    ("ZIP: read all 10,000 members by name", ("gb", "ours/zip_read_all"), "libzip",
+     ("gb", "libzip/zip_read_all"), 1.0),
+    ("ZIP: one lookup in 100,000 members vs in 100", ("gb", "ours/zip_lookup_many"),
+     "ours, 100 members", ("gb", "ours/zip_lookup_few"), 2.0),
+    ("ZIP: opening a 100,000-member archive", ("gb", "ours/zip_open_many"), "libzip zip_open",
+     ("gb", "libzip/zip_open_many"), 0.5),
+    ("RAR 2.0: extract a 20 MiB member", ("rar", "ours"), "unar", ("rar", "peer"), 1.0),
+    ("Demo simulation: 1,000,000 particles, one transform-feedback pass",
+     ("gb", "ours/particles_feedback"), "one CPU thread + upload",
+     ("gb", "cpu/particles_feedback"), None),
+]
+
+COLUMNS = ["case", "ours median (ms)", "ours heap beyond result", "peer", "peer median (ms)",
+           "ours/peer", "goal", "met"]
+
+
+def load_json(path):
+    if not os.path.exists(path):
+        return {}
+    with open(path) as source:
+        return json.load(source)
+
+
+# Our case name is the first two parts of Google Benchmark's run name.
+def google_benchmark_results(results_dir):
+    found = {}
+    for program in ("images", "zip", "particles"):
+        for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
+            name = "/".join(entry["run_name"].split("/")[:2])
+            if entry.get("error_occurred"):
+                found[name] = {"error": entry.get("error_message", "failed")}
+            elif entry["run_type"] == "iteration" or entry.get("aggregate_name") == "median":
+                assert entry["time_unit"] == "ms"
+                found[name] = {"ms": entry["real_time"], "heap": entry.get("heap_beyond_result")}
+    return found
+
+
+def results(results_dir):
+    gb = google_benchmark_results(results_dir)
+    pillow = {name: {"ms": r["median_ms"]}
+              for name, r in load_json(os.path.join(results_dir, "pillow.json")).items()}
+    rar = load_json(os.path.join(results_dir, "rar.json"))
+    if rar.get("status") == "measured":
+        rar_sides = {"ours": {"ms": rar["ours"]["median_ms"], "heap": rar["heap_beyond_result"]},
+                     "peer": {"ms": rar["peer"]["median_ms"]}}
+    else:
+        status = rar.get("status", "not measured")
+        rar_sides = {side: {"error": status} for side in ("ours", "peer")}
+    return {"gb": gb, "pillow": pillow, "rar": rar_sides}
+
+
+def lookup(found, key):
+    source, name = key
+    return found[source].get(name, {"error": "missing"})
+
+
+# Three significant digits, trailing zeros kept so the column lines up by precision.
+def figure(value):
+    for bound, decimals in ((100, 0), (10, 1), (1, 2)):
+        if value >= bound:
+            return f"{value:.{decimals}f}"
+    return f"{value:.3g}"
+
+
+def heap_text(heap):
+    if heap is None:
+        return "—"
+    heap = max(heap, 0)
+    for unit, size in (("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if heap >= size:
+            return f"{heap / size:.3g} {unit}"
+    return f"{heap:.0f} B"
+
+
+def table_rows(found):
+    rows = []
+    for case, ours_key, peer, peer_key, goal in ROWS:
+        ours = lookup(found, ours_key)
+        theirs = lookup(found, peer_key)
+        row = {"case": case, "peer": peer, "goal": "report" if goal is None else f"≤ {goal:g}"}
+        row["ours median (ms)"] = ours.get("error") or figure(ours["ms"])
+        row["ours heap beyond result"] = "—" if "error" in ours else heap_text(ours.get("heap"))
+        row["peer median (ms)"] = theirs.get("error") or figure(theirs["ms"])
+        if "error" in ours or "error" in theirs:
+            row["ours/peer"] = ours.get("error") or theirs.get("error")
+            row["met"] = "—"
+        else:
+            ratio = ours["ms"] / theirs["ms"]
+            row["ours/peer"] = figure(ratio)
+            row["met"] = "—" if goal is None else ("yes" if ratio <= goal else "no")
+        rows.append(row)
+    return rows
+
+
+def markdown(rows):
+    lines = ["| " + " | ".join(COLUMNS) + " |", "|" + "---|" * len(COLUMNS)]
+    for row in rows:
+        lines.append("| " + " | ".join(row[column] for column in COLUMNS) + " |")
+    return "\n".join(lines)
+
+
+def main(results_dir, csv_out):
+    rows = table_rows(results(results_dir))
+    print(markdown(rows))
+    with open(csv_out, "w", newline="") as out:
+        writer = csv.DictWriter(out, fieldnames=COLUMNS)
+        writer.writeheader()
+        writer.writerows(rows)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
