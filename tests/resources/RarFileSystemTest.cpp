@@ -57,6 +57,11 @@ constexpr char compactForm[] =
 const std::string compactUnicodeName =
     std::string("???????.txt") + '\0' + std::string(compactForm, sizeof compactForm - 1);
 const std::string unicodeName = "тест€𝐀.txt";
+// "αβγ.txt" after its plain name in a Greek code page: one run shifted into the Greek block, one
+// copied as it is.
+constexpr char correctedForm[] = "\x03\xF0\x81\xD0\x02";
+const std::string correctedName =
+    std::string("\xE1\xE2\xE3.txt") + '\0' + std::string(correctedForm, sizeof correctedForm - 1);
 
 }  // namespace
 
@@ -64,6 +69,8 @@ TEST(RarFileSystem, StoredMembersReadBackAsLsarListsThem) {
     TempDir dir;
     FixtureMember unicode = storedMember(compactUnicodeName, "in Cyrillic");
     unicode.flags = 0x200;
+    FixtureMember corrected = storedMember(correctedName, "in Greek");
+    corrected.flags = 0x200;
     FixtureMember utf8 = storedMember("naïve.txt", "UTF-8 as stored");
     utf8.flags = 0x200;
     FixtureMember large = storedMember("large.bin", std::string(70000, 'x') + "end");
@@ -76,20 +83,23 @@ TEST(RarFileSystem, StoredMembersReadBackAsLsarListsThem) {
     fixture.member(storedMember("TEXTURES\\WALL.BMP", "BM wall"))
         .member(storedMember("empty", ""))
         .member(unicode)
+        .member(corrected)
         .member(utf8)
         .member(large)
         .member(timed)
         .end();
     std::string archive = write(dir, "stored.rar", fixture);
-    ASSERT_EQ(lsarNames(archive), "TEXTURES/WALL.BMP... OK.\nempty... OK.\n" + unicodeName +
-                                      "... OK.\nnaïve.txt... OK.\nlarge.bin... OK.\ntimed.txt... "
-                                      "OK.\n6 passed, 0 failed.\n");
+    ASSERT_EQ(lsarNames(archive),
+              "TEXTURES/WALL.BMP... OK.\nempty... OK.\n" + unicodeName +
+                  "... OK.\nαβγ.txt... OK.\nnaïve.txt... OK.\nlarge.bin... OK.\ntimed.txt... "
+                  "OK.\n7 passed, 0 failed.\n");
 
     RarFileSystem rar(archive);
     ASSERT_TRUE(rar.isOk());
-    EXPECT_EQ(entryNames(rar), (std::vector<std::string>{"TEXTURES\\WALL.BMP", "empty", unicodeName,
-                                                         "naïve.txt", "large.bin", "timed.txt"}));
-    EXPECT_EQ(rar.entries[4].size, 70003u);
+    EXPECT_EQ(entryNames(rar),
+              (std::vector<std::string>{"TEXTURES\\WALL.BMP", "empty", unicodeName, "αβγ.txt",
+                                        "naïve.txt", "large.bin", "timed.txt"}));
+    EXPECT_EQ(rar.entries[5].size, 70003u);
 
     ASSERT_TRUE(addRarSource(archive.c_str()));
     struct Case {
@@ -102,6 +112,7 @@ TEST(RarFileSystem, StoredMembersReadBackAsLsarListsThem) {
         {"TEXTURES\\WALL.BMP", "BM wall"},
         {"EMPTY", ""},
         {"тест€𝐀.TXT", "in Cyrillic"},
+        {"αβγ.TXT", "in Greek"},
         {"naïve.txt", "UTF-8 as stored"},
         {"large.bin", std::string(70000, 'x') + "end"},
         {"timed.txt", "with salt and extended times"},
@@ -115,7 +126,7 @@ TEST(RarFileSystem, StoredMembersReadBackAsLsarListsThem) {
         EXPECT_EQ(file->pos, 0);
     }
     // Only ASCII letters are folded, and the whole name must match.
-    for (const char* absent : {"ТЕСТ€𝐀.txt", "textures/wall.bm", "textures/wall.bmpx",
+    for (const char* absent : {"ТЕСТ€𝐀.txt", "ΑΒΓ.txt", "textures/wall.bm", "textures/wall.bmpx",
                                "/textures/wall.bmp", "textures//wall.bmp", ""}) {
         SCOPED_TRACE(absent);
         EXPECT_EQ(std::unique_ptr<FileData>(rar.getFile(absent)), nullptr);
