@@ -80,7 +80,11 @@ bool Unpack20::decode(BitReader& in, Window& window, bool solid) {
             return false;
         }
     }
-    return readTrailingTables(in) && !in.overrun();
+    if (in.overrun()) {
+        return false;
+    }
+    readTrailingTables(in);
+    return true;
 }
 
 bool Unpack20::readTables(BitReader& in) {
@@ -160,19 +164,18 @@ bool Unpack20::readTables(BitReader& in) {
     return true;
 }
 
-bool Unpack20::readTrailingTables(BitReader& in) {
+void Unpack20::readTrailingTables(BitReader& in) {
     // The packer may end a member by sending the tables the next member of a solid stream
-    // starts with.
+    // starts with. They are no part of this member's bytes, so a bad table here leaves this
+    // member whole; the next one, decoded with what the read left, fails its checks.
     if (!tablesRead_ || !hasBitsLeft(in, trailingTablesMinimumBits)) {
-        return true;
+        return;
     }
     BitReader ahead = in;
     const int symbol = audio_ ? audioCode_[channel_].decode(ahead) : mainCode_.decode(ahead);
-    if (symbol != (audio_ ? audioNewTablesSymbol : newTablesSymbol)) {
-        return true;
+    if (symbol == (audio_ ? audioNewTablesSymbol : newTablesSymbol)) {
+        readTables(ahead);
     }
-    in = ahead;
-    return readTables(in);
 }
 
 bool Unpack20::match(Window& window, uint32_t distance, uint32_t length) {

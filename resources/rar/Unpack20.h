@@ -24,7 +24,7 @@ class Unpack20 {
   private:
     void reset();
     bool readTables(BitReader& in);
-    bool readTrailingTables(BitReader& in);
+    void readTrailingTables(BitReader& in);
     // Each runs until the member is complete or a table read switches mode; false when corrupt.
     bool decodeLz(BitReader& in, Window& window);
     bool decodeAudio(BitReader& in, Window& window);

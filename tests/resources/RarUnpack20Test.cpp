@@ -221,13 +221,15 @@ TEST(RarUnpack20, RepeatSymbolsReachTheLastFourDistances) {
     }
 }
 
+// Each repeat counts as a match of its own: after two of them the last four distances are
+// 1, 7, 7, 7.
 TEST(RarUnpack20, RepeatLastCopiesTheLastMatchAgain) {
     Stream20 s = withFourDistances();
     s.longMatch(5, 7, 5);
     s.repeatLast(7, 5);
     s.repeatLast(7, 5);
     s.literal('!');
-    s.repeatDistance(1, 4, 7, 4);
+    s.repeatDistance(4, 4, 1, 4);
     expectDecodes(s);
 }
 
@@ -411,6 +413,19 @@ TEST(RarUnpack20, TablesAtAMembersEndServeTheNext) {
     const Result result = decoder.member(second.bytes(), 4, true);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.bytes, "pqqp");
+}
+
+// Such tables are no part of the member that carries them: when they are bad, its bytes stand.
+TEST(RarUnpack20, BadTablesAtAMembersEndLeaveItWhole) {
+    Stream20 first = solidFirstMember();
+    first.newTables();
+    std::vector<uint8_t> lengths(v20::tableSize, 1);
+    first.tables(lengths, false);
+
+    Decoder decoder;
+    const Result result = decoder.member(first.bytes(), first.expected.size(), false);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.bytes, first.expected);
 }
 
 // A member that does not continue a solid stream forgets the tables and distances: without its
