@@ -1,6 +1,9 @@
 // The 2.0 packing method on streams written bit by bit here, where every expected byte follows
 // from the symbols sent: each kind of symbol, table changes, audio channels, solid members, and
-// the corrupt streams that must fail. Real archives are read by the archive tests.
+// the corrupt streams that must fail. unar, given each single-member stream as an archive,
+// confirms the expected bytes. Real archives are read by the archive tests.
+#include <zlib.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -13,6 +16,7 @@
 #include "resources/rar/Unpack20.h"
 #include "resources/rar/Unpack20Tables.h"
 #include "resources/rar/Window.h"
+#include "support/TestFiles.h"
 
 namespace v20 = rar::v20;
 
@@ -182,11 +186,70 @@ class Decoder {
     rar::Unpack20 unpack_;
 };
 
+void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+// A block of the archive format: its CRC-16 (the low half of the CRC-32 of the rest), type,
+// flags, size and fields.
+void putBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,
+              const std::vector<uint8_t>& fields) {
+    std::vector<uint8_t> block = {type};
+    putLe(block, flags, 2);
+    putLe(block, static_cast<uint32_t>(7 + fields.size()), 2);
+    block.insert(block.end(), fields.begin(), fields.end());
+    putLe(out, crc32(0, block.data(), static_cast<uInt>(block.size())) & 0xFFFF, 2);
+    out.insert(out.end(), block.begin(), block.end());
+}
+
+uint32_t crcOf(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// The stream as the one member "m" of an archive, packed with the 2.0 method.
+std::vector<uint8_t> archiveOf(const Stream20& stream) {
+    std::vector<uint8_t> archive = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    putBlock(archive, 0x73, 0, std::vector<uint8_t>(6, 0));
+    std::vector<uint8_t> file;
+    putLe(file, static_cast<uint32_t>(stream.bytes().size()), 4);
+    putLe(file, static_cast<uint32_t>(stream.expected.size()), 4);
+    file.push_back(3);  // written on Unix
+    putLe(file, crcOf(stream.expected), 4);
+    putLe(file, 0x5A000000, 4);  // a DOS time in 2025
+    file.push_back(20);          // unpack version
+    file.push_back(0x33);        // method: normal
+    putLe(file, 1, 2);           // name length
+    putLe(file, 0100644u << 16, 4);
+    file.push_back('m');
+    putBlock(archive, 0x74, 0x8000, file);
+    archive.insert(archive.end(), stream.bytes().begin(), stream.bytes().end());
+    putBlock(archive, 0x7B, 0x4000, {});
+    return archive;
+}
+
+bool haveUnar() {
+    static const bool found = runCommand("command -v unar").status == 0;
+    return found;
+}
+
 void expectDecodes(const Stream20& stream) {
     Decoder decoder;
     const Result result = decoder.member(stream);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.bytes, stream.expected);
+
+    if (!haveUnar()) {
+        GTEST_SKIP() << "unar is not installed to confirm the expected bytes";
+    }
+    TempDir dir;
+    writeFileBytes(dir.file("m.rar"), archiveOf(stream));
+    const CommandResult unar = runCommand("unar -q -o - '" + dir.file("m.rar") + "' 2>/dev/null");
+    // unar's exit status says nothing of a failed member; its bytes do.
+    EXPECT_TRUE(unar.output == stream.expected)
+        << "unar gives " << unar.output.size() << " bytes, not these";
 }
 
 // Literals, then matches at the four distances 6, 3, 5, 1, which the repeat symbols reach.
