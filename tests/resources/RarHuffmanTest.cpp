@@ -242,3 +242,54 @@ TEST(RarHuffman, RandomCompleteCodesRoundTrip) {
         EXPECT_EQ(decoded.bitsConsumed, pattern.size()) << alphabet << " symbols";
     }
 }
+
+// Random lengths, most of them not a complete code: the build must refuse exactly those whose
+// codes would not fit, and every decode must find what matching the written-out codes against the
+// bits finds, a failure included.
+TEST(RarHuffman, RandomLengthsMatchABruteForceDecoder) {
+    std::mt19937 random(29);
+    int accepted = 0;
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int alphabet = 2 + static_cast<int>(random() % 40);
+        // Lengths from a shortest one up a random spread, a third of the symbols unused.
+        const uint32_t shortest = 1 + random() % 5;
+        const uint32_t spread = 1 + random() % (16 - shortest);
+        std::vector<uint8_t> lengths(static_cast<size_t>(alphabet));
+        for (uint8_t& length : lengths) {
+            length = random() % 3 == 0 ? 0 : static_cast<uint8_t>(shortest + random() % spread);
+        }
+        uint64_t used = 0;
+        for (uint8_t length : lengths) {
+            used += length != 0 ? uint64_t{1} << (Huffman::maxLength - length) : 0;
+        }
+        Huffman code;
+        const bool fits = used <= (uint64_t{1} << Huffman::maxLength);
+        ASSERT_EQ(code.build(lengths.data(), alphabet), fits) << "round " << round;
+        if (!fits || used == 0) {
+            refused += !fits;
+            continue;
+        }
+        ++accepted;
+        const std::vector<std::string> codes = canonicalCodes(lengths);
+        for (int probe = 0; probe < 50; ++probe) {
+            std::string bits;
+            for (int i = 0; i < Huffman::maxLength; ++i) {
+                bits += random() % 2 ? '1' : '0';
+            }
+            int expected = -1;
+            for (size_t symbol = 0; symbol < codes.size(); ++symbol) {
+                if (!codes[symbol].empty() &&
+                    bits.compare(0, codes[symbol].size(), codes[symbol]) == 0) {
+                    expected = static_cast<int>(symbol);
+                }
+            }
+            const Decoded decoded = decodePattern(code, bits, 1);
+            ASSERT_EQ(decoded.symbols, (std::vector<int>{expected})) << bits;
+            EXPECT_EQ(decoded.bitsConsumed, expected < 0 ? 0 : codes[expected].size()) << bits;
+        }
+    }
+    // Both outcomes are drawn often.
+    EXPECT_GT(accepted, 80);
+    EXPECT_GT(refused, 80);
+}

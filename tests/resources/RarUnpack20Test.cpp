@@ -1,6 +1,9 @@
 // The 2.0 packing method on streams written bit by bit here, where every expected byte follows
 // from the symbols sent: each kind of symbol, table changes, audio channels, solid members, and
-// the corrupt streams that must fail. Real archives are read by the archive tests.
+// the corrupt streams that must fail. unar, given the streams as archives, confirms the
+// expected bytes. Real archives are read by the archive tests.
+#include <zlib.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -13,6 +16,7 @@
 #include "resources/rar/Unpack20.h"
 #include "resources/rar/Unpack20Tables.h"
 #include "resources/rar/Window.h"
+#include "support/TestFiles.h"
 
 namespace v20 = rar::v20;
 
@@ -182,11 +186,80 @@ class Decoder {
     rar::Unpack20 unpack_;
 };
 
+void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+// A block of the archive format: its CRC-16 (the low half of the CRC-32 of the rest), type,
+// flags, size and fields.
+void putBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,
+              const std::vector<uint8_t>& fields) {
+    std::vector<uint8_t> block = {type};
+    putLe(block, flags, 2);
+    putLe(block, static_cast<uint32_t>(7 + fields.size()), 2);
+    block.insert(block.end(), fields.begin(), fields.end());
+    putLe(out, crc32(0, block.data(), static_cast<uInt>(block.size())) & 0xFFFF, 2);
+    out.insert(out.end(), block.begin(), block.end());
+}
+
+uint32_t crcOf(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+struct PackedMember {
+    std::vector<uint8_t> packed;
+    std::string bytes;
+};
+
+// An archive of members "m0", "m1"... packed with the 2.0 method; in a solid one each member
+// after the first goes on from the one before.
+std::vector<uint8_t> archiveOf(const std::vector<PackedMember>& members, bool solid) {
+    std::vector<uint8_t> archive = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    putBlock(archive, 0x73, solid ? 0x08 : 0, std::vector<uint8_t>(6, 0));
+    for (size_t i = 0; i < members.size(); ++i) {
+        const PackedMember& member = members[i];
+        std::vector<uint8_t> file;
+        putLe(file, static_cast<uint32_t>(member.packed.size()), 4);
+        putLe(file, static_cast<uint32_t>(member.bytes.size()), 4);
+        file.push_back(3);  // written on Unix
+        putLe(file, crcOf(member.bytes), 4);
+        putLe(file, 0x5A000000, 4);  // a DOS time in 2025
+        file.push_back(20);          // unpack version
+        file.push_back(0x33);        // method: normal
+        putLe(file, 2, 2);           // name length
+        putLe(file, 0100644u << 16, 4);
+        file.push_back('m');
+        file.push_back(static_cast<uint8_t>('0' + i));
+        putBlock(archive, 0x74, solid && i > 0 ? 0x8010 : 0x8000, file);
+        archive.insert(archive.end(), member.packed.begin(), member.packed.end());
+    }
+    putBlock(archive, 0x7B, 0x4000, {});
+    return archive;
+}
+
+// unar must give the bytes of every member in turn.
+void expectUnarGives(const std::vector<uint8_t>& archive, const std::string& expected) {
+    static const bool haveUnar = runCommand("command -v unar").status == 0;
+    if (!haveUnar) {
+        GTEST_SKIP() << "unar is not installed to confirm the expected bytes";
+    }
+    TempDir dir;
+    writeFileBytes(dir.file("m.rar"), archive);
+    const CommandResult unar = runCommand("unar -q -o - '" + dir.file("m.rar") + "' 2>/dev/null");
+    // unar's exit status says nothing of a failed member; its bytes do.
+    EXPECT_TRUE(unar.output == expected)
+        << "unar gives " << unar.output.size() << " bytes, not these";
+}
+
 void expectDecodes(const Stream20& stream) {
     Decoder decoder;
     const Result result = decoder.member(stream);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.bytes, stream.expected);
+    expectUnarGives(archiveOf({{stream.bytes(), stream.expected}}, false), stream.expected);
 }
 
 // Literals, then matches at the four distances 6, 3, 5, 1, which the repeat symbols reach.
@@ -396,9 +469,14 @@ TEST(RarUnpack20, SolidMembersShareTablesDistancesAndBytes) {
         decoder.member(second.bytes(), second.expected.size() - first.expected.size(), true);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(first.expected + result.bytes, second.expected);
+    const std::string secondBytes = second.expected.substr(first.expected.size());
+    expectUnarGives(
+        archiveOf({{first.bytes(), first.expected}, {second.bytes(), secondBytes}}, true),
+        second.expected);
 }
 
-// Tables sent after a member's last byte are the next member's.
+// Tables sent after a member's last byte are the next member's. (unar reads nothing past a
+// member's last symbol, so it fails the second member of this stream.)
 TEST(RarUnpack20, TablesAtAMembersEndServeTheNext) {
     Stream20 first = solidFirstMember();
     first.newTables();
@@ -460,6 +538,7 @@ TEST(RarUnpack20, AudioStateFollowsSolidity) {
     fresh.tables(std::vector<uint8_t>(v20::audioSymbols, audioBits), false, 1);
     fresh.bits.put(2, audioBits);
     EXPECT_EQ(decoder.member(fresh.bytes(), 1, false).bytes, "\xFE");
+    expectUnarGives(archiveOf({{first.bytes(), "\xD8"}, {next.bytes(), "\xD6"}}, true), "\xD8\xD6");
 }
 
 // Nothing to produce reads nothing, so it leaves the solid stream as it stood.
