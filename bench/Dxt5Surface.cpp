@@ -2,14 +2,9 @@
 #include <cstddef>
 
 #include "bench/InputWriters.h"
+#include "tests/support/LittleEndianWriter.h"
 
 namespace {
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<uint8_t>(value >> shift));
-    }
-}
 
 uint16_t rgb565(const uint8_t* rgb) {
     return static_cast<uint16_t>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) | (rgb[2] >> 3));
@@ -89,10 +84,8 @@ void encodeColour(const uint8_t block[16][4], std::vector<uint8_t>& out) {
         }
         indices |= static_cast<uint32_t>(best) << (2 * i);
     }
-    out.push_back(static_cast<uint8_t>(first));
-    out.push_back(static_cast<uint8_t>(first >> 8));
-    out.push_back(static_cast<uint8_t>(second));
-    out.push_back(static_cast<uint8_t>(second >> 8));
+    put16(out, first);
+    put16(out, second);
     put32(out, indices);
 }
 

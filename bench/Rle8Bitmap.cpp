@@ -1,18 +1,9 @@
 #include <cstddef>
 
 #include "bench/InputWriters.h"
+#include "tests/support/LittleEndianWriter.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
 
 size_t runLength(const uint8_t* row, size_t at, size_t width) {
     size_t end = at + 1;

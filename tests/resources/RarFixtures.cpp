@@ -2,17 +2,9 @@
 
 #include <zlib.h>
 
+#include "support/LittleEndianWriter.h"
+
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
 
 // Type, flags and size, then the body; the CRC of all that goes in front.
 void appendBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "LittleEndianWriter.h"
+
 namespace {
 
 constexpr uint8_t mainHeaderType = 0x73;
@@ -35,15 +37,6 @@ uint8_t methodOf(RarPacking packing) {
 
 uint32_t crc32Of(const uint8_t* bytes, size_t size) {
     return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(size)));
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
 }
 
 // Starts a block header: its CRC is filled in by finishHeader, its size must be known now.
