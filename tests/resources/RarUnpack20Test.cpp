@@ -16,32 +16,12 @@
 #include "resources/rar/Unpack20.h"
 #include "resources/rar/Unpack20Tables.h"
 #include "resources/rar/Window.h"
+#include "support/RarBitWriter.h"
 #include "support/TestFiles.h"
 
 namespace v20 = rar::v20;
 
 namespace {
-
-class BitStream {
-  public:
-    // The count low bits of value, most significant first.
-    void put(uint32_t value, int count) {
-        for (int bit = count - 1; bit >= 0; --bit) {
-            if (used_ % 8 == 0) {
-                bytes_.push_back(0);
-            }
-            if ((value >> bit) & 1) {
-                bytes_.back() |= static_cast<uint8_t>(0x80 >> (used_ % 8));
-            }
-            ++used_;
-        }
-    }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
-
-  private:
-    std::vector<uint8_t> bytes_;
-    size_t used_ = 0;
-};
 
 // The codes of the "flat" tables: every symbol of an alphabet has one length, so its code is its
 // own number in that many bits.
@@ -136,9 +116,13 @@ class Stream20 {
         }
     }
 
-    const std::vector<uint8_t>& bytes() const { return bits.bytes(); }
+    // The stream so far, its last byte padded with zero bits; more symbols may follow.
+    std::vector<uint8_t> bytes() const {
+        RarBitWriter copy = bits;
+        return copy.finish();
+    }
 
-    BitStream bits;
+    RarBitWriter bits;
     std::string expected;
 
   private:
@@ -483,12 +467,12 @@ TEST(RarUnpack20, TablesAtAMembersEndServeTheNext) {
     std::vector<uint8_t> lengths(v20::tableSize, 0);
     lengths['p'] = lengths['q'] = 1;
     first.tables(lengths, false);
-    BitStream second;
+    RarBitWriter second;
     second.put(0b0110, 4);
 
     Decoder decoder;
     EXPECT_EQ(decoder.member(first.bytes(), first.expected.size(), false).bytes, first.expected);
-    const Result result = decoder.member(second.bytes(), 4, true);
+    const Result result = decoder.member(second.finish(), 4, true);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.bytes, "pqqp");
 }
@@ -517,9 +501,9 @@ TEST(RarUnpack20, NonSolidMembersStartAfresh) {
     EXPECT_FALSE(decoder.member(tablesOnly.bytes(), 3, false).ok);
 
     ASSERT_TRUE(decoder.member(solidFirstMember()).ok);
-    BitStream noTables;
+    RarBitWriter noTables;
     noTables.put('a', mainBits);
-    EXPECT_FALSE(decoder.member(noTables.bytes(), 1, false).ok);
+    EXPECT_FALSE(decoder.member(noTables.finish(), 1, false).ok);
 }
 
 // An audio predictor of a solid stream goes on in the next member; a fresh stream starts it at
@@ -528,17 +512,18 @@ TEST(RarUnpack20, AudioStateFollowsSolidity) {
     Stream20 first;
     first.tables(std::vector<uint8_t>(v20::audioSymbols, audioBits), false, 1);
     first.bits.put(40, audioBits);
-    BitStream next;
+    RarBitWriter next;
     next.put(2, audioBits);
+    const std::vector<uint8_t> nextBytes = next.finish();
 
     Decoder decoder;
     ASSERT_EQ(decoder.member(first.bytes(), 1, false).bytes, "\xD8");
-    EXPECT_EQ(decoder.member(next.bytes(), 1, true).bytes, "\xD6");
+    EXPECT_EQ(decoder.member(nextBytes, 1, true).bytes, "\xD6");
     Stream20 fresh;
     fresh.tables(std::vector<uint8_t>(v20::audioSymbols, audioBits), false, 1);
     fresh.bits.put(2, audioBits);
     EXPECT_EQ(decoder.member(fresh.bytes(), 1, false).bytes, "\xFE");
-    expectUnarGives(archiveOf({{first.bytes(), "\xD8"}, {next.bytes(), "\xD6"}}, true), "\xD8\xD6");
+    expectUnarGives(archiveOf({{first.bytes(), "\xD8"}, {nextBytes, "\xD6"}}, true), "\xD8\xD6");
 }
 
 // Nothing to produce reads nothing, so it leaves the solid stream as it stood.
@@ -546,9 +531,9 @@ TEST(RarUnpack20, EmptyMemberReadsNothing) {
     Decoder decoder;
     ASSERT_TRUE(decoder.member(solidFirstMember()).ok);
     EXPECT_TRUE(decoder.member({}, 0, true).ok);
-    BitStream next;
+    RarBitWriter next;
     next.put('z', mainBits);
-    EXPECT_EQ(decoder.member(next.bytes(), 1, true).bytes, "z");
+    EXPECT_EQ(decoder.member(next.finish(), 1, true).bytes, "z");
 }
 
 namespace {
@@ -599,7 +584,9 @@ std::vector<CorruptCase> corruptCases() {
         for (int i = 0; i < v20::bitLengthSymbols; ++i) {
             s.bits.put(1, 4);
         }
-        s.bits.put(0, 32);
+        // 32 zero bits, in two puts: the writer takes at most 24 at a time.
+        s.bits.put(0, 16);
+        s.bits.put(0, 16);
     });
     add("main code over-subscribed", 10, [](Stream20& s) {
         std::vector<uint8_t> lengths = Stream20::flatLengths();
