@@ -1,9 +1,10 @@
 #pragma once
 
-// Hand-made RAR 2.x archives for the tests: every header with its real CRC, members stored, so a
-// test can state exactly which byte of the format it is about.
+// Hand-made RAR 2.x archives for the tests: every header with its real CRC, members stored (or
+// packed by the test itself), so a test can state exactly which byte of the format it is about.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct FixtureMember {
     uint8_t method = 0x30;
     // The unpacked size declared; by default the data's size. High sizes go in with flag 0x100.
     uint64_t unpackedSize = UINT64_MAX;
-    // The CRC-32 declared; by default the data's.
+    // The CRC-32 declared; by default the data's, so a member of packed data gives its unpacked
+    // bytes' here.
+    std::optional<uint32_t> dataCrc;
     bool wrongDataCrc = false;
     bool wrongHeaderCrc = false;
     // Bytes the flags announce after the name (salt, extended times).

@@ -2,8 +2,6 @@
 // from the symbols sent: each kind of symbol, table changes, audio channels, solid members, and
 // the corrupt streams that must fail. unar, given the streams as archives, confirms the
 // expected bytes. Real archives are read by the archive tests.
-#include <zlib.h>
-
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RarFixtures.h"
 #include "resources/rar/BitReader.h"
 #include "resources/rar/Unpack20.h"
 #include "resources/rar/Unpack20Tables.h"
@@ -170,29 +169,6 @@ class Decoder {
     rar::Unpack20 unpack_;
 };
 
-void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-// A block of the archive format: its CRC-16 (the low half of the CRC-32 of the rest), type,
-// flags, size and fields.
-void putBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,
-              const std::vector<uint8_t>& fields) {
-    std::vector<uint8_t> block = {type};
-    putLe(block, flags, 2);
-    putLe(block, static_cast<uint32_t>(7 + fields.size()), 2);
-    block.insert(block.end(), fields.begin(), fields.end());
-    putLe(out, crc32(0, block.data(), static_cast<uInt>(block.size())) & 0xFFFF, 2);
-    out.insert(out.end(), block.begin(), block.end());
-}
-
-uint32_t crcOf(const std::string& bytes) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
 struct PackedMember {
     std::vector<uint8_t> packed;
     std::string bytes;
@@ -201,27 +177,18 @@ struct PackedMember {
 // An archive of members "m0", "m1"... packed with the 2.0 method; in a solid one each member
 // after the first goes on from the one before.
 std::vector<uint8_t> archiveOf(const std::vector<PackedMember>& members, bool solid) {
-    std::vector<uint8_t> archive = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
-    putBlock(archive, 0x73, solid ? 0x08 : 0, std::vector<uint8_t>(6, 0));
+    RarFixture archive(solid ? 0x08 : 0);
     for (size_t i = 0; i < members.size(); ++i) {
-        const PackedMember& member = members[i];
-        std::vector<uint8_t> file;
-        putLe(file, static_cast<uint32_t>(member.packed.size()), 4);
-        putLe(file, static_cast<uint32_t>(member.bytes.size()), 4);
-        file.push_back(3);  // written on Unix
-        putLe(file, crcOf(member.bytes), 4);
-        putLe(file, 0x5A000000, 4);  // a DOS time in 2025
-        file.push_back(20);          // unpack version
-        file.push_back(0x33);        // method: normal
-        putLe(file, 2, 2);           // name length
-        putLe(file, 0100644u << 16, 4);
-        file.push_back('m');
-        file.push_back(static_cast<uint8_t>('0' + i));
-        putBlock(archive, 0x74, solid && i > 0 ? 0x8010 : 0x8000, file);
-        archive.insert(archive.end(), member.packed.begin(), member.packed.end());
+        FixtureMember member;
+        member.storedName = {'m', static_cast<char>('0' + i)};
+        member.data = members[i].packed;
+        member.unpackedSize = members[i].bytes.size();
+        member.dataCrc = crc32Of({members[i].bytes.begin(), members[i].bytes.end()});
+        member.method = 0x33;  // normal
+        member.flags = solid && i > 0 ? 0x10 : 0;
+        archive.member(member);
     }
-    putBlock(archive, 0x7B, 0x4000, {});
-    return archive;
+    return archive.end().bytes();
 }
 
 // unar must give the bytes of every member in turn.
