@@ -77,14 +77,4 @@ std::string describeDifference(const std::vector<uint8_t>& actual,
            (first == std::string::npos ? std::string("none") : std::to_string(first));
 }
 
-void put16(std::vector<uint8_t>& bytes, int value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& bytes, uint32_t value) {
-    put16(bytes, static_cast<int>(value & 0xFFFF));
-    put16(bytes, static_cast<int>(value >> 16));
-}
-
 }  // namespace imagetest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LittleEndianWriter.h"
 #include "textures/Texture.h"
 
 namespace imagetest {
@@ -38,7 +39,7 @@ std::string describeDifference(const std::vector<uint8_t>& actual,
                                const std::vector<uint8_t>& expected);
 
 // Little-endian field writers for building fixtures.
-void put16(std::vector<uint8_t>& bytes, int value);
-void put32(std::vector<uint8_t>& bytes, uint32_t value);
+using ::put16;
+using ::put32;
 
 }  // namespace imagetest
