@@ -73,6 +73,19 @@ std::unique_ptr<ZipFileSystem> openQuietly(const std::string& archive) {
     return zip;
 }
 
+// good.zip of one member, and broken.zip: the same with its central header's signature spoiled, so
+// it opens but its directory is refused.
+void makeGoodAndBrokenArchives(const TempDir& dir) {
+    runPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('good.zip', 'w') as z:
+    z.writestr('member.txt', b'member')
+)");
+    std::vector<uint8_t> bytes = readFileBytes(dir.file("good.zip"));
+    put32(bytes, centralHeaderOf(bytes, "member.txt"), 0x12345678);
+    writeFileBytes(dir.file("broken.zip"), bytes);
+}
+
 }  // namespace
 
 TEST(ZipFileSystem, InfoZipArchiveMatchesUnzip) {
@@ -236,14 +249,7 @@ with zipfile.ZipFile('commented.zip', 'w') as z:
 // broken and the source is refused.
 TEST(ZipFileSystem, AnnouncesEveryArchiveItOpens) {
     TempDir dir;
-    runPython(dir, R"(
-import zipfile
-with zipfile.ZipFile('good.zip', 'w') as z:
-    z.writestr('member.txt', b'member')
-)");
-    std::vector<uint8_t> bytes = readFileBytes(dir.file("good.zip"));
-    put32(bytes, centralHeaderOf(bytes, "member.txt"), 0x12345678);
-    writeFileBytes(dir.file("broken.zip"), bytes);
+    makeGoodAndBrokenArchives(dir);
     writeFileText(dir.file("no-end-record.zip"), std::string(3000, 'z'));
     struct Case {
         const char* name;
@@ -277,14 +283,7 @@ size_t openDescriptors() {
 // directory, lets go of the archive again.
 TEST(ZipFileSystem, SourcesCloseTheirArchiveWhenDestroyed) {
     TempDir dir;
-    runPython(dir, R"(
-import zipfile
-with zipfile.ZipFile('good.zip', 'w') as z:
-    z.writestr('member.txt', b'member')
-)");
-    std::vector<uint8_t> bytes = readFileBytes(dir.file("good.zip"));
-    put32(bytes, centralHeaderOf(bytes, "member.txt"), 0x12345678);
-    writeFileBytes(dir.file("broken.zip"), bytes);
+    makeGoodAndBrokenArchives(dir);
     const size_t before = openDescriptors();
     for (int i = 0; i < 20; ++i) {
         auto zip = openQuietly(dir.file("good.zip"));
