@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "resources/rar/BitReader.h"
+#include "resources/rar/PpmdRangeDecoder.h"
 
 namespace rar {
 
@@ -42,6 +43,7 @@ class PpmdDecoder {
 
   private:
     std::unique_ptr<PpmdModel> model_;
+    PpmdRangeDecoder coder_;
 };
 
 }  // namespace rar
