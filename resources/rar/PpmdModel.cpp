@@ -260,12 +260,9 @@ bool PpmdModel::decodeMasked(PpmdRangeDecoder& coder) {
     uint32_t candidates[256];
     uint32_t found = 0;
     uint32_t total = 0;
-    for (uint32_t state = table, end = table + count * stateSize; state != end;
+    for (uint32_t state = table, end = table + count * stateSize; found < unmasked && state != end;
          state += stateSize) {
         if (charMask_[symbol(state)] != escCount_) {
-            if (found == unmasked) {
-                return false;
-            }
             candidates[found++] = state;
             total += freq(state);
         }
