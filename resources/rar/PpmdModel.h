@@ -11,7 +11,10 @@ namespace rar {
 
 namespace ppmd {
 
+// A symbol's frequency above this halves its context's frequencies.
 constexpr uint32_t maxFreq = 124;
+// Binary contexts keep their probability in 14-bit fixed point and adapt it by 1/128 of the
+// distance to certainty; the escape estimates share the adaptation period.
 constexpr int periodBits = 7;
 constexpr int totalBits = 14;
 constexpr uint32_t interval = 1u << 7;
@@ -63,8 +66,9 @@ class PpmdModel {
   public:
     static constexpr int maxOrder = 64;
 
-    // Builds the model afresh for maxOrder (2 to 64) in size bytes; false when the memory cannot
-    // be had or is too small for the model to start.
+    // Builds the model afresh for order (2 to maxOrder) in size bytes, reusing the block when the
+    // size is unchanged; false when the memory cannot be had or is too small (under 12 KiB) for
+    // the model to start.
     bool start(int order, size_t size);
 
     // The next symbol, or -1 on a corrupt stream. Coder is the range decoder of the container:
