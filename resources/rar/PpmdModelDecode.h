@@ -1,7 +1,7 @@
 #pragma once
 
-// The symbol decoding half of the PPMd model, over any range decoder: RAR's carry-less one in the
-// product, and others in tests that check the model against other encoders of the same model.
+// The symbol decoding half of the PPMd model, over any range decoder: RAR's carry-less one when
+// reading archives, others where tests check the model against other encoders of the same model.
 
 #include "resources/rar/PpmdModel.h"
 
