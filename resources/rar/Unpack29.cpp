@@ -436,6 +436,7 @@ bool Unpack29::decodePpm(BitReader& in, Window& window) {
             case escapeFilter:
                 ok = readFilterFromPpm(in, window);
                 break;
+            // PPM matches leave the distances and last length of the LZ blocks as they were.
             case escapeMatch: {
                 uint32_t distance = 0;
                 for (int i = 0; i < 3 && ok; ++i) {
@@ -444,12 +445,13 @@ bool Unpack29::decodePpm(BitReader& in, Window& window) {
                     distance = distance << 8 | static_cast<uint32_t>(part & 0xFF);
                 }
                 const int length = ok ? ppmd_.decodeByte(in) : -1;
-                ok = length >= 0 && match(window, distance + 2, static_cast<uint32_t>(length) + 32);
+                ok = length >= 0 &&
+                     window.copyPastEnd(distance + 2, static_cast<uint32_t>(length) + 32);
                 break;
             }
             case escapeRun: {
                 const int length = ppmd_.decodeByte(in);
-                ok = length >= 0 && match(window, 1, static_cast<uint32_t>(length) + 4);
+                ok = length >= 0 && window.copyPastEnd(1, static_cast<uint32_t>(length) + 4);
                 break;
             }
             default:
