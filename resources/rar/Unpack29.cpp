@@ -78,14 +78,13 @@ inline uint32_t extraBits(BitReader& in, int count) {
     return count != 0 ? in.get(count) : 0;
 }
 
-bool hasBitsLeft(BitReader in, int count) {
-    in.skip(count);
-    return !in.overrun();
-}
-
 }  // namespace
 
 Unpack29::Unpack29() {
+    clearTables();
+}
+
+void Unpack29::clearTables() {
     std::memset(oldLengths_, 0, sizeof oldLengths_);
     tablesRead_ = ppm_ = false;
     std::memset(oldDistances_, 0, sizeof oldDistances_);
@@ -94,11 +93,7 @@ Unpack29::Unpack29() {
 }
 
 void Unpack29::reset(Window& window) {
-    std::memset(oldLengths_, 0, sizeof oldLengths_);
-    tablesRead_ = ppm_ = false;
-    std::memset(oldDistances_, 0, sizeof oldDistances_);
-    lastLength_ = lastLowDistance_ = lowDistanceRepeats_ = 0;
-    escape_ = defaultEscape;
+    clearTables();
     ppmd_.reset();
     filters_.reset(window);
 }
@@ -139,19 +134,24 @@ void Unpack29::readMemberEnd(BitReader& in) {
     }
     // An LZ member ends with an end-of-block code that says whether the next member brings new
     // tables. Without one, the next member goes on with these.
-    if (!hasBitsLeft(in, 16)) {
-        return;
-    }
     BitReader ahead = in;
     if (mainCode_.decode(ahead) != endOfBlockSymbol) {
         return;
     }
-    in = ahead;
-    if (in.get(1) == 0) {
-        tablesRead_ = in.get(1) == 0;
-    } else if (!readBlockHeader(in)) {
-        tablesRead_ = false;
+    const bool tablesNow = ahead.get(1) == 1;
+    const bool tablesNext = !tablesNow && ahead.get(1) == 1;
+    if (ahead.overrun()) {
+        return;
     }
+    in = ahead;
+    tablesRead_ = !tablesNext;
+    // Tables sent at the very end belong to the next member; when they do not read, the next
+    // member has to bring its own.
+    if (tablesNow && (!readBlockHeader(ahead) || ahead.overrun())) {
+        tablesRead_ = false;
+        return;
+    }
+    in = ahead;
 }
 
 bool Unpack29::readBlockHeader(BitReader& in) {

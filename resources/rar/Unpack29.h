@@ -31,6 +31,8 @@ class Unpack29 {
     bool decode(BitReader& in, Window& window, bool solid);
 
   private:
+    // Forgets tables, distances and the escape byte; reset also drops the model and filters.
+    void clearTables();
     void reset(Window& window);
     // A block header at the next byte: PPM parameters or LZ tables.
     bool readBlockHeader(BitReader& in);
