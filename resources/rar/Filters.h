@@ -25,7 +25,7 @@ class Filters {
     void reset(Window& window);
 
     // Output offsets given to the filters count from here: the first byte of the member.
-    void beginMember(const Window& window) { memberStart_ = window.produced(); }
+    void beginMember(const Window& window) { memberStart_ = window.memberStart(); }
 
     // Reads one record: flags is its first byte, record the rest. False when it is malformed, its
     // program is not one of the known filters, or it passes a bound.

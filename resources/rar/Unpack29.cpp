@@ -26,7 +26,7 @@ constexpr int firstLengthSymbol = 271;
 // Distance codes from here on send their low four bits through the low-distance code.
 constexpr int firstLowDistanceCode = 10;
 constexpr int repeatLowDistanceSymbol = 16;
-constexpr uint32_t lowDistanceRepeatCount = 15;
+constexpr uint32_t lowDistanceRepeatCount = 16;
 
 constexpr uint32_t longerMatchDistance = 0x2000;
 constexpr uint32_t longestMatchDistance = 0x40000;

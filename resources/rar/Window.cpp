@@ -42,14 +42,15 @@ uint8_t* OutputBuffer::release() {
 Window::Window() : bytes_(static_cast<uint8_t*>(std::malloc(size))) {}
 
 void Window::reset() {
-    position_ = flushed_ = 0;
+    position_ = flushed_ = memberStart_ = memberEnd_ = 0;
     hold_ = noHold;
 }
 
 void Window::beginMember(uint64_t declaredSize, OutputBuffer* out) {
-    flushed_ = position_;
-    remaining_ = declaredSize;
-    memberEnd_ = position_ + declaredSize;
+    // Bytes the last member's final match produced past its end are this member's first.
+    memberStart_ = flushed_ = std::min(memberEnd_, position_);
+    memberEnd_ = memberStart_ + declaredSize;
+    remaining_ = memberEnd_ > position_ ? memberEnd_ - position_ : 0;
     out_ = out;
     failed_ = false;
 }
@@ -104,7 +105,8 @@ void Window::emitInstead(uint64_t start, const uint8_t* bytes, uint32_t count) {
     if (out_ != nullptr && !failed_ && !out_->append(bytes, inMember)) {
         failed_ = true;
     }
-    flushed_ = start + count;
+    // A block reaching past the member's end leaves the rest, unfiltered, to the next member.
+    flushed_ = start + inMember;
 }
 
 void Window::flush() {

@@ -48,7 +48,7 @@ class Window {
     // Forgets every byte produced: the next member does not continue a solid stream.
     void reset();
 
-    // The next declaredSize bytes produced belong to one member and go to out (or nowhere).
+    // The next declaredSize bytes of the stream belong to one member and go to out (or nowhere).
     void beginMember(uint64_t declaredSize, OutputBuffer* out);
     // Hands the member's last bytes to its buffer; false when they do not fit there.
     bool endMember();
@@ -70,10 +70,14 @@ class Window {
     // window keeps, or run past the member's end.
     bool copy(uint32_t distance, uint32_t length);
 
-    // The same, except that a match running past the member's end is not refused: it fills the
-    // window in full, as history for the next member of a solid stream, and only the bytes up to
-    // the member's end reach its buffer. The 2.9 method's packer ends members that way.
+    // The same, except that a match running past the member's end is not refused: only the bytes
+    // up to the member's end reach its buffer, and the rest are the first bytes of the next member
+    // of a solid stream (the 2.9 method's packer matches across the members of one). After the
+    // last member they are simply dropped.
     bool copyPastEnd(uint32_t distance, uint32_t length);
+
+    // Where the current member's bytes begin in the stream.
+    uint64_t memberStart() const { return memberStart_; }
 
     // Every byte produced since the last reset.
     uint64_t produced() const { return position_; }
@@ -111,7 +115,8 @@ class Window {
     uint64_t flushed_ = 0;
     uint64_t remaining_ = 0;
     uint64_t hold_ = noHold;
-    // Where the current member's bytes end; bytes produced past it reach no buffer.
+    // Where the current member's bytes begin and end; bytes past the end wait for the next.
+    uint64_t memberStart_ = 0;
     uint64_t memberEnd_ = 0;
     OutputBuffer* out_ = nullptr;
     bool failed_ = false;

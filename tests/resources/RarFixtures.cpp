@@ -50,7 +50,8 @@ RarFixture& RarFixture::member(const FixtureMember& member) {
     const uint64_t unpacked =
         member.unpackedSize == UINT64_MAX ? member.data.size() : member.unpackedSize;
     const uint64_t packed = member.data.size();
-    const uint32_t crc = crc32Of(member.data) ^ (member.wrongDataCrc ? 0xFFFFFFFF : 0);
+    const uint32_t crc = crc32Of(member.unpacked.empty() ? member.data : member.unpacked) ^
+                         (member.wrongDataCrc ? 0xFFFFFFFF : 0);
     std::vector<uint8_t> body;
     put32(body, static_cast<uint32_t>(packed));
     put32(body, static_cast<uint32_t>(unpacked));

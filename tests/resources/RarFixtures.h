@@ -17,8 +17,9 @@ struct FixtureMember {
     uint8_t method = 0x30;
     // The unpacked size declared; by default the data's size. High sizes go in with flag 0x100.
     uint64_t unpackedSize = UINT64_MAX;
-    // The CRC-32 declared; by default the data's.
+    // The CRC-32 declared; by default the data's, or that of unpacked when data is packed.
     bool wrongDataCrc = false;
+    std::vector<uint8_t> unpacked;
     bool wrongHeaderCrc = false;
     // Bytes the flags announce after the name (salt, extended times).
     std::vector<uint8_t> afterName;

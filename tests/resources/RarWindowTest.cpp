@@ -21,7 +21,7 @@ void putText(rar::Window& window, const std::string& text) {
 
 }  // namespace
 
-TEST(RarWindow, AMatchPastTheEndKeepsItsTailAsHistoryOnly) {
+TEST(RarWindow, AMatchPastTheEndBeginsTheNextMember) {
     rar::Window window;
     ASSERT_TRUE(window.isOk());
     window.reset();
@@ -34,12 +34,23 @@ TEST(RarWindow, AMatchPastTheEndKeepsItsTailAsHistoryOnly) {
     ASSERT_TRUE(window.endMember());
     EXPECT_EQ(bytesOf(first), "abcabc");
 
-    // The next member of the stream copies from after the whole match, "ab" included.
+    // The next member of the stream starts with the match's last two bytes.
     rar::OutputBuffer second(4);
     window.beginMember(4, &second);
-    ASSERT_TRUE(window.copy(4, 4));
+    EXPECT_EQ(window.remaining(), 2u);
+    ASSERT_TRUE(window.copy(4, 2));
     ASSERT_TRUE(window.endMember());
-    EXPECT_EQ(bytesOf(second), "bcab");
+    EXPECT_EQ(bytesOf(second), "abbc");
+
+    // A member the overshoot covers whole needs nothing more, and leaves the rest for the next.
+    window.beginMember(6, nullptr);
+    ASSERT_TRUE(window.copyPastEnd(6, 9));
+    window.endMember();
+    rar::OutputBuffer covered(2);
+    window.beginMember(2, &covered);
+    EXPECT_EQ(window.remaining(), 0u);
+    ASSERT_TRUE(window.endMember());
+    EXPECT_EQ(bytesOf(covered), "bc");
 }
 
 TEST(RarWindow, AHeldBlockWaitsForItsReplacement) {
