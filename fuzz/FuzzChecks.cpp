@@ -12,12 +12,20 @@
 
 namespace {
 
-// Summed into a volatile so that the reads are neither optimised away nor reordered out.
+// Summed into a volatile so that the reads are neither optimised away nor reordered out. Read a
+// word at a time (the sanitizer checks all eight bytes of each): a texture may hold 256 MiB, and a
+// byte-wise loop under coverage instrumentation takes seconds for each such input.
 void touchBytes(const uint8_t* bytes, std::size_t count) {
-    volatile uint8_t sink = 0;
-    uint8_t sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        sum = static_cast<uint8_t>(sum + bytes[i]);
+    volatile uint64_t sink = 0;
+    uint64_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        sum += word;
+    }
+    for (; i < count; ++i) {
+        sum += bytes[i];
     }
     sink = sum;
     (void)sink;

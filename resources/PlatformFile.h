@@ -5,7 +5,8 @@
 // knows the platform underneath.
 //
 // Names reach these functions in the Windows form, with "\" as the directory separator. POSIX has
-// only "/", so the name is converted at the moment of opening and nowhere else.
+// only "/", so the name is converted (by withSeparators) when a file is opened or looked up, and
+// nowhere else.
 
 #include <cstdint>
 #include <cstdio>  // SEEK_SET, SEEK_CUR, SEEK_END, as on Windows

@@ -39,12 +39,6 @@ BmpPalette readPalette(const FileData& file, const BmpHeader& header) {
 // One converter per pixel layout, each turning one file row into one texture row.
 using ConvertRow = void (*)(const uint8_t* in, uint8_t* out, int width, const BmpPalette& palette);
 
-void putColour(const std::array<uint8_t, 3>& colour, uint8_t* out) {
-    out[0] = colour[0];
-    out[1] = colour[1];
-    out[2] = colour[2];
-}
-
 // Most significant bit first; a set bit takes entry 1.
 void convertRow1(const uint8_t* in, uint8_t* out, int width, const BmpPalette& palette) {
     for (int x = 0; x < width; x++, out += 3) {

@@ -57,12 +57,6 @@ class RunLengthDecoder {
     int column_ = 0;
 };
 
-void putColour(const std::array<uint8_t, 3>& colour, uint8_t* out) {
-    out[0] = colour[0];
-    out[1] = colour[1];
-    out[2] = colour[2];
-}
-
 // Each pixel but the last is stored as one 4-byte word whose spare byte the next pixel
 // overwrites; the last is stored as 3 bytes, so nothing lands past the run.
 void fillColour(uint8_t* out, std::array<uint8_t, 3> colour, int count) {

@@ -106,7 +106,8 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     // coefficients for the whole image there, gigabytes for a few bytes that lie about the size.
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
-    decode.texture.reset(new Texture(width, height, 3, 1));
+    // Every row is written by libjpeg before the texture is handed out.
+    decode.texture.reset(new Texture(width, height, 3, 1, Texture::Pixels::unwritten));
     if (decode.texture->getData() == nullptr) {
         return false;
     }

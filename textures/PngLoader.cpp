@@ -136,8 +136,8 @@ bool decodeImage(PngDecode& decode) {
     if (png_get_rowbytes(png, decode.info) != size_t(width) * form->bytesPerPixel) {
         return false;
     }
-    decode.texture.reset(
-        new Texture(static_cast<int>(width), static_cast<int>(height), form->components, 1));
+    decode.texture.reset(new Texture(static_cast<int>(width), static_cast<int>(height),
+                                     form->components, 1, Texture::Pixels::unwritten));
     if (decode.texture->getData() == nullptr) {
         return false;
     }

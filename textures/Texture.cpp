@@ -50,7 +50,7 @@ Texture::Texture()
       numLevels(0),
       compressed(false) {}
 
-Texture::Texture(int width_, int height_, int numComponents_, int depth_)
+Texture::Texture(int width_, int height_, int numComponents_, int depth_, Pixels pixels)
     : width(width_),
       height(height_),
       numComponents(numComponents_),
@@ -61,7 +61,7 @@ Texture::Texture(int width_, int height_, int numComponents_, int depth_)
       compressed(false) {
     std::size_t bytes = 0;
     if (checkedTextureSize(width, height, numComponents, depth, &bytes) && bytes > 0) {
-        data = static_cast<uint8_t*>(calloc(bytes, 1));
+        data = static_cast<uint8_t*>(pixels == Pixels::zeroed ? calloc(bytes, 1) : malloc(bytes));
     }
 }
 

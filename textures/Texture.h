@@ -23,11 +23,16 @@ bool checkedTextureSize(int width, int height, int numComponents, int depth, std
 // A decoded image: rows of width x numComponents bytes, row 0 the bottom of the picture.
 class Texture {
   public:
+    // How a new pixel array starts. A decoder that writes every byte before the texture leaves it
+    // need not pay for clearing 16 MiB first (and for pushing it out of the cache).
+    enum class Pixels { zeroed, unwritten };
+
     // Every field zero; only the first step of building a CompressedTexture.
     Texture();
-    // The pixel array starts zeroed, so pixels a decoder never writes are black. It is null when
-    // the size is refused by checkedTextureSize, is zero, or cannot be allocated.
-    Texture(int width, int height, int numComponents, int depth);
+    // The pixel array starts zeroed unless asked otherwise, so pixels a decoder never writes are
+    // black. It is null when the size is refused by checkedTextureSize, is zero, or cannot be
+    // allocated.
+    Texture(int width, int height, int numComponents, int depth, Pixels pixels = Pixels::zeroed);
     virtual ~Texture();
 
     Texture(const Texture&) = delete;

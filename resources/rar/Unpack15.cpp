@@ -19,8 +19,8 @@ uint32_t readSymbol(BitReader& in, const v15::PrefixCode& code) {
 constexpr uint32_t literalCounterLimit = 0xa1;
 constexpr uint32_t counterLimit = 0xff;
 
-// Moves the weight of an average towards its newest value: average = average * (1 - 1/2^shift) +
-// value, kept in integers.
+// A running average in integers: the value is added, then the total decays by 1/2^shift, so it
+// settles near value * 2^shift.
 void addToAverage(uint32_t& average, uint32_t value, int shift) {
     average += value;
     average -= average >> shift;

@@ -28,8 +28,8 @@ class Unpack15 {
         // Ranks numbered again by eighths, counters falling from 7 to 0: the state the method
         // returns to whenever a counter reaches its limit.
         void renumber();
-        // The symbol at rank, after moving it up. counterLimit is the counter value that forces a
-        // renumbering first.
+        // The symbol at rank (modulo 256), after moving it up. counterLimit is the counter value
+        // that forces a renumbering first.
         uint32_t take(uint32_t rank, uint32_t counterLimit);
 
         // symbol << 8 | counter, by rank.

@@ -1,6 +1,5 @@
 #include "resources/rar/Unpack20.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace rar {
@@ -58,7 +57,9 @@ void Unpack20::reset() {
     channelCount_ = 1;
     channel_ = 0;
     channelDelta_ = 0;
-    std::memset(channels_, 0, sizeof channels_);
+    for (AudioPredictor& channel : channels_) {
+        channel = AudioPredictor();
+    }
 }
 
 bool Unpack20::decode(BitReader& in, Window& window, bool solid) {
@@ -79,7 +80,11 @@ bool Unpack20::decode(BitReader& in, Window& window, bool solid) {
             return false;
         }
     }
-    return readTrailingTables(in) && !in.overrun();
+    if (in.overrun()) {
+        return false;
+    }
+    readTrailingTables(in);
+    return true;
 }
 
 bool Unpack20::readTables(BitReader& in) {
@@ -159,19 +164,18 @@ bool Unpack20::readTables(BitReader& in) {
     return true;
 }
 
-bool Unpack20::readTrailingTables(BitReader& in) {
+void Unpack20::readTrailingTables(BitReader& in) {
     // The packer may end a member by sending the tables the next member of a solid stream
-    // starts with.
+    // starts with. They are no part of this member's bytes, so a bad table here leaves this
+    // member whole; the next one, decoded with what the read left, fails its checks.
     if (!tablesRead_ || !hasBitsLeft(in, trailingTablesMinimumBits)) {
-        return true;
+        return;
     }
     BitReader ahead = in;
     const int symbol = audio_ ? audioCode_[channel_].decode(ahead) : mainCode_.decode(ahead);
-    if (symbol != (audio_ ? audioNewTablesSymbol : newTablesSymbol)) {
-        return true;
+    if (symbol == (audio_ ? audioNewTablesSymbol : newTablesSymbol)) {
+        readTables(ahead);
     }
-    in = ahead;
-    return readTables(in);
 }
 
 bool Unpack20::match(Window& window, uint32_t distance, uint32_t length) {
@@ -245,61 +249,12 @@ bool Unpack20::decodeAudio(BitReader& in, Window& window) {
         if (symbol == audioNewTablesSymbol) {
             return readTables(in);
         }
-        window.put(predict(channels_[channel_], symbol));
+        window.put(channels_[channel_].decode(symbol, channelDelta_));
         if (++channel_ == channelCount_) {
             channel_ = 0;
         }
     }
     return true;
-}
-
-uint8_t Unpack20::predict(AudioChannel& channel, int delta) {
-    int* const d = channel.deltas;
-    int* const k = channel.weights;
-    d[3] = d[2];
-    d[2] = d[1];
-    d[1] = channel.lastDelta - d[0];
-    d[0] = channel.lastDelta;
-    const int guess = 8 * channel.lastByte + k[0] * d[0] + k[1] * d[1] + k[2] * d[2] + k[3] * d[3] +
-                      k[4] * channelDelta_;
-    // The guess is in eighths; the symbol is how far below the guess the byte lies.
-    const auto byte = static_cast<uint8_t>(((guess >> 3) & 0xFF) - delta);
-
-    // How far each predictor term, added or taken away, would have moved the guess towards the
-    // byte: the sums pick the weight to nudge.
-    const int error = static_cast<int8_t>(delta) * 8;
-    const int terms[5] = {d[0], d[1], d[2], d[3], channelDelta_};
-    channel.errors[0] += static_cast<uint32_t>(std::abs(error));
-    for (int t = 0; t < 5; ++t) {
-        channel.errors[2 * t + 1] += static_cast<uint32_t>(std::abs(error - terms[t]));
-        channel.errors[2 * t + 2] += static_cast<uint32_t>(std::abs(error + terms[t]));
-    }
-
-    channel.lastDelta = channelDelta_ = static_cast<int8_t>(byte - channel.lastByte);
-    channel.lastByte = byte;
-
-    if ((++channel.count & 0x1F) == 0) {
-        int best = 0;
-        for (int e = 1; e < 11; ++e) {
-            if (channel.errors[e] < channel.errors[best]) {
-                best = e;
-            }
-        }
-        std::memset(channel.errors, 0, sizeof channel.errors);
-        // An odd sum favours a smaller weight, an even one a larger; the weights stay in
-        // [-17, 16].
-        if (best != 0) {
-            int& weight = k[(best - 1) / 2];
-            if (best % 2 == 1) {
-                if (weight >= -16) {
-                    --weight;
-                }
-            } else if (weight < 16) {
-                ++weight;
-            }
-        }
-    }
-    return byte;
 }
 
 }  // namespace rar

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "resources/rar/AudioPredictor.h"
 #include "resources/rar/BitReader.h"
 #include "resources/rar/Huffman.h"
 #include "resources/rar/Unpack20Tables.h"
@@ -21,26 +22,13 @@ class Unpack20 {
     bool decode(BitReader& in, Window& window, bool solid);
 
   private:
-    // One audio channel's predictor: the next byte is guessed from the last one, the last four
-    // deltas and the other channel's last delta, with weights that drift every 32 bytes towards
-    // whichever of them would have erred least.
-    struct AudioChannel {
-        int weights[5];
-        int deltas[4];
-        int lastDelta;
-        int lastByte;
-        uint32_t errors[11];
-        uint32_t count;
-    };
-
     void reset();
     bool readTables(BitReader& in);
-    bool readTrailingTables(BitReader& in);
+    void readTrailingTables(BitReader& in);
     // Each runs until the member is complete or a table read switches mode; false when corrupt.
     bool decodeLz(BitReader& in, Window& window);
     bool decodeAudio(BitReader& in, Window& window);
     bool match(Window& window, uint32_t distance, uint32_t length);
-    uint8_t predict(AudioChannel& channel, int delta);
 
     Huffman mainCode_;
     Huffman distanceCode_;
@@ -58,8 +46,9 @@ class Unpack20 {
     bool audio_;
     int channelCount_;
     int channel_;
+    // The delta of the last audio byte, whichever its channel: each predictor weighs it too.
     int channelDelta_;
-    AudioChannel channels_[v20::maxAudioChannels];
+    AudioPredictor channels_[v20::maxAudioChannels];
 };
 
 }  // namespace rar

@@ -26,14 +26,15 @@ bool crcMatches(const OutputBuffer& out, uint32_t expected) {
 }
 
 // Where the solid stream that the member belongs to begins: the member itself unless it continues
-// its predecessors'. Directories carry no data and take no part in the stream.
+// its predecessors'. Directories carry no data and take no part in the stream, whatever their
+// flags say.
 size_t streamStart(const Archive& archive, size_t index) {
     if (!archive.isSolid()) {
         return index;
     }
     const std::vector<Member>& members = archive.members();
     size_t start = index;
-    while (start > 0 && members[start].continuesStream()) {
+    while (start > 0 && (members[start].continuesStream() || members[start].isDirectory())) {
         --start;
     }
     return start;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -33,6 +34,7 @@ enum class Content {
     audio,    // interleaved 8-bit channels of slow waves and a little hiss
     twice,    // noise, then the same noise again: matches exactly its size back
     skewed,   // bytes whose counts follow the Fibonacci numbers: the longest codes
+    echoes,   // noise with copies from exactly each distance where match lengths change
 };
 
 std::string word(uint32_t index) {
@@ -138,6 +140,25 @@ void appendSkewed(std::vector<uint8_t>& out, size_t size, std::mt19937& random) 
     }
 }
 
+// A megabyte of noise, then for each distance on and around the thresholds where a match's length
+// gains a byte, copies from exactly that far back, a noise byte between them: a new distance, its
+// repeat with another length (codes 257-260) and with the same length (code 256).
+void appendEchoes(std::vector<uint8_t>& out, size_t size, std::mt19937& random) {
+    static const uint32_t distances[] = {0xFF,    0x100,   0x101,   0x1FFF,  0x2000,  0x2001,
+                                         0x3FFFF, 0x40000, 0x40001, 0xFFFFF, 0x100000};
+    appendNoise(out, std::min<size_t>(size, 0x100000), random);
+    for (size_t round = 0; out.size() < size; ++round) {
+        const uint32_t distance = distances[round % std::size(distances)];
+        for (uint32_t length : {24u, 19u, 19u}) {
+            for (uint32_t i = 0; i < length; ++i) {
+                out.push_back(out[out.size() - distance]);
+            }
+            out.push_back(static_cast<uint8_t>(random()));
+        }
+        appendNoise(out, out.size() + 40, random);
+    }
+}
+
 std::vector<uint8_t> contentOf(Content content, size_t size, int channels, uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t> out;
@@ -164,6 +185,9 @@ std::vector<uint8_t> contentOf(Content content, size_t size, int channels, uint3
             break;
         case Content::skewed:
             appendSkewed(out, size, random);
+            break;
+        case Content::echoes:
+            appendEchoes(out, size, random);
             break;
     }
     out.resize(size);
@@ -260,6 +284,11 @@ const std::vector<ArchiveCase>& archiveCases() {
          mebibyte,
          {{"twice.bin", Content::twice, 2 * mebibyte, RarPacking::best}},
          matches | farthestMatch},
+        {"DistanceThresholds",
+         false,
+         mebibyte,
+         {{"echoes.bin", Content::echoes, mebibyte + 40000, RarPacking::best}},
+         matches | repeatLast | oldDistances | farthestMatch},
         {"SmallestDictionary",
          false,
          0x10000,
@@ -288,6 +317,8 @@ const std::vector<ArchiveCase>& archiveCases() {
           {"stereo.raw", Content::audio, 120000, RarPacking::normal, 2, 7000},
           {"three.raw", Content::audio, 90000, RarPacking::best, 3},
           {"four.raw", Content::audio, 200000, RarPacking::normal, 4, 50000},
+          // Noise drives the predictor's weights to both ends of their range.
+          {"hiss.raw", Content::noise, 150000, RarPacking::normal, 3},
           {"empty.raw", Content::audio, 0, RarPacking::normal, 2},
           {"one.raw", Content::audio, 1, RarPacking::normal, 3}},
          audioBlocks | tableChange},

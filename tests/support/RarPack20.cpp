@@ -1,7 +1,6 @@
 #include "RarPack20.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "RarHuffmanCodes.h"
 #include "RarTableCoder.h"
@@ -11,6 +10,8 @@ namespace {
 using namespace rar::v20;
 
 constexpr int maxCodeBits = 15;
+// unar reads past the last code while decoding it and fails when the input ends there; the
+// decoders do not take these bytes for codes, being done with the member by then.
 constexpr size_t trailingBytes = 2;
 // The rough cost of a literal in bits, against which a match's saving is weighed.
 constexpr int literalCost = 7;
@@ -68,8 +69,6 @@ std::vector<uint8_t> RarPack20Encoder::pack(const std::vector<uint8_t>& bytes, b
         return {};
     }
     packMember(bytes, settings, stats);
-    // unar reads past the last code while decoding it and fails when the input ends there; the
-    // decoders do not take these bytes for codes, being done with the member by then.
     std::vector<uint8_t> packed = out_.finish();
     packed.resize(packed.size() + trailingBytes, 0);
     return packed;

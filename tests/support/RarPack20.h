@@ -21,6 +21,7 @@ struct RarPackStats {
     uint64_t tableChanges = 0;
     // The member's first symbols use the tables the previous member of the solid stream left.
     bool tablesCarriedOver = false;
+    // The longest code of the tables the member sent, and the farthest distance it copied from.
     int longestCode = 0;
     uint32_t farthestDistance = 0;
 };

@@ -30,7 +30,7 @@ std::vector<Input> makeInputs(const TempDir& dir) {
         text += "line " + std::to_string(line * 7 % 1000) + " of the notes, nothing new\n";
     }
     std::vector<uint8_t> ramp;
-    for (int i = 0; i < 70000; ++i) {
+    for (uint32_t i = 0; i < 70000; ++i) {
         ramp.push_back(static_cast<uint8_t>(i * i / 64 + i % 3));
     }
     std::vector<Input> inputs = {
