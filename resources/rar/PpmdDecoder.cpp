@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "resources/rar/PpmdModel.h"
+#include "resources/rar/PpmdModelDecode.h"
 
 namespace rar {
 

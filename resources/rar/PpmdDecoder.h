@@ -27,12 +27,14 @@ class PpmdDecoder {
     // Starts a PPM block: reads the range decoder's four start bytes from in, which must be at a
     // byte boundary. With restart the model is built afresh for maxOrder (2 to 64, after the block
     // header's mapping) in memoryBytes of memory; without it the existing model goes on and
-    // maxOrder and memoryBytes are ignored. False when the order or size is refused, the memory
-    // cannot be had, or there is no model to go on with (the decoder then has no model).
+    // maxOrder and memoryBytes are ignored. False when the order or size is refused (above
+    // maxMemoryBytes, or under the 12 KiB the model needs to start), the memory cannot be had,
+    // or there is no model to go on with; a refused restart leaves no model.
     bool start(BitReader& in, int maxOrder, size_t memoryBytes, bool restart);
 
     // The next decoded byte (0 to 255), or -1 when the stream is corrupt; after -1 the model is
-    // dropped and only a restarting start() brings it back.
+    // dropped and only a restarting start() brings it back. Past the end of the packed bytes the
+    // reader yields zero bits, so the caller checks in.overrun() as with its other codes.
     int decodeByte(BitReader& in);
 
     // Whether start() without restart has a model to go on with.

@@ -6,9 +6,56 @@
 
 #include "resources/rar/BitReader.h"
 #include "resources/rar/PpmdAllocator.h"
-#include "resources/rar/PpmdRangeDecoder.h"
 
 namespace rar {
+
+namespace ppmd {
+
+// A symbol's frequency above this halves its context's frequencies.
+constexpr uint32_t maxFreq = 124;
+// Binary contexts keep their probability in 14-bit fixed point and adapt it by 1/128 of the
+// distance to certainty; the escape estimates share the adaptation period.
+constexpr int periodBits = 7;
+constexpr int totalBits = 14;
+constexpr uint32_t interval = 1u << 7;
+constexpr uint32_t binScale = 1u << totalBits;
+
+// The escape frequency a new context starts with, by how often binary contexts have escaped.
+inline constexpr uint8_t expEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
+
+// Classes of contexts for the escape estimates, by symbol count and by the previous symbol.
+struct ClassTables {
+    uint8_t seeRow[256];        // by the count of unmasked symbols, less one
+    uint8_t binaryColumn[256];  // by the suffix's symbol count, less one
+    uint8_t highBits[256];      // by symbol: 8 for symbols from 0x40 up
+};
+
+// Rows 0 to 2 for up to three symbols, then rows that each cover one more count than the last.
+constexpr ClassTables makeClassTables() {
+    ClassTables tables{};
+    int row = 3;
+    int step = 1;
+    int left = 1;
+    for (int i = 0; i < 256; ++i) {
+        if (i < 3) {
+            tables.seeRow[i] = static_cast<uint8_t>(i);
+        } else {
+            tables.seeRow[i] = static_cast<uint8_t>(row);
+            if (--left == 0) {
+                left = ++step;
+                ++row;
+            }
+        }
+        tables.binaryColumn[i] = static_cast<uint8_t>(i == 0 ? 0 : i == 1 ? 2 : i < 11 ? 4 : 6);
+        tables.highBits[i] = static_cast<uint8_t>(i < 0x40 ? 0 : 8);
+    }
+    return tables;
+}
+
+inline constexpr ClassTables classes = makeClassTables();
+static_assert(classes.seeRow[255] < 25, "every symbol count has a row of estimates");
+
+}  // namespace ppmd
 
 // PPMd variant H: the context tree, its adaptive frequencies and escape estimation. A context is
 // one unit of the allocator: its symbol count, then either the only symbol's state (a binary
@@ -19,12 +66,17 @@ class PpmdModel {
   public:
     static constexpr int maxOrder = 64;
 
-    // Builds the model afresh for maxOrder (2 to 64) in size bytes; false when the memory cannot
-    // be had or is too small for the model to start.
+    // Builds the model afresh for order (2 to maxOrder) in size bytes, reusing the block when the
+    // size is unchanged; false when the memory cannot be had or is too small (under 12 KiB) for
+    // the model to start.
     bool start(int order, size_t size);
 
-    // The next symbol, or -1 on a corrupt stream.
-    int decodeSymbol(PpmdRangeDecoder& coder, BitReader& in);
+    // The next symbol, or -1 on a corrupt stream. Coder is the range decoder of the container:
+    // count(total) and decode(low, high) for a table of frequencies, decodeBit(bound, bits) for a
+    // binary context's 2^bits, normalize(in) after each symbol's narrowing (see
+    // PpmdRangeDecoder). Defined in PpmdModelDecode.h.
+    template <class Coder>
+    int decodeSymbol(Coder& coder, BitReader& in);
 
   private:
     // The secondary escape estimate of one class of contexts with masked symbols.
@@ -97,9 +149,12 @@ class PpmdModel {
 
     void restart();
     void clearMask();
-    void decodeBinary(PpmdRangeDecoder& coder);
-    bool decodeFirst(PpmdRangeDecoder& coder);
-    bool decodeMasked(PpmdRangeDecoder& coder);
+    template <class Coder>
+    void decodeBinary(Coder& coder);
+    template <class Coder>
+    bool decodeFirst(Coder& coder);
+    template <class Coder>
+    bool decodeMasked(Coder& coder);
     void updateFirst(uint32_t state);
     void updateMasked(uint32_t state);
     See* escapeEstimate(uint32_t masked, uint32_t& scale);

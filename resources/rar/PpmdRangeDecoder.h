@@ -30,10 +30,17 @@ class PpmdRangeDecoder {
         return (code_ - low_) / range_;
     }
 
-    // The same for a total of 2^bits.
-    uint32_t countShift(int bits) {
+    // A binary choice out of 2^bits: true (and the interval narrowed to it) when the code lies
+    // below bound, otherwise the interval becomes the rest.
+    bool decodeBit(uint32_t bound, int bits) {
         range_ >>= bits;
-        return (code_ - low_) / range_;
+        if ((code_ - low_) / range_ < bound) {
+            range_ *= bound;
+            return true;
+        }
+        low_ += bound * range_;
+        range_ *= (1u << bits) - bound;
+        return false;
     }
 
     // Narrows the interval to [lowCount, highCount) of the total last counted in.
