@@ -1,5 +1,6 @@
 """Checks the table scripts/bench wrote: every row of report.ROWS there, in order, each with a
-numeric ratio. The RAR row may say "not built" only while embers-make-rar is not built.
+numeric ratio. The RAR row may say "not built" only while embers-make-rar is not built, and the
+rows over the RAR corpus "no corpus" only while the corpus is absent.
 
 usage: check_results.py RESULTS_CSV BIN_DIR"""
 
@@ -13,6 +14,9 @@ import report  # noqa: E402
 
 def problems(rows, bin_dir):
     rar_possible = os.access(os.path.join(bin_dir, "embers-make-rar"), os.X_OK)
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared",
+                          "corpus", "rar", "v29", "EXPECTED")
+    corpus_present = os.path.exists(corpus)
     found = []
     expected = [(case, peer) for case, _, peer, _, _ in report.ROWS]
     listed = [(row["case"], row["peer"]) for row in rows]
@@ -22,8 +26,11 @@ def problems(rows, bin_dir):
         try:
             float(row["ours/peer"])
         except ValueError:
-            if not (row["case"].startswith("RAR") and row["ours/peer"] == "not built"
-                    and not rar_possible):
+            waiting = row["case"].startswith("RAR") and row["ours/peer"] == "not built" \
+                and not rar_possible
+            absent = row["case"].endswith("(corpus)") and row["ours/peer"] == "no corpus" \
+                and not corpus_present
+            if not (waiting or absent):
                 found.append(f"{row['case']} against {row['peer']}: ratio is {row['ours/peer']!r}")
     return found
 
@@ -35,8 +42,8 @@ def main(csv_path, bin_dir):
     for problem in found:
         print("bench check:", problem)
     if not found:
-        waiting = [row["case"] for row in rows if row["ours/peer"] == "not built"]
-        note = f" except {', '.join(waiting)}: not built yet" if waiting else ""
+        waiting = [row["case"] for row in rows if row["ours/peer"] in ("not built", "no corpus")]
+        note = f" except {', '.join(waiting)}: not built yet or no corpus" if waiting else ""
         print(f"bench check: all {len(rows)} rows present, every ratio a number{note}")
     return 1 if found else 0
 

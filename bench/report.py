@@ -12,7 +12,7 @@ import sys
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
-# rar_timing.py's answer.
+# rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's.
 ROWS = [
     ("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     ("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"), 0.5),
@@ -33,6 +33,14 @@ ROWS = [
     ("ZIP: opening a 100,000-member archive", ("gb", "ours/zip_open_many"), "libzip zip_open",
      ("gb", "libzip/zip_open_many"), 0.5),
     ("RAR 2.0: extract a 20 MiB member", ("rar", "ours"), "unar", ("rar", "peer"), 1.0),
+    ("RAR 2.9 LZ: extract a 55 KiB WAV (corpus)", ("rar29", "lz/ours"), "unar",
+     ("rar29", "lz/peer"), 1.0),
+    ("RAR 2.9 LZ + audio filter: extract a 55 KiB WAV (corpus)", ("rar29", "lz_audio_filter/ours"),
+     "unar", ("rar29", "lz_audio_filter/peer"), 1.0),
+    ("RAR 2.9 PPMd, 64 MiB model: extract 47 KiB of text (corpus)", ("rar29", "ppmd/ours"), "unar",
+     ("rar29", "ppmd/peer"), 1.0),
+    ("RAR 2.9 solid + delta filter: extract the second member (corpus)",
+     ("rar29", "solid_delta_filter/ours"), "unar", ("rar29", "solid_delta_filter/peer"), 1.0),
     ("Demo simulation: 1,000,000 particles, one transform-feedback pass",
      ("gb", "ours/particles_feedback"), "one CPU thread + upload",
      ("gb", "cpu/particles_feedback"), None),
@@ -74,7 +82,16 @@ def results(results_dir):
     else:
         status = rar.get("status", "not measured")
         rar_sides = {side: {"error": status} for side in ("ours", "peer")}
-    return {"gb": gb, "pillow": pillow, "rar": rar_sides}
+    rar29 = {}
+    for case, answer in load_json(os.path.join(results_dir, "rar29.json")).items():
+        for side in ("ours", "peer"):
+            if answer.get("status") != "measured":
+                rar29[case + "/" + side] = {"error": answer.get("status", "not measured")}
+            else:
+                rar29[case + "/" + side] = {"ms": answer[side]["median_ms"],
+                                            "heap": answer.get("heap_beyond_result")
+                                            if side == "ours" else None}
+    return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29}
 
 
 def lookup(found, key):

@@ -12,6 +12,10 @@ constexpr uint8_t version15 = 15;
 constexpr uint8_t version20 = 20;
 // 2.0's method for members large enough to want the bigger dictionary.
 constexpr uint8_t version26 = 26;
+// The method of RAR 2.9 and later; 36 marks the same method in archives that allow a larger
+// dictionary than this reader's window, which none of their members below 4 MiB needs.
+constexpr uint8_t version29 = 29;
+constexpr uint8_t version36 = 36;
 
 bool crcMatches(const OutputBuffer& out, uint32_t expected) {
     if (out.size() == 0) {
@@ -46,7 +50,8 @@ bool isExtractable(const Member& member) {
         return member.packedSize == member.unpackedSize;
     }
     return member.unpackVersion == version15 || member.unpackVersion == version20 ||
-           member.unpackVersion == version26;
+           member.unpackVersion == version26 || member.unpackVersion == version29 ||
+           member.unpackVersion == version36;
 }
 
 bool Unpacker::extract(const Archive& archive, size_t index, OutputBuffer& out) {
@@ -91,6 +96,9 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
     if (member.unpackVersion == version15) {
         return unpack15_.decode(in, window_, solid);
+    }
+    if (member.unpackVersion == version29 || member.unpackVersion == version36) {
+        return unpack29_.decode(in, window_, solid);
     }
     return unpack20_.decode(in, window_, solid);
 }

@@ -6,12 +6,13 @@
 #include "resources/rar/RarArchive.h"
 #include "resources/rar/Unpack15.h"
 #include "resources/rar/Unpack20.h"
+#include "resources/rar/Unpack29.h"
 #include "resources/rar/Window.h"
 
 namespace rar {
 
-// The whole state of one extraction: the dictionary and the two packing methods' tables. A fresh
-// object per call, so a failed extraction leaves nothing behind for the next.
+// The whole state of one extraction: the dictionary and the packing methods' tables and models. A
+// fresh object per call, so a failed extraction leaves nothing behind for the next.
 class Unpacker {
   public:
     Unpacker() = default;
@@ -31,6 +32,7 @@ class Unpacker {
     Window window_;
     Unpack15 unpack15_;
     Unpack20 unpack20_;
+    Unpack29 unpack29_;
     std::vector<uint8_t> packed_;
     // Has the current solid stream produced a member yet.
     bool streamStarted_ = false;

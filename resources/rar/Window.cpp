@@ -42,12 +42,15 @@ uint8_t* OutputBuffer::release() {
 Window::Window() : bytes_(static_cast<uint8_t*>(std::malloc(size))) {}
 
 void Window::reset() {
-    position_ = flushed_ = 0;
+    position_ = flushed_ = memberStart_ = memberEnd_ = 0;
+    hold_ = noHold;
 }
 
 void Window::beginMember(uint64_t declaredSize, OutputBuffer* out) {
-    flushed_ = position_;
-    remaining_ = declaredSize;
+    // Bytes the last member's final match produced past its end are this member's first.
+    memberStart_ = flushed_ = std::min(memberEnd_, position_);
+    memberEnd_ = memberStart_ + declaredSize;
+    remaining_ = memberEnd_ > position_ ? memberEnd_ - position_ : 0;
     out_ = out;
     failed_ = false;
 }
@@ -59,7 +62,11 @@ bool Window::endMember() {
 }
 
 bool Window::copy(uint32_t distance, uint32_t length) {
-    if (distance == 0 || distance > position_ || distance > size || length > remaining_) {
+    return length <= remaining_ && copyPastEnd(distance, length);
+}
+
+bool Window::copyPastEnd(uint32_t distance, uint32_t length) {
+    if (distance == 0 || distance > position_ || distance > size || length > size / 4) {
         return false;
     }
     uint64_t from = position_ - distance;
@@ -76,17 +83,37 @@ bool Window::copy(uint32_t distance, uint32_t length) {
             bytes_[position_++ & mask] = bytes_[from++ & mask];
         }
     }
-    remaining_ -= length;
+    remaining_ -= std::min<uint64_t>(length, remaining_);
     if (position_ - flushed_ >= flushThreshold) {
         flush();
     }
     return true;
 }
 
+void Window::read(uint64_t start, uint32_t length, uint8_t* dest) const {
+    const uint32_t from = static_cast<uint32_t>(start & mask);
+    const uint32_t first = std::min(length, size - from);
+    std::memcpy(dest, &bytes_[from], first);
+    std::memcpy(dest + first, &bytes_[0], length - first);
+}
+
+void Window::emitInstead(uint64_t start, const uint8_t* bytes, uint32_t count) {
+    flush();
+    const uint32_t inMember =
+        start < memberEnd_ ? static_cast<uint32_t>(std::min<uint64_t>(count, memberEnd_ - start))
+                           : 0;
+    if (out_ != nullptr && !failed_ && !out_->append(bytes, inMember)) {
+        failed_ = true;
+    }
+    // A block reaching past the member's end leaves the rest, unfiltered, to the next member.
+    flushed_ = start + inMember;
+}
+
 void Window::flush() {
-    while (flushed_ < position_) {
+    const uint64_t end = std::min({position_, hold_, memberEnd_});
+    while (flushed_ < end) {
         const uint32_t start = static_cast<uint32_t>(flushed_ & mask);
-        const uint64_t count = std::min<uint64_t>(position_ - flushed_, size - start);
+        const uint64_t count = std::min<uint64_t>(end - flushed_, size - start);
         if (out_ != nullptr && !failed_ &&
             !out_->append(&bytes_[start], static_cast<size_t>(count))) {
             failed_ = true;

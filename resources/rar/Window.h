@@ -48,7 +48,7 @@ class Window {
     // Forgets every byte produced: the next member does not continue a solid stream.
     void reset();
 
-    // The next declaredSize bytes produced belong to one member and go to out (or nowhere).
+    // The next declaredSize bytes of the stream belong to one member and go to out (or nowhere).
     void beginMember(uint64_t declaredSize, OutputBuffer* out);
     // Hands the member's last bytes to its buffer; false when they do not fit there.
     bool endMember();
@@ -70,15 +70,40 @@ class Window {
     // window keeps, or run past the member's end.
     bool copy(uint32_t distance, uint32_t length);
 
+    // The same, except that a match running past the member's end is not refused: only the bytes
+    // up to the member's end reach its buffer, and the rest are the first bytes of the next member
+    // of a solid stream (the 2.9 method's packer matches across the members of one). After the
+    // last member they are simply dropped.
+    bool copyPastEnd(uint32_t distance, uint32_t length);
+
+    // Where the current member's bytes begin in the stream.
+    uint64_t memberStart() const { return memberStart_; }
+
     // Every byte produced since the last reset.
     uint64_t produced() const { return position_; }
 
     // False once a member's bytes did not fit its buffer.
     bool failed() const { return failed_; }
 
+    // Bytes from position on stay in the window, not handed to the member's buffer, until the
+    // hold moves or ends: a filter still has to transform them. Data is only safe while the held
+    // span stays well inside the window, which the filters' block bound sees to.
+    void holdFrom(uint64_t position) { hold_ = position; }
+    void endHold() { hold_ = noHold; }
+
+    // Copies length produced bytes from start (still in the window, not yet handed on) to dest.
+    void read(uint64_t start, uint32_t length, uint8_t* dest) const;
+
+    // Hands on everything before start, then bytes in place of the count window bytes from start,
+    // which are then taken as handed on. Requires start + count <= produced() and no hold before
+    // start + count.
+    void emitInstead(uint64_t start, const uint8_t* bytes, uint32_t count);
+
   private:
     // Bytes are handed on before the window wraps over them; the margin leaves room for one match.
     static constexpr uint64_t flushThreshold = size / 2;
+
+    static constexpr uint64_t noHold = ~static_cast<uint64_t>(0);
 
     void flush();
 
@@ -89,6 +114,10 @@ class Window {
     uint64_t position_ = 0;
     uint64_t flushed_ = 0;
     uint64_t remaining_ = 0;
+    uint64_t hold_ = noHold;
+    // Where the current member's bytes begin and end; bytes past the end wait for the next.
+    uint64_t memberStart_ = 0;
+    uint64_t memberEnd_ = 0;
     OutputBuffer* out_ = nullptr;
     bool failed_ = false;
 };

@@ -2,7 +2,6 @@
 // each line of their EXPECTED checked with both spellings of the member's name. Each archive is a
 // test of its own, so no other archive's source can answer for it.
 #include <cctype>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -85,9 +84,6 @@ TEST_P(RarCorpus, EveryLineHolds) {
     if (param.folder.empty()) {
         GTEST_SKIP() << "no RAR corpus beside the checkout";
     }
-    // Archives of the newer packing method may give null where the corpus lists bytes, but stored
-    // members must still come out.
-    const bool newerMethod = param.folder.find("/v29") != std::string::npos;
     const std::string path = param.folder + "/" + param.archive;
     std::vector<RarExpectation> lines;
     for (const RarExpectation& e : readRarExpectations(param.folder)) {
@@ -101,12 +97,11 @@ TEST_P(RarCorpus, EveryLineHolds) {
         return;
     }
     ASSERT_TRUE(addRarSource(path.c_str()));
-    int extracted = 0;
     for (const RarExpectation& e : lines) {
         for (const std::string& name : {e.member, otherSpelling(e.member)}) {
             SCOPED_TRACE(e.expect + " " + name);
             std::unique_ptr<FileData> file(loadResource(name.c_str()));
-            if (e.expect == "null" || (newerMethod && file == nullptr)) {
+            if (e.expect == "null") {
                 EXPECT_EQ(file, nullptr);
                 EXPECT_NE(listedMethod(path, e.member), 0x30) << "a stored member gave null";
                 continue;
@@ -115,12 +110,7 @@ TEST_P(RarCorpus, EveryLineHolds) {
             ASSERT_TRUE(file->isOk());
             EXPECT_EQ(static_cast<uint64_t>(file->getLength()), e.size);
             EXPECT_EQ(sha256Of(file->data, static_cast<size_t>(file->getLength())), e.sha256);
-            ++extracted;
         }
-    }
-    if (newerMethod) {
-        std::printf("%s: %d of %zu names extracted\n", param.archive.c_str(), extracted,
-                    lines.size() * 2);
     }
 }
 

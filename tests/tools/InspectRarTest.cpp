@@ -48,8 +48,7 @@ TEST(InspectRar, CatGivesTheCorpusBytes) {
                     runCommand(inspect("cat --rar " + shellQuoted(archive) + " " +
                                        shellQuoted(name) + " > " + out + " 2>/dev/null"));
                 std::vector<uint8_t> bytes = readFileBytes(out);
-                const bool newer = std::string(subfolder) == "v29";
-                if (e.expect != "ok" || (newer && cat.status == 1)) {
+                if (e.expect != "ok") {
                     EXPECT_EQ(cat.status, 1);
                     EXPECT_TRUE(bytes.empty());
                     continue;

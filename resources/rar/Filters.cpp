@@ -1,0 +1,200 @@
+#include "resources/rar/Filters.h"
+
+#include <zlib.h>
+
+#include "resources/rar/BitReader.h"
+
+namespace rar {
+
+namespace {
+
+constexpr uint8_t renumberFlag = 0x80;
+constexpr uint8_t farStartFlag = 0x40;
+constexpr uint8_t lengthFlag = 0x20;
+constexpr uint8_t registersFlag = 0x10;
+constexpr uint8_t globalDataFlag = 0x08;
+
+// A block that starts this much further on is shifted by this much more than its number says.
+constexpr uint32_t farStartBias = 258;
+// Blocks start at most this far past the last byte produced, so a held block always fits in the
+// window beside the bytes before it.
+constexpr uint64_t maxStartAhead = Window::size / 2;
+
+constexpr uint32_t maxProgramSize = 0xFFFF;
+constexpr uint32_t maxGlobalData = 0x2000 - 0x40;
+constexpr int registerCount = 7;
+
+// The programs the packer sends for its standard filters, known by size and CRC-32. Any other
+// program is refused: nothing here runs code from an archive.
+struct KnownProgram {
+    uint32_t size;
+    uint32_t crc;
+    FilterKind kind;
+};
+constexpr KnownProgram knownPrograms[] = {
+    {53, 0xAD576887, FilterKind::x86Calls}, {57, 0x3CD7E57E, FilterKind::x86CallsAndJumps},
+    {120, 0x3769893F, FilterKind::itanium}, {29, 0x0E06077D, FilterKind::delta},
+    {149, 0x1C2C5DC8, FilterKind::rgb},     {216, 0xBC85E701, FilterKind::audio},
+};
+
+// A number of 4, 8, 16 or 32 bits, its size given by the first two bits; the 8-bit form whose
+// top nibble is zero stands for a small negative number.
+uint32_t readNumber(BitReader& in) {
+    const uint32_t bits = in.peek(16);
+    switch (bits & 0xC000) {
+        case 0:
+            in.skip(6);
+            return (bits >> 10) & 0xF;
+        case 0x4000:
+            if ((bits & 0x3C00) == 0) {
+                in.skip(14);
+                return 0xFFFFFF00u | ((bits >> 2) & 0xFF);
+            }
+            in.skip(10);
+            return (bits >> 6) & 0xFF;
+        case 0x8000:
+            in.skip(2);
+            return in.get(16);
+        default:
+            in.skip(2);
+            return in.get(32);
+    }
+}
+
+bool recogniseProgram(BitReader& in, uint32_t size, FilterKind& kind) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (uint32_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<Bytef>(in.get(8));
+        crc = crc32(crc, &byte, 1);
+    }
+    for (const KnownProgram& program : knownPrograms) {
+        if (program.size == size && program.crc == crc) {
+            kind = program.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void Filters::reset(Window& window) {
+    definitions_.clear();
+    pending_.clear();
+    lastDefinition_ = 0;
+    window.endHold();
+}
+
+bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& window) {
+    BitReader in(record, size);
+    size_t index = lastDefinition_;
+    if ((flags & renumberFlag) != 0) {
+        const uint32_t number = readNumber(in);
+        // Number 0 starts the definitions over.
+        if (number == 0) {
+            reset(window);
+            index = 0;
+        } else {
+            index = number - 1;
+        }
+    }
+    if (index > definitions_.size() || pending_.size() >= maxPending) {
+        return false;
+    }
+    const bool isNew = index == definitions_.size();
+    if (isNew && definitions_.size() >= maxDefinitions) {
+        return false;
+    }
+
+    uint64_t startAhead = readNumber(in);
+    if ((flags & farStartFlag) != 0) {
+        startAhead += farStartBias;
+    }
+    uint32_t length = isNew ? 0 : definitions_[index].lastLength;
+    if ((flags & lengthFlag) != 0) {
+        length = readNumber(in);
+    }
+    uint32_t registers[registerCount] = {};
+    if ((flags & registersFlag) != 0) {
+        const uint32_t mask = in.get(registerCount);
+        for (int r = 0; r < registerCount; ++r) {
+            if ((mask & (1u << r)) != 0) {
+                registers[r] = readNumber(in);
+            }
+        }
+    }
+    FilterKind kind = isNew ? FilterKind::x86Calls : definitions_[index].kind;
+    if (isNew) {
+        const uint32_t programSize = readNumber(in);
+        if (programSize == 0 || programSize > maxProgramSize ||
+            !recogniseProgram(in, programSize, kind)) {
+            return false;
+        }
+    }
+    if ((flags & globalDataFlag) != 0) {
+        // Data for the program's own use; the known filters take none.
+        const uint32_t dataSize = readNumber(in);
+        if (dataSize > maxGlobalData) {
+            return false;
+        }
+        for (uint32_t i = 0; i < dataSize; ++i) {
+            in.skip(8);
+        }
+    }
+    if (in.overrun() || startAhead > maxStartAhead || length > maxFilterBlock(kind)) {
+        return false;
+    }
+
+    const Block block{
+        kind, window.produced() + startAhead, length, {registers[0], registers[1], 0}};
+    // Blocks are filtered in order, each after the one before; a second filter over the very same
+    // block works on the first one's result.
+    if (!pending_.empty() && block.start < pending_.back().end() &&
+        !startsChain(pending_.back(), block)) {
+        return false;
+    }
+    if (isNew) {
+        definitions_.push_back({kind, length});
+    }
+    definitions_[index].lastLength = length;
+    lastDefinition_ = index;
+    if (pending_.empty()) {
+        window.holdFrom(block.start);
+    }
+    pending_.push_back(block);
+    return true;
+}
+
+bool Filters::run(Window& window) {
+    while (!pending_.empty() && pending_.front().end() <= window.produced()) {
+        Block block = pending_.front();
+        pending_.pop_front();
+        // One spare byte, so an empty block still has storage to point at.
+        block_.resize(block.length + 1u);
+        filtered_.resize(block.length + 1u);
+        window.read(block.start, block.length, block_.data());
+        uint8_t* data = block_.data();
+        for (;;) {
+            block.parameters.fileOffset = static_cast<uint32_t>(block.start - memberStart_);
+            uint8_t* out = data == block_.data() ? filtered_.data() : block_.data();
+            data = applyFilter(block.kind, block.parameters, data, block.length, out);
+            if (data == nullptr) {
+                return false;
+            }
+            if (pending_.empty() || !startsChain(block, pending_.front())) {
+                break;
+            }
+            block = pending_.front();
+            pending_.pop_front();
+        }
+        window.emitInstead(block.start, data, block.length);
+        if (pending_.empty()) {
+            window.endHold();
+        } else {
+            window.holdFrom(pending_.front().start);
+        }
+    }
+    return true;
+}
+
+}  // namespace rar

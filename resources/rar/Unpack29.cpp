@@ -1,0 +1,469 @@
+#include "resources/rar/Unpack29.h"
+
+#include <cstring>
+
+#include "resources/rar/Unpack20Tables.h"
+
+namespace rar {
+
+namespace {
+
+constexpr int levelSymbols = 20;
+// A level-code length of 15 is followed by four bits: 0 means 15, anything else that many plus
+// two zero lengths.
+constexpr uint32_t escapedLevelLength = 15;
+
+constexpr uint32_t ppmBlockBit = 0x8000;
+constexpr uint32_t keepLengthsBit = 0x4000;
+
+constexpr int endOfBlockSymbol = 256;
+constexpr int filterSymbol = 257;
+constexpr int repeatLastSymbol = 258;
+constexpr int oldDistanceSymbol = 259;
+constexpr int shortMatchSymbol = 263;
+constexpr int firstLengthSymbol = 271;
+
+// Distance codes from here on send their low four bits through the low-distance code.
+constexpr int firstLowDistanceCode = 10;
+constexpr int repeatLowDistanceSymbol = 16;
+constexpr uint32_t lowDistanceRepeatCount = 16;
+
+constexpr uint32_t longerMatchDistance = 0x2000;
+constexpr uint32_t longestMatchDistance = 0x40000;
+
+// PPM block header bits.
+constexpr uint32_t ppmOrderMask = 0x1F;
+constexpr uint32_t ppmRestartFlag = 0x20;
+constexpr uint32_t ppmEscapeFlag = 0x40;
+constexpr int defaultEscape = 2;
+
+// What follows the escape byte in a PPM block.
+constexpr int escapeEndOfBlock = 0;
+constexpr int escapeEndOfMember = 2;
+constexpr int escapeFilter = 3;
+constexpr int escapeMatch = 4;
+constexpr int escapeRun = 5;
+
+// Distance code n covers distances base[n] + 1 onwards with bits[n] extra bits: four single
+// distances, then pairs of codes per bit count up to 15, then 16 and 18 bits for the far end of
+// the 4 MiB dictionary.
+struct DistanceTable {
+    uint32_t base[Unpack29::distanceSymbols];
+    uint8_t bits[Unpack29::distanceSymbols];
+};
+
+constexpr DistanceTable makeDistanceTable() {
+    constexpr uint8_t codesPerBitCount[] = {4, 2, 2, 2, 2, 2, 2,  2, 2, 2,
+                                            2, 2, 2, 2, 2, 2, 14, 0, 12};
+    DistanceTable table{};
+    uint32_t base = 0;
+    int code = 0;
+    for (int bits = 0; bits < static_cast<int>(sizeof codesPerBitCount); ++bits) {
+        for (int i = 0; i < codesPerBitCount[bits]; ++i, ++code) {
+            table.base[code] = base;
+            table.bits[code] = static_cast<uint8_t>(bits);
+            base += 1u << bits;
+        }
+    }
+    return table;
+}
+
+constexpr DistanceTable distanceTable = makeDistanceTable();
+static_assert(distanceTable.base[Unpack29::distanceSymbols - 1] +
+                      (1u << distanceTable.bits[Unpack29::distanceSymbols - 1]) ==
+                  Window::size,
+              "the distance codes span the dictionary");
+
+inline uint32_t extraBits(BitReader& in, int count) {
+    return count != 0 ? in.get(count) : 0;
+}
+
+}  // namespace
+
+Unpack29::Unpack29() {
+    clearTables();
+}
+
+void Unpack29::clearTables() {
+    std::memset(oldLengths_, 0, sizeof oldLengths_);
+    tablesRead_ = ppm_ = false;
+    std::memset(oldDistances_, 0, sizeof oldDistances_);
+    lastLength_ = lastLowDistance_ = lowDistanceRepeats_ = 0;
+    escape_ = defaultEscape;
+}
+
+void Unpack29::reset(Window& window) {
+    clearTables();
+    ppmd_.reset();
+    filters_.reset(window);
+}
+
+bool Unpack29::decode(BitReader& in, Window& window, bool solid) {
+    if (!solid) {
+        reset(window);
+    }
+    if (window.remaining() == 0) {
+        return true;
+    }
+    filters_.beginMember(window);
+    if (!tablesRead_ && !readBlockHeader(in)) {
+        return false;
+    }
+    while (window.remaining() > 0) {
+        if (!(ppm_ ? decodePpm(in, window) : decodeLz(in, window))) {
+            return false;
+        }
+    }
+    if (!filters_.run(window) || filters_.waitingBefore(window.produced())) {
+        return false;
+    }
+    readMemberEnd(in);
+    return !in.overrun();
+}
+
+void Unpack29::readMemberEnd(BitReader& in) {
+    if (ppm_) {
+        // The member ends with an escape to say so, which the model learns from like any other
+        // symbol; the next member of a solid stream starts with a PPM block header of its own.
+        // The range decoder reads ahead, so these reads may pass the end of the packed bytes.
+        BitReader ahead = in;
+        ppmd_.decodeByte(ahead);
+        ppmd_.decodeByte(ahead);
+        tablesRead_ = false;
+        return;
+    }
+    // An LZ member ends with an end-of-block code that says whether the next member brings new
+    // tables. Without one, the next member goes on with these.
+    BitReader ahead = in;
+    if (mainCode_.decode(ahead) != endOfBlockSymbol) {
+        return;
+    }
+    const bool tablesNow = ahead.get(1) == 1;
+    const bool tablesNext = !tablesNow && ahead.get(1) == 1;
+    if (ahead.overrun()) {
+        return;
+    }
+    in = ahead;
+    tablesRead_ = !tablesNext;
+    // Tables sent at the very end belong to the next member; when they do not read, the next
+    // member has to bring its own.
+    if (tablesNow && (!readBlockHeader(ahead) || ahead.overrun())) {
+        tablesRead_ = false;
+        return;
+    }
+    in = ahead;
+}
+
+bool Unpack29::readBlockHeader(BitReader& in) {
+    in.alignToByte();
+    if ((in.peek(16) & ppmBlockBit) != 0) {
+        ppm_ = true;
+        return startPpm(in);
+    }
+    ppm_ = false;
+    return readLzTables(in);
+}
+
+bool Unpack29::startPpm(BitReader& in) {
+    const uint32_t flags = in.get(8);
+    const bool restart = (flags & ppmRestartFlag) != 0;
+    uint32_t megabytes = 0;
+    if (restart) {
+        megabytes = in.get(8) + 1;
+    } else if (!ppmd_.hasModel()) {
+        return false;
+    }
+    if ((flags & ppmEscapeFlag) != 0) {
+        escape_ = static_cast<int>(in.get(8));
+    }
+    int order = static_cast<int>(flags & ppmOrderMask) + 1;
+    if (order > 16) {
+        order = 16 + (order - 16) * 3;
+    }
+    if (restart && order == 1) {
+        ppmd_.reset();
+        return false;
+    }
+    if (in.overrun() || !ppmd_.start(in, order, static_cast<size_t>(megabytes) << 20, restart)) {
+        return false;
+    }
+    tablesRead_ = true;
+    return !in.overrun();
+}
+
+bool Unpack29::readLzTables(BitReader& in) {
+    lastLowDistance_ = lowDistanceRepeats_ = 0;
+    if ((in.peek(16) & keepLengthsBit) == 0) {
+        std::memset(oldLengths_, 0, sizeof oldLengths_);
+    }
+    in.skip(2);
+
+    uint8_t levelLengths[levelSymbols];
+    for (int i = 0; i < levelSymbols;) {
+        const uint32_t length = in.get(4);
+        if (length != escapedLevelLength) {
+            levelLengths[i++] = static_cast<uint8_t>(length);
+            continue;
+        }
+        const uint32_t zeros = in.get(4);
+        if (zeros == 0) {
+            levelLengths[i++] = escapedLevelLength;
+            continue;
+        }
+        for (uint32_t z = 0; z < zeros + 2 && i < levelSymbols; ++z) {
+            levelLengths[i++] = 0;
+        }
+    }
+    Huffman levelCode;
+    if (!levelCode.build(levelLengths, levelSymbols)) {
+        return false;
+    }
+
+    uint8_t lengths[tableSize];
+    for (int i = 0; i < tableSize;) {
+        if (in.overrun()) {
+            return false;
+        }
+        const int symbol = levelCode.decode(in);
+        if (symbol < 0) {
+            return false;
+        }
+        if (symbol < 16) {
+            lengths[i] = static_cast<uint8_t>((symbol + oldLengths_[i]) & 0xF);
+            ++i;
+            continue;
+        }
+        // 16 and 17 repeat the previous length, 18 and 19 write zeros; the odd ones are long runs.
+        const bool longRun = (symbol & 1) != 0;
+        int run = longRun ? static_cast<int>(in.get(7)) + 11 : static_cast<int>(in.get(3)) + 3;
+        uint8_t value = 0;
+        if (symbol < 18) {
+            if (i == 0) {
+                return false;
+            }
+            value = lengths[i - 1];
+        }
+        for (; run > 0 && i < tableSize; --run) {
+            lengths[i++] = value;
+        }
+    }
+    if (in.overrun()) {
+        return false;
+    }
+    const uint8_t* next = lengths;
+    if (!mainCode_.build(next, mainSymbols) ||
+        !distanceCode_.build(next += mainSymbols, distanceSymbols) ||
+        !lowDistanceCode_.build(next += distanceSymbols, lowDistanceSymbols) ||
+        !lengthCode_.build(next += lowDistanceSymbols, lengthSymbols)) {
+        return false;
+    }
+    std::memcpy(oldLengths_, lengths, sizeof oldLengths_);
+    tablesRead_ = true;
+    return true;
+}
+
+bool Unpack29::match(Window& window, uint32_t distance, uint32_t length) {
+    lastLength_ = length;
+    return window.copyPastEnd(distance, length);
+}
+
+bool Unpack29::decodeLz(BitReader& in, Window& window) {
+    using v20::lengthBase;
+    using v20::lengthExtraBits;
+    while (window.remaining() > 0) {
+        if (in.overrun()) {
+            return false;
+        }
+        const int symbol = mainCode_.decode(in);
+        if (symbol < endOfBlockSymbol) {
+            if (symbol < 0) {
+                return false;
+            }
+            window.put(static_cast<uint8_t>(symbol));
+            if (!runFilters(window)) {
+                return false;
+            }
+            continue;
+        }
+        uint32_t distance;
+        uint32_t length;
+        if (symbol >= firstLengthSymbol) {
+            const int lengthCode = symbol - firstLengthSymbol;
+            length = lengthBase[lengthCode] + 3 + extraBits(in, lengthExtraBits[lengthCode]);
+            const int distanceCode = distanceCode_.decode(in);
+            if (distanceCode < 0) {
+                return false;
+            }
+            distance = distanceTable.base[distanceCode] + 1;
+            const int bits = distanceTable.bits[distanceCode];
+            if (distanceCode < firstLowDistanceCode) {
+                distance += extraBits(in, bits);
+            } else {
+                distance += extraBits(in, bits - 4) << 4;
+                if (lowDistanceRepeats_ > 0) {
+                    --lowDistanceRepeats_;
+                    distance += lastLowDistance_;
+                } else {
+                    const int low = lowDistanceCode_.decode(in);
+                    if (low < 0) {
+                        return false;
+                    }
+                    if (low == repeatLowDistanceSymbol) {
+                        lowDistanceRepeats_ = lowDistanceRepeatCount - 1;
+                        distance += lastLowDistance_;
+                    } else {
+                        distance += static_cast<uint32_t>(low);
+                        lastLowDistance_ = static_cast<uint32_t>(low);
+                    }
+                }
+            }
+            length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
+            std::memmove(oldDistances_ + 1, oldDistances_, 3 * sizeof oldDistances_[0]);
+            oldDistances_[0] = distance;
+        } else if (symbol == endOfBlockSymbol) {
+            // 1: new tables follow. 0: the member ends here, and the next bit says whether the
+            // next member of a solid stream brings tables of its own.
+            if (in.get(1) == 1) {
+                return readBlockHeader(in);
+            }
+            tablesRead_ = in.get(1) == 0;
+            return false;
+        } else if (symbol == filterSymbol) {
+            if (!readFilterFromLz(in, window)) {
+                return false;
+            }
+            continue;
+        } else if (symbol == repeatLastSymbol) {
+            if (lastLength_ == 0) {
+                continue;
+            }
+            distance = oldDistances_[0];
+            length = lastLength_;
+        } else if (symbol < shortMatchSymbol) {
+            const int slot = symbol - oldDistanceSymbol;
+            distance = oldDistances_[slot];
+            std::memmove(oldDistances_ + 1, oldDistances_,
+                         static_cast<size_t>(slot) * sizeof oldDistances_[0]);
+            oldDistances_[0] = distance;
+            const int lengthCode = lengthCode_.decode(in);
+            if (lengthCode < 0) {
+                return false;
+            }
+            length = lengthBase[lengthCode] + 2 + extraBits(in, lengthExtraBits[lengthCode]);
+        } else {
+            const int code = symbol - shortMatchSymbol;
+            distance =
+                v20::shortDistanceBase[code] + 1 + extraBits(in, v20::shortDistanceExtraBits[code]);
+            length = 2;
+            std::memmove(oldDistances_ + 1, oldDistances_, 3 * sizeof oldDistances_[0]);
+            oldDistances_[0] = distance;
+        }
+        if (!match(window, distance, length) || !runFilters(window)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Unpack29::readFilterFromLz(BitReader& in, Window& window) {
+    const auto flags = static_cast<uint8_t>(in.get(8));
+    uint32_t size = (flags & 7) + 1;
+    if (size == 7) {
+        size = in.get(8) + 7;
+    } else if (size == 8) {
+        size = in.get(16);
+    }
+    record_.resize(size);
+    for (uint8_t& byte : record_) {
+        byte = static_cast<uint8_t>(in.get(8));
+    }
+    return !in.overrun() && filters_.add(flags, record_.data(), record_.size(), window);
+}
+
+bool Unpack29::readFilterFromPpm(BitReader& in, Window& window) {
+    const int flags = ppmd_.decodeByte(in);
+    if (flags < 0) {
+        return false;
+    }
+    int size = (flags & 7) + 1;
+    if (size == 7) {
+        const int extra = ppmd_.decodeByte(in);
+        size = extra + 7;
+    } else if (size == 8) {
+        const int high = ppmd_.decodeByte(in);
+        const int low = ppmd_.decodeByte(in);
+        size = high < 0 || low < 0 ? -1 : high << 8 | low;
+    }
+    if (size < 0 || in.overrun()) {
+        return false;
+    }
+    record_.resize(static_cast<size_t>(size));
+    for (uint8_t& byte : record_) {
+        const int value = ppmd_.decodeByte(in);
+        if (value < 0) {
+            return false;
+        }
+        byte = static_cast<uint8_t>(value);
+    }
+    return filters_.add(static_cast<uint8_t>(flags), record_.data(), record_.size(), window);
+}
+
+bool Unpack29::decodePpm(BitReader& in, Window& window) {
+    while (window.remaining() > 0) {
+        if (in.overrun()) {
+            return false;
+        }
+        const int byte = ppmd_.decodeByte(in);
+        if (byte < 0) {
+            return false;
+        }
+        if (byte != escape_) {
+            window.put(static_cast<uint8_t>(byte));
+            if (!runFilters(window)) {
+                return false;
+            }
+            continue;
+        }
+        const int code = ppmd_.decodeByte(in);
+        bool ok = true;
+        switch (code) {
+            case escapeEndOfBlock:
+                return readBlockHeader(in);
+            case escapeEndOfMember:
+            case -1:
+                // The member ends before its declared size, or the stream is corrupt.
+                return false;
+            case escapeFilter:
+                ok = readFilterFromPpm(in, window);
+                break;
+            // PPM matches leave the distances and last length of the LZ blocks as they were.
+            case escapeMatch: {
+                uint32_t distance = 0;
+                for (int i = 0; i < 3 && ok; ++i) {
+                    const int part = ppmd_.decodeByte(in);
+                    ok = part >= 0;
+                    distance = distance << 8 | static_cast<uint32_t>(part & 0xFF);
+                }
+                const int length = ok ? ppmd_.decodeByte(in) : -1;
+                ok = length >= 0 &&
+                     window.copyPastEnd(distance + 2, static_cast<uint32_t>(length) + 32);
+                break;
+            }
+            case escapeRun: {
+                const int length = ppmd_.decodeByte(in);
+                ok = length >= 0 && window.copyPastEnd(1, static_cast<uint32_t>(length) + 4);
+                break;
+            }
+            default:
+                // Any other value after the escape stands for the escape byte itself.
+                window.put(static_cast<uint8_t>(byte));
+                break;
+        }
+        if (!ok || !runFilters(window)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace rar

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "resources/rar/BitReader.h"
+#include "resources/rar/Filters.h"
+#include "resources/rar/Huffman.h"
+#include "resources/rar/PpmdDecoder.h"
+#include "resources/rar/Window.h"
+
+namespace rar {
+
+// The packing method of RAR 2.9 and later (unpack versions 29 and 36): blocks of LZ77 with
+// Huffman codes or of PPMd text modelling, either of which may switch to the other, and filters
+// that undo the packer's transforms of executable, table, image and audio data. Tables, model,
+// distances and filters carry over from one member to the next of a solid archive.
+class Unpack29 {
+  public:
+    static constexpr int mainSymbols = 299;
+    static constexpr int distanceSymbols = 60;
+    static constexpr int lowDistanceSymbols = 17;
+    static constexpr int lengthSymbols = 28;
+    static constexpr int tableSize =
+        mainSymbols + distanceSymbols + lowDistanceSymbols + lengthSymbols;
+
+    Unpack29();
+
+    // Produces window.remaining() bytes of the member whose packed bits are in. Without solid
+    // everything starts afresh. False on a corrupt stream.
+    bool decode(BitReader& in, Window& window, bool solid);
+
+  private:
+    // Forgets tables, distances and the escape byte; reset also drops the model and filters.
+    void clearTables();
+    void reset(Window& window);
+    // A block header at the next byte: PPM parameters or LZ tables.
+    bool readBlockHeader(BitReader& in);
+    bool readLzTables(BitReader& in);
+    bool startPpm(BitReader& in);
+    // Each runs until the member is complete or a block of the other kind begins.
+    bool decodeLz(BitReader& in, Window& window);
+    bool decodePpm(BitReader& in, Window& window);
+    bool readFilterFromLz(BitReader& in, Window& window);
+    bool readFilterFromPpm(BitReader& in, Window& window);
+    // After a block's symbol, filters whose block is complete run.
+    bool runFilters(Window& window) {
+        return window.produced() < filters_.nextEnd() || filters_.run(window);
+    }
+    bool match(Window& window, uint32_t distance, uint32_t length);
+    void readMemberEnd(BitReader& in);
+
+    Huffman mainCode_;
+    Huffman distanceCode_;
+    Huffman lowDistanceCode_;
+    Huffman lengthCode_;
+    // The lengths of the last tables read: a table read may send only how each one changed.
+    uint8_t oldLengths_[tableSize];
+    // Whether the next member of a solid stream goes on in the current block.
+    bool tablesRead_;
+    bool ppm_;
+
+    uint32_t oldDistances_[4];
+    uint32_t lastLength_;
+    // The low four bits of long distances have their own code, and may repeat the last value.
+    uint32_t lastLowDistance_;
+    uint32_t lowDistanceRepeats_;
+
+    PpmdDecoder ppmd_;
+    int escape_;
+
+    Filters filters_;
+    std::vector<uint8_t> record_;
+};
+
+}  // namespace rar

@@ -1,0 +1,351 @@
+// LZ streams of the 2.9 method written symbol by symbol, so that every kind of code the corpus
+// may not reach is sent on purpose: far distances with their low-distance code and its repeat,
+// the four old distances, the last match again, short matches, new tables inside a member, and a
+// solid stream whose members end with and without new tables and with a match past the end.
+// unar reads each archive first; only then is our decoder asked for the same bytes.
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "RarFixtures.h"
+#include "resources/FileData.h"
+#include "resources/RarFileSystem.h"
+#include "support/RarBitWriter.h"
+#include "support/RarCorpus.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+constexpr int mainSymbols = 299;
+constexpr int distanceSymbols = 60;
+constexpr int lowSymbols = 17;
+constexpr int lengthSymbols = 28;
+// Every code of a table has one length, so each symbol's code is its own number in that many
+// bits: main 9, distance 6, low distance and length 5, and the level code 5.
+constexpr int mainBits = 9;
+constexpr int distanceBits = 6;
+constexpr int lowBits = 5;
+constexpr int lengthBits = 5;
+constexpr int levelBits = 5;
+
+constexpr uint32_t lengthBase[lengthSymbols] = {0,  1,  2,  3,   4,   5,   6,   7,  8,  10,
+                                                12, 14, 16, 20,  24,  28,  32,  40, 48, 56,
+                                                64, 80, 96, 112, 128, 160, 192, 224};
+constexpr int lengthExtra[lengthSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                            2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint32_t shortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr int shortExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+// Writes one member's packed stream and keeps the bytes it stands for.
+class Lz29Writer {
+  public:
+    Lz29Writer() {
+        // Four single distances, two codes for each count of extra bits up to 15, then 14 of 16
+        // and 12 of 18 bits: 4 MiB in all.
+        const int perBits[] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
+        uint32_t base = 0;
+        for (int bits = 0; bits < 19; ++bits) {
+            for (int i = 0; i < perBits[bits]; ++i) {
+                distanceBase_.push_back(base);
+                distanceExtra_.push_back(bits);
+                base += 1u << bits;
+            }
+        }
+    }
+
+    // A table read at the next byte; keep sends the same lengths as changes of zero.
+    void tables(bool keep) {
+        while (bits_.bitCount() % 8 != 0) {
+            bits_.put(0, 1);
+        }
+        bits_.put(0, 1);
+        bits_.put(keep ? 1 : 0, 1);
+        for (int i = 0; i < 20; ++i) {
+            bits_.put(levelBits, 4);
+        }
+        auto lengths = [&](int count, int length) {
+            for (int i = 0; i < count; ++i) {
+                bits_.put(keep ? 0 : static_cast<uint32_t>(length), levelBits);
+            }
+        };
+        lengths(mainSymbols, mainBits);
+        lengths(distanceSymbols, distanceBits);
+        lengths(lowSymbols, lowBits);
+        lengths(lengthSymbols, lengthBits);
+    }
+
+    void literal(uint8_t byte) {
+        bits_.put(byte, mainBits);
+        bytes.push_back(byte);
+    }
+
+    // A new distance. repeatLow sends the low-distance code's repeat instead of its low bits.
+    void match(uint32_t length, uint32_t distance, bool repeatLow = false) {
+        const uint32_t longer = (distance >= 0x2000) + (distance >= 0x40000);
+        putLength(length - 3 - longer, 271);
+        const uint32_t value = distance - 1;
+        int code = 0;
+        while (code + 1 < distanceSymbols && distanceBase_[code + 1] <= value) {
+            ++code;
+        }
+        bits_.put(static_cast<uint32_t>(code), distanceBits);
+        const uint32_t extra = value - distanceBase_[code];
+        const int extraBits = distanceExtra_[code];
+        if (code < 10) {
+            bits_.put(extra, extraBits);
+        } else {
+            bits_.put(extra >> 4, extraBits - 4);
+            const uint32_t low = extra & 15;
+            if (lowRepeats_ > 0) {
+                EXPECT_EQ(low, lastLow_) << "the writer's distances must follow the repeat";
+                --lowRepeats_;
+            } else if (repeatLow) {
+                EXPECT_EQ(low, lastLow_);
+                bits_.put(16, lowBits);
+                lowRepeats_ = 15;
+            } else {
+                bits_.put(low, lowBits);
+                lastLow_ = low;
+            }
+        }
+        remember(distance);
+        copy(distance, length);
+    }
+
+    void shortMatch(uint32_t distance) {
+        int code = 7;
+        while (shortBase[code] > distance - 1) {
+            --code;
+        }
+        bits_.put(static_cast<uint32_t>(263 + code), mainBits);
+        bits_.put(distance - 1 - shortBase[code], shortExtra[code]);
+        remember(distance);
+        copy(distance, 2);
+    }
+
+    // The slot-th last distance again, moved to the front.
+    void oldDistance(int slot, uint32_t length) {
+        bits_.put(static_cast<uint32_t>(259 + slot), mainBits);
+        putLength(length - 2, -1);
+        const uint32_t distance = old_[slot];
+        for (int i = slot; i > 0; --i) {
+            old_[i] = old_[i - 1];
+        }
+        old_[0] = distance;
+        copy(distance, length);
+    }
+
+    void lastMatchAgain() {
+        bits_.put(258, mainBits);
+        copy(old_[0], lastLength_);
+    }
+
+    void newTables() {
+        bits_.put(256, mainBits);
+        bits_.put(1, 1);
+        tables(true);
+    }
+
+    void endMember(bool tablesNext) {
+        bits_.put(256, mainBits);
+        bits_.put(0, 1);
+        bits_.put(tablesNext ? 1 : 0, 1);
+    }
+
+    // The member's packed bytes; the stream state (distances, history) goes on to the next.
+    std::vector<uint8_t> finish() {
+        std::vector<uint8_t> packed = bits_.finish();
+        // Room for the decoder to look ahead, as the archiver's streams have.
+        packed.resize(packed.size() + 8, 0);
+        return packed;
+    }
+
+    // Every byte the stream stands for, members of a solid stream one after the other.
+    std::vector<uint8_t> bytes;
+
+  private:
+    // Length codes come from the main code (at first, for new distances) or the length code.
+    void putLength(uint32_t value, int firstMainSymbol) {
+        int code = 0;
+        while (code + 1 < lengthSymbols && lengthBase[code + 1] <= value) {
+            ++code;
+        }
+        if (firstMainSymbol >= 0) {
+            bits_.put(static_cast<uint32_t>(firstMainSymbol + code), mainBits);
+        } else {
+            bits_.put(static_cast<uint32_t>(code), lengthBits);
+        }
+        bits_.put(value - lengthBase[code], lengthExtra[code]);
+    }
+
+    void remember(uint32_t distance) {
+        for (int i = 3; i > 0; --i) {
+            old_[i] = old_[i - 1];
+        }
+        old_[0] = distance;
+    }
+
+    void copy(uint32_t distance, uint32_t length) {
+        lastLength_ = length;
+        for (uint32_t i = 0; i < length; ++i) {
+            bytes.push_back(bytes[bytes.size() - distance]);
+        }
+    }
+
+    RarBitWriter bits_;
+    std::vector<uint32_t> distanceBase_;
+    std::vector<int> distanceExtra_;
+    uint32_t old_[4] = {};
+    uint32_t lastLength_ = 0;
+    uint32_t lastLow_ = 0;
+    int lowRepeats_ = 0;
+};
+
+void randomLiterals(Lz29Writer& writer, size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    for (size_t i = 0; i < count; ++i) {
+        writer.literal(static_cast<uint8_t>(random()));
+    }
+}
+
+FixtureMember packedMember(const std::string& name, std::vector<uint8_t> packed,
+                           const std::vector<uint8_t>& unpacked, bool continuesStream) {
+    FixtureMember member;
+    member.storedName = name;
+    member.data = std::move(packed);
+    member.unpackedSize = unpacked.size();
+    member.dataCrc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), unpacked.data(), static_cast<uInt>(unpacked.size())));
+    member.unpackVersion = 29;
+    member.method = 0x33;
+    // A 4 MiB dictionary, and for later members of a solid stream the flag that they go on.
+    member.flags = static_cast<uint16_t>(0xC0 | (continuesStream ? 0x10 : 0));
+    return member;
+}
+
+std::string writeArchive(const TempDir& dir, RarFixture& fixture) {
+    const std::string path = dir.file("v29.rar");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(fixture.bytes().data()),
+               static_cast<std::streamsize>(fixture.bytes().size()));
+    return path;
+}
+
+std::string asString(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// unar first (the archive is what we meant only if unar agrees), then our decoder.
+void expectMembers(const std::string& archive, const std::vector<std::string>& names,
+                   const std::vector<std::vector<uint8_t>>& contents) {
+    system(("cp " + archive + " /tmp/v29/dbg.rar").c_str());
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::ofstream("/tmp/v29/dbg." + names[i], std::ios::binary)
+            .write((const char*)contents[i].data(), contents[i].size());
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const CommandResult unar = runCommand("unar -q -o - " + shellQuoted(archive) + " " +
+                                              shellQuoted(names[i]) + " 2>/dev/null");
+        ASSERT_EQ(unar.status, 0);
+        ASSERT_TRUE(unar.output == asString(contents[i])) << "unar reads another stream";
+    }
+    RarFileSystem rar(archive);
+    ASSERT_TRUE(rar.isOk());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        std::unique_ptr<FileData> file(rar.getFile(names[i].c_str()));
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(file->data),
+                                static_cast<size_t>(file->getLength())) == asString(contents[i]));
+    }
+}
+
+}  // namespace
+
+TEST(RarUnpack29, EveryLzCodeReadsAsUnarReadsIt) {
+    Lz29Writer writer;
+    writer.tables(false);
+    // Enough history for the farthest distance codes, none of it repeating by itself.
+    randomLiterals(writer, 0x110000, 1);
+    writer.match(3, 5);
+    writer.match(40, 300);
+    writer.match(17, 0x2000);  // one longer than its code says
+    writer.match(18, 0x2001);
+    writer.match(255, 0x12345);
+    writer.match(100, 0x40000);  // two longer
+    writer.match(6, 0x41234);
+    // The low four bits of 0x41234 - 1 are 3: the repeat code stands for them 16 times.
+    writer.match(9, 0x10004, true);
+    for (uint32_t i = 1; i <= 15; ++i) {
+        writer.match(5 + i, 0x10004 + 16 * i);
+    }
+    writer.match(12, 0x30009);  // the low code is read again
+    writer.oldDistance(0, 4);
+    writer.oldDistance(3, 30);
+    writer.oldDistance(2, 2);
+    writer.oldDistance(1, 200);
+    writer.lastMatchAgain();
+    writer.shortMatch(1);
+    writer.shortMatch(7);
+    writer.shortMatch(256);
+    writer.lastMatchAgain();
+    writer.newTables();
+    writer.match(50, 0x100005);  // 18 extra bits
+    writer.oldDistance(2, 9);
+    randomLiterals(writer, 100, 2);
+    writer.endMember(false);
+    const std::vector<uint8_t> packed = writer.finish();
+
+    TempDir dir;
+    RarFixture fixture;
+    fixture.member(packedMember("codes.bin", packed, writer.bytes, false)).end();
+    expectMembers(writeArchive(dir, fixture), {"codes.bin"}, {writer.bytes});
+}
+
+TEST(RarUnpack29, SolidMembersGoOnFromEachOther) {
+    Lz29Writer writer;
+    writer.tables(false);
+    randomLiterals(writer, 3000, 3);
+    writer.match(20, 1000);
+    // The last match runs 6 bytes past the first member's end: they are the second member's
+    // first bytes.
+    const size_t firstEnd = writer.bytes.size() + 30;
+    writer.match(36, 2000);
+    writer.endMember(false);
+    const std::vector<uint8_t> packed1 = writer.finish();
+
+    // The second member keeps the tables and distances, and copies across the boundary.
+    writer.oldDistance(1, 10);
+    writer.match(40, 3020);
+    randomLiterals(writer, 50, 4);
+    writer.endMember(true);
+    const size_t secondEnd = writer.bytes.size();
+    const std::vector<uint8_t> packed2 = writer.finish();
+
+    // The third was announced to bring new tables.
+    writer.tables(false);
+    writer.match(64, 3100);
+    writer.lastMatchAgain();
+    writer.endMember(false);
+    const std::vector<uint8_t> packed3 = writer.finish();
+
+    const auto at = [&](size_t offset) { return writer.bytes.begin() + static_cast<long>(offset); };
+    const std::vector<uint8_t> first(at(0), at(firstEnd));
+    const std::vector<uint8_t> second(at(firstEnd), at(secondEnd));
+    const std::vector<uint8_t> third(at(secondEnd), writer.bytes.end());
+    TempDir dir;
+    RarFixture fixture(0x08);
+    fixture.member(packedMember("one.bin", packed1, first, false))
+        .member(packedMember("two.bin", packed2, second, true))
+        .member(packedMember("three.bin", packed3, third, true))
+        .end();
+    expectMembers(writeArchive(dir, fixture), {"one.bin", "two.bin", "three.bin"},
+                  {first, second, third});
+}
