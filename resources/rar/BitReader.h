@@ -24,8 +24,12 @@ class BitReader {
         }
     }
 
-    // The next count (1 to 32) bits, consumed.
+    // The next count (0 to 32) bits, consumed; none read as 0, so a code with no extra bits
+    // needs no test of its own.
     uint32_t get(int count) {
+        if (count == 0) {
+            return 0;
+        }
         const uint32_t value = peek(count);
         skip(count);
         return value;

@@ -28,10 +28,6 @@ constexpr uint32_t longerRepeatDistance = 0x101;
 constexpr int trailingTablesMinimumBits = 40;
 
 // Extra bits of a length or distance code; none for the small codes.
-inline uint32_t extraBits(BitReader& in, int count) {
-    return count != 0 ? in.get(count) : 0;
-}
-
 bool hasBitsLeft(BitReader in, int count) {
     while (count > 0) {
         const int step = count < 32 ? count : 32;
@@ -202,13 +198,12 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
         uint32_t length;
         if (symbol >= firstLengthSymbol) {
             const int lengthCode = symbol - firstLengthSymbol;
-            length = lengthBase[lengthCode] + 3 + extraBits(in, lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthCode] + 3 + in.get(lengthExtraBits[lengthCode]);
             const int distanceCode = distanceCode_.decode(in);
             if (distanceCode < 0) {
                 return false;
             }
-            distance =
-                distanceBase[distanceCode] + 1 + extraBits(in, distanceExtraBits[distanceCode]);
+            distance = distanceBase[distanceCode] + 1 + in.get(distanceExtraBits[distanceCode]);
             length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
         } else if (symbol == newTablesSymbol) {
             return readTables(in);
@@ -221,13 +216,13 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
             if (lengthCode < 0) {
                 return false;
             }
-            length = lengthBase[lengthCode] + 2 + extraBits(in, lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthCode] + 2 + in.get(lengthExtraBits[lengthCode]);
             length += (distance >= longerRepeatDistance) + (distance >= longerMatchDistance) +
                       (distance >= longestMatchDistance);
         } else {
             const int distanceCode = symbol - shortMatchSymbol;
-            distance = shortDistanceBase[distanceCode] + 1 +
-                       extraBits(in, shortDistanceExtraBits[distanceCode]);
+            distance =
+                shortDistanceBase[distanceCode] + 1 + in.get(shortDistanceExtraBits[distanceCode]);
             length = 2;
         }
         if (!match(window, distance, length)) {

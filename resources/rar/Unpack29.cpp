@@ -28,9 +28,6 @@ constexpr int firstLowDistanceCode = 10;
 constexpr int repeatLowDistanceSymbol = 16;
 constexpr uint32_t lowDistanceRepeatCount = 16;
 
-constexpr uint32_t longerMatchDistance = 0x2000;
-constexpr uint32_t longestMatchDistance = 0x40000;
-
 // PPM block header bits.
 constexpr uint32_t ppmOrderMask = 0x1F;
 constexpr uint32_t ppmRestartFlag = 0x20;
@@ -73,10 +70,6 @@ static_assert(distanceTable.base[Unpack29::distanceSymbols - 1] +
                       (1u << distanceTable.bits[Unpack29::distanceSymbols - 1]) ==
                   Window::size,
               "the distance codes span the dictionary");
-
-inline uint32_t extraBits(BitReader& in, int count) {
-    return count != 0 ? in.get(count) : 0;
-}
 
 }  // namespace
 
@@ -289,7 +282,7 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
         uint32_t length;
         if (symbol >= firstLengthSymbol) {
             const int lengthCode = symbol - firstLengthSymbol;
-            length = lengthBase[lengthCode] + 3 + extraBits(in, lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthCode] + 3 + in.get(lengthExtraBits[lengthCode]);
             const int distanceCode = distanceCode_.decode(in);
             if (distanceCode < 0) {
                 return false;
@@ -297,9 +290,9 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
             distance = distanceTable.base[distanceCode] + 1;
             const int bits = distanceTable.bits[distanceCode];
             if (distanceCode < firstLowDistanceCode) {
-                distance += extraBits(in, bits);
+                distance += in.get(bits);
             } else {
-                distance += extraBits(in, bits - 4) << 4;
+                distance += in.get(bits - 4) << 4;
                 if (lowDistanceRepeats_ > 0) {
                     --lowDistanceRepeats_;
                     distance += lastLowDistance_;
@@ -317,7 +310,8 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
                     }
                 }
             }
-            length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
+            length +=
+                (distance >= v20::longerMatchDistance) + (distance >= v20::longestMatchDistance);
             std::memmove(oldDistances_ + 1, oldDistances_, 3 * sizeof oldDistances_[0]);
             oldDistances_[0] = distance;
         } else if (symbol == endOfBlockSymbol) {
@@ -349,11 +343,10 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
             if (lengthCode < 0) {
                 return false;
             }
-            length = lengthBase[lengthCode] + 2 + extraBits(in, lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthCode] + 2 + in.get(lengthExtraBits[lengthCode]);
         } else {
             const int code = symbol - shortMatchSymbol;
-            distance =
-                v20::shortDistanceBase[code] + 1 + extraBits(in, v20::shortDistanceExtraBits[code]);
+            distance = v20::shortDistanceBase[code] + 1 + in.get(v20::shortDistanceExtraBits[code]);
             length = 2;
             std::memmove(oldDistances_ + 1, oldDistances_, 3 * sizeof oldDistances_[0]);
             oldDistances_[0] = distance;

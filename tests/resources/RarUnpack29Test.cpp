@@ -16,6 +16,7 @@
 #include "RarFixtures.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
+#include "resources/rar/Unpack20Tables.h"
 #include "support/RarBitWriter.h"
 #include "support/RarCorpus.h"
 #include "support/TestFiles.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int mainSymbols = 299;
 constexpr int distanceSymbols = 60;
 constexpr int lowSymbols = 17;
-constexpr int lengthSymbols = 28;
+constexpr int lengthSymbols = rar::v20::lengthSymbols;
 // Every code of a table has one length, so each symbol's code is its own number in that many
 // bits: main 9, distance 6, low distance and length 5, and the level code 5.
 constexpr int mainBits = 9;
@@ -34,13 +35,11 @@ constexpr int lowBits = 5;
 constexpr int lengthBits = 5;
 constexpr int levelBits = 5;
 
-constexpr uint32_t lengthBase[lengthSymbols] = {0,  1,  2,  3,   4,   5,   6,   7,  8,  10,
-                                                12, 14, 16, 20,  24,  28,  32,  40, 48, 56,
-                                                64, 80, 96, 112, 128, 160, 192, 224};
-constexpr int lengthExtra[lengthSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                            2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint32_t shortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr int shortExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+// The 2.9 method keeps the 2.0 method's length and short-distance codes.
+using rar::v20::lengthBase;
+using rar::v20::lengthExtraBits;
+using rar::v20::shortDistanceBase;
+using rar::v20::shortDistanceExtraBits;
 
 // Writes one member's packed stream and keeps the bytes it stands for.
 class Lz29Writer {
@@ -120,11 +119,11 @@ class Lz29Writer {
 
     void shortMatch(uint32_t distance) {
         int code = 7;
-        while (shortBase[code] > distance - 1) {
+        while (shortDistanceBase[code] > distance - 1) {
             --code;
         }
         bits_.put(static_cast<uint32_t>(263 + code), mainBits);
-        bits_.put(distance - 1 - shortBase[code], shortExtra[code]);
+        bits_.put(distance - 1 - shortDistanceBase[code], shortDistanceExtraBits[code]);
         remember(distance);
         copy(distance, 2);
     }
@@ -181,7 +180,7 @@ class Lz29Writer {
         } else {
             bits_.put(static_cast<uint32_t>(code), lengthBits);
         }
-        bits_.put(value - lengthBase[code], lengthExtra[code]);
+        bits_.put(value - lengthBase[code], lengthExtraBits[code]);
     }
 
     void remember(uint32_t distance) {
