@@ -14,7 +14,7 @@ import report  # noqa: E402
 
 def problems(rows, bin_dir):
     rar_possible = os.access(os.path.join(bin_dir, "embers-make-rar"), os.X_OK)
-    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared",
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
                           "corpus", "rar", "v29", "EXPECTED")
     corpus_present = os.path.exists(corpus)
     found = []

@@ -1,0 +1,107 @@
+#include "resources/ByteSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "resources/FileData.h"
+#include "resources/Paths.h"
+
+namespace {
+
+class FileSource : public ByteSource {
+  public:
+    FileSource(int handle, int64_t size) : ByteSource(size), handle_(handle) {}
+    ~FileSource() override { close(handle_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool readAt(int64_t offset, void* dest, size_t count) const override {
+        if (!holds(offset, count)) {
+            return false;
+        }
+        auto* bytes = static_cast<uint8_t*>(dest);
+        // pread may stop early (signals, very large requests); keep asking until the range is in.
+        while (count > 0) {
+            const ssize_t got = pread(handle_, bytes, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            bytes += got;
+            offset += got;
+            count -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+  private:
+    int handle_;
+};
+
+// Holds either a FileData or a vector; exactly one is set.
+class MemorySource : public ByteSource {
+  public:
+    explicit MemorySource(std::unique_ptr<FileData> file)
+        : ByteSource(file->getLength()), file_(std::move(file)), bytes_(file_->data) {}
+    explicit MemorySource(std::vector<uint8_t> vector)
+        : ByteSource(static_cast<int64_t>(vector.size())),
+          vector_(std::move(vector)),
+          bytes_(vector_.data()) {}
+
+    bool readAt(int64_t offset, void* dest, size_t count) const override {
+        if (!holds(offset, count)) {
+            return false;
+        }
+        if (count > 0) {
+            std::memcpy(dest, bytes_ + offset, count);
+        }
+        return true;
+    }
+
+    const uint8_t* view(int64_t offset, size_t count) const override {
+        return holds(offset, count) ? bytes_ + offset : nullptr;
+    }
+
+  private:
+    std::unique_ptr<FileData> file_;
+    std::vector<uint8_t> vector_;
+    const uint8_t* bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> openFileSource(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    const int handle = open(withSeparators(name, '/').c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        return nullptr;
+    }
+    // POSIX opens a directory for reading; it must never pass for a file.
+    struct stat info;
+    if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(handle);
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(handle, static_cast<int64_t>(info.st_size));
+}
+
+std::unique_ptr<ByteSource> memorySource(FileData* file) {
+    std::unique_ptr<FileData> owned(file);
+    if (!owned || !owned->isOk() || owned->getLength() < 0) {
+        return nullptr;
+    }
+    return std::make_unique<MemorySource>(std::move(owned));
+}
+
+std::unique_ptr<ByteSource> memorySource(std::vector<uint8_t> bytes) {
+    return std::make_unique<MemorySource>(std::move(bytes));
+}
