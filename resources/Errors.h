@@ -1,0 +1,27 @@
+#pragma once
+
+// Why the last failing call of this thread failed, and where the framework's messages go.
+
+// The reason the last failure on this thread left, such as "x.png: truncated in IDAT" or
+// "a.rar: SECRET.TXT is encrypted"; "" when none has failed yet. A success leaves it alone, as
+// errno is left, so read it right after the call that returned null, false or 0. The text stays
+// valid until this thread's next failure.
+const char* getLastError();
+
+// Records the reason of a failure: printf-style, conventionally "NAME: what was wrong". Each
+// thread has its own, so a failure on one thread never overwrites another's.
+void setLastError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where a message goes: the two streams the framework's messages are defined on.
+enum class LogStream { output, error };
+
+// Receives every message the framework prints, whole lines with their "\n".
+using LogSink = void (*)(LogStream stream, const char* message);
+
+// Replaces the sink; null silences the framework. defaultLogSink restores what it prints by
+// default: each message on its own stream.
+void setLogSink(LogSink sink);
+void defaultLogSink(LogStream stream, const char* message);
+
+// Formats and hands one message to the sink.
+void logMessage(LogStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
