@@ -54,6 +54,9 @@ struct PngDecode {
     png_infop endInfo = nullptr;
     ReadSource source{};
     std::string fileName;
+    // libpng's warnings, held until the end: a failed decode tells them in its reason, a
+    // successful one through the log sink.
+    std::vector<std::string> warnings;
     std::unique_ptr<Texture> texture;
     std::vector<png_bytep> rows;
 
@@ -193,19 +196,33 @@ bool decodeImage(PngDecode& decode) {
 }
 
 // libpng's fatal message, or where the data ended, becomes the reason; nothing is printed.
-void failWithLibraryMessage(png_structp png, png_const_charp message) {
-    const PngDecode* decode = static_cast<const PngDecode*>(png_get_error_ptr(png));
-    if (!decode->source.truncation.empty()) {
-        setLastError("%s: truncated %s", decode->fileName.c_str(),
-                     decode->source.truncation.c_str());
-    } else {
-        setLastError("%s: %s", decode->fileName.c_str(), message);
+void recordFailure(const PngDecode& decode, const char* message) {
+    std::string reason = decode.source.truncation.empty() ? std::string(message)
+                                                          : "truncated " + decode.source.truncation;
+    // libpng often warns of the detail before it fails in general terms ("Invalid IHDR data").
+    for (const std::string& warning : decode.warnings) {
+        reason += "; " + warning;
     }
+    setLastError("%s: %s", decode.fileName.c_str(), reason.c_str());
+}
+
+// Keeps nothing that needs destroying across the jump.
+void failWithLibraryMessage(png_structp png, png_const_charp message) {
+    recordFailure(*static_cast<const PngDecode*>(png_get_error_ptr(png)), message);
     png_longjmp(png, 1);
 }
 
-// A warning does not stop the decode, and a decode that succeeds leaves no reason.
-void ignoreWarning(png_structp, png_const_charp) {}
+void keepWarning(png_structp png, png_const_charp message) {
+    static_cast<PngDecode*>(png_get_error_ptr(png))->warnings.emplace_back(message);
+}
+
+// A decode that succeeds leaves no reason; its warnings are told as libpng's default handler
+// tells them.
+void logWarnings(const PngDecode& decode) {
+    for (const std::string& warning : decode.warnings) {
+        logMessage(LogStream::error, "libpng warning: %s\n", warning.c_str());
+    }
+}
 
 bool decodeUnderReturnPoint(PngDecode& decode) {
     if (setjmp(png_jmpbuf(decode.png)) != 0) {
@@ -237,7 +254,7 @@ Texture* PngLoader::load(FileData* file) {
     PngDecode decode;
     decode.fileName = reasonName(*file);
     decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, failWithLibraryMessage,
-                                        ignoreWarning);
+                                        keepWarning);
     if (decode.png == nullptr) {
         setLastError("%s: libpng cannot make a read record", decode.fileName.c_str());
         return nullptr;
@@ -250,5 +267,9 @@ Texture* PngLoader::load(FileData* file) {
     }
     decode.source.next = file->pointerAt(0);
     decode.source.left = static_cast<size_t>(file->getLength());
-    return decodeUnderReturnPoint(decode) ? decode.texture.release() : nullptr;
+    if (!decodeUnderReturnPoint(decode)) {
+        return nullptr;
+    }
+    logWarnings(decode);
+    return decode.texture.release();
 }

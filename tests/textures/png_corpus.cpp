@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "png_reference.h"
+#include "support/Reasons.h"
 #include "support/TestFiles.h"
 #include "textures/PngLoader.h"
 
@@ -83,8 +84,9 @@ TEST(PngCorpus, InterlacedFilesEqualTheirTwins) {
     EXPECT_GT(pairs, 0) << "no interlaced twins found";
 }
 
-// Damaged copies of a real file: each must give null, and libpng's own handler has said why.
-TEST(PngCorpus, DamagedCopiesGiveNullWithLibpngMessage) {
+// Damaged copies of a real file: each must give null, printing nothing, and the reason names the
+// file and the fault libpng or the early end of the data showed.
+TEST(PngCorpus, DamagedCopiesGiveNullWithTheirReason) {
     SKIP_WITHOUT_CORPUS();
     const std::vector<uint8_t> original = readFileBytes(pngCorpus() + "/basn2c08.png");
     ASSERT_GT(original.size(), 100u);
@@ -95,24 +97,31 @@ TEST(PngCorpus, DamagedCopiesGiveNullWithLibpngMessage) {
     struct Damage {
         const char* what;
         std::vector<uint8_t> bytes;
+        const char* reasonSays;
     };
     std::vector<Damage> damaged;
-    damaged.push_back(
-        {"cut inside the image data", {original.begin(), original.begin() + idatData + 20}});
-    damaged.push_back({"cut before IEND", {original.begin(), original.end() - 12}});
+    damaged.push_back({"cut inside the image data",
+                       {original.begin(), original.begin() + idatData + 20},
+                       "truncated in IDAT"});
+    damaged.push_back({"cut before IEND", {original.begin(), original.end() - 12}, "truncated"});
     std::vector<uint8_t> flipped = original;
     flipped[idatData + 10] ^= 0x55;
-    damaged.push_back({"image data changed under its CRC", flipped});
-    damaged.push_back({"signature only", {original.begin(), original.begin() + 8}});
+    damaged.push_back({"image data changed under its CRC", flipped, "IDAT"});
+    damaged.push_back(
+        {"signature only", {original.begin(), original.begin() + 8}, "truncated after the signature"});
 
     for (const Damage& damage : damaged) {
         SCOPED_TRACE(damage.what);
         std::unique_ptr<FileData> file = fileDataFrom(damage.bytes);
+        file->fileName = "basn2c08.png";
+        forgetReason();
         testing::internal::CaptureStderr();
         std::unique_ptr<Texture> texture(PngLoader().load(file.get()));
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(texture, nullptr);
-        EXPECT_NE(message.find("libpng error"), std::string::npos) << message;
+        EXPECT_EQ(message, "");
+        EXPECT_REASON_HAS(getLastError(), "basn2c08.png: ");
+        EXPECT_REASON_HAS(getLastError(), damage.reasonSays);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "png_reference.h"
+#include "support/Reasons.h"
 #include "textures/PngLoader.h"
 
 namespace {
@@ -67,14 +68,18 @@ struct PngFile {
 struct LoadResult {
     std::unique_ptr<Texture> texture;
     std::string messages;
+    std::string reason;
 };
 
 LoadResult loadBytes(const std::vector<uint8_t>& bytes) {
     std::unique_ptr<FileData> file = fileDataFrom(bytes);
+    file->fileName = "fixture.png";
     LoadResult result;
+    forgetReason();
     testing::internal::CaptureStderr();
     result.texture.reset(PngLoader().load(file.get()));
     result.messages = testing::internal::GetCapturedStderr();
+    result.reason = getLastError();
     return result;
 }
 
@@ -173,7 +178,7 @@ TEST(PngFixtures, TopRowIsStoredLast) {
     EXPECT_EQ(loaded.texture->getData()[0], 22);
 }
 
-// Data that is not a PNG never reaches libpng, so libpng says nothing.
+// Data that is not a PNG never reaches libpng, so libpng says nothing; the reason says why.
 TEST(PngFixtures, WithoutTheSignatureGivesNullSilently) {
     const std::vector<std::vector<uint8_t>> cases = {
         {}, {0xFF, 0xD8, 0xFF, 0xE0}, {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}};
@@ -181,38 +186,40 @@ TEST(PngFixtures, WithoutTheSignatureGivesNullSilently) {
         LoadResult loaded = loadBytes(bytes);
         EXPECT_EQ(loaded.texture, nullptr);
         EXPECT_EQ(loaded.messages, "");
+        EXPECT_REASON_HAS(loaded.reason, "fixture.png: ");
+        EXPECT_REASON_HAS(loaded.reason, ("signature"));
     }
 }
 
-// Headers libpng refuses, or sizes no texture may hold: null, with libpng's own message where
-// libpng found the fault.
+// Headers libpng refuses, or sizes no texture may hold: null, and libpng's own message, where
+// libpng found the fault, becomes the reason instead of being printed.
 TEST(PngFixtures, RefusedHeadersGiveNull) {
     struct Case {
         const char* what;
         PngFile png;
-        bool libpngSpeaks;
+        const char* reasonSays;
     };
     const Case cases[] = {
-        {"zero width", {0, 1, 8, 0, {{}}, {}, {}}, true},
-        {"bit depth 3", {1, 1, 3, 0, {{0}}, {}, {}}, true},
-        {"colour type 5", {1, 1, 8, 5, {{0, 0}}, {}, {}}, true},
-        {"palette without PLTE", {1, 1, 8, 3, {{0}}, {}, {}}, true},
+        {"zero width", {0, 1, 8, 0, {{}}, {}, {}}, "width"},
+        {"bit depth 3", {1, 1, 3, 0, {{0}}, {}, {}}, "bit depth"},
+        {"colour type 5", {1, 1, 8, 5, {{0, 0}}, {}, {}}, "color type"},
+        {"palette without PLTE", {1, 1, 8, 3, {{0}}, {}, {}}, "PLTE"},
         // Within libpng's own limits, beyond what a texture may hold.
-        {"30000 x 30000 RGBA", {30000, 30000, 8, 6, {{1, 2, 3, 4}}, {}, {}}, false},
+        {"30000 x 30000 RGBA", {30000, 30000, 8, 6, {{1, 2, 3, 4}}, {}, {}}, "30000 x 30000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoadResult loaded = loadBytes(c.png.bytes());
         EXPECT_EQ(loaded.texture, nullptr);
-        if (c.libpngSpeaks) {
-            EXPECT_NE(loaded.messages.find("libpng error"), std::string::npos) << loaded.messages;
-        }
+        EXPECT_EQ(loaded.messages, "");
+        EXPECT_REASON_HAS(loaded.reason, "fixture.png: ");
+        EXPECT_REASON_HAS(loaded.reason, (c.reasonSays));
     }
 }
 
 // Every prefix of a small file: null, except the whole file. However little is missing, the read
-// callback refuses to supply it, so libpng reports the early end, not a damaged chunk; only the
-// empty file, which has no signature, never reaches libpng.
+// callback refuses to supply it, so the reason is the early end, not a damaged chunk; only the
+// empty file, which has no signature, never reaches libpng. Nothing is printed.
 TEST(PngFixtures, EveryPrefixGivesNull) {
     PngFile png{4, 3, 8, 6, {}, {}, {}};
     for (int y = 0; y < 3; ++y) {
@@ -223,7 +230,8 @@ TEST(PngFixtures, EveryPrefixGivesNull) {
         SCOPED_TRACE(length);
         LoadResult loaded = loadBytes({bytes.begin(), bytes.begin() + length});
         EXPECT_EQ(loaded.texture, nullptr);
-        EXPECT_EQ(loaded.messages, length == 0 ? "" : "libpng error: Read error\n");
+        EXPECT_EQ(loaded.messages, "");
+        EXPECT_REASON_HAS(loaded.reason, (length == 0 ? "bad signature" : "truncated"));
     }
     EXPECT_NE(loadBytes(bytes).texture, nullptr);
 }
