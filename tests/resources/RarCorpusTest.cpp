@@ -22,21 +22,14 @@ struct CorpusArchive {
 
 namespace {
 
-// Every archive of both folders; one empty stand-in when the corpus is absent, so the test can say
-// it skipped.
+// Every archive of both folders.
 std::vector<CorpusArchive> corpusArchives() {
     std::vector<CorpusArchive> archives;
     for (const char* subfolder : {"", "v29"}) {
         const std::string folder = rarCorpusDir(subfolder);
-        if (folder.empty()) {
-            continue;
-        }
         for (const std::string& archive : rarArchivesOf(readRarExpectations(folder))) {
             archives.push_back({folder, archive});
         }
-    }
-    if (archives.empty()) {
-        archives.push_back({"", ""});
     }
     return archives;
 }
@@ -49,7 +42,7 @@ std::string testName(const testing::TestParamInfo<CorpusArchive>& info) {
             c = '_';
         }
     }
-    return name.empty() ? "absent" : name;
+    return name;
 }
 
 // The packing method the listing gives for the member, or 0 when it is not listed.
@@ -81,9 +74,6 @@ class RarCorpus : public testing::TestWithParam<CorpusArchive> {};
 
 TEST_P(RarCorpus, EveryLineHolds) {
     const CorpusArchive& param = GetParam();
-    if (param.folder.empty()) {
-        GTEST_SKIP() << "no RAR corpus beside the checkout";
-    }
     const std::string path = param.folder + "/" + param.archive;
     std::vector<RarExpectation> lines;
     for (const RarExpectation& e : readRarExpectations(param.folder)) {

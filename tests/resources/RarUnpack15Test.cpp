@@ -101,9 +101,6 @@ Decoded decodeMember(rar::Unpack15& decoder, rar::Window& window,
 class RarUnpack15Test : public testing::Test {
   protected:
     void SetUp() override {
-        if (corpusDir().empty()) {
-            GTEST_SKIP() << "the test corpus is not beside this checkout";
-        }
         members = membersOf(corpusDir() + "/rar/BoatModernEnglish-regular-unpack15-dos.rar");
         ASSERT_EQ(members.size(), 2u);
         ASSERT_EQ(members[0].name, "BOATMO~1.WAV");

@@ -20,10 +20,9 @@ struct RarExpectation {
     std::string member;
 };
 
-// The folder of the archives, "" when the corpus is absent.
+// The folder of the archives.
 inline std::string rarCorpusDir(const std::string& subfolder = "") {
-    const std::string corpus = corpusDir();
-    return corpus.empty() ? "" : corpus + "/rar" + (subfolder.empty() ? "" : "/" + subfolder);
+    return corpusDir() + "/rar" + (subfolder.empty() ? "" : "/" + subfolder);
 }
 
 // Every line of the folder's EXPECTED; fields are parted by two spaces, names hold single ones.

@@ -10,8 +10,7 @@
 #include <iterator>
 
 std::string corpusDir() {
-    struct stat info;
-    return stat(EMBERS_CORPUS_DIR, &info) == 0 ? EMBERS_CORPUS_DIR : "";
+    return EMBERS_CORPUS_DIR;
 }
 
 std::string sourceDir() {

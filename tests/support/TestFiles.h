@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-// Where the test corpus of real files lives, or "" when this checkout has none beside it. Tests
-// that need it call GTEST_SKIP() with a message when it is absent.
+// Where the test corpus of real files lives: tests/data/corpus, part of the tree.
 std::string corpusDir();
 
 // The project's source tree and the folder the project's programs are built into.

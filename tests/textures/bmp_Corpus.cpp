@@ -62,9 +62,6 @@ std::set<std::string> filesIn(const std::string& dir) {
 class BmpCorpus : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (corpusDir().empty()) {
-            GTEST_SKIP() << "no test corpus beside this checkout";
-        }
     }
     std::string good(const std::string& name) { return corpusDir() + "/images/bmp/g/" + name; }
     BmpLoader loader;

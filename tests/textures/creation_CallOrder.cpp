@@ -239,27 +239,28 @@ const std::vector<Scenario>& scenarios() {
     return all;
 }
 
-// Runs only as the traced child of CreationCallOrder, which names the scenario in the environment.
-// glFinish brackets the function's calls so that the trace shows where they start and end.
+// As the traced child of CreationCallOrder, which names the scenario in the environment, runs that
+// one function, with glFinish bracketing its calls so that the trace shows where they start and
+// end. Run by itself it runs every scenario, each of which must give the result its trace expects.
 TEST(TracedCreationScenario, RunsTheNamedFunction) {
     const char* wanted = std::getenv(kScenarioVariable);
-    if (wanted == nullptr) {
-        GTEST_SKIP() << "runs only inside the trace that CreationCallOrder takes";
-    }
+    makeGlTestContext();
+    bool ran = false;
     for (const Scenario& scenario : scenarios()) {
-        if (scenario.name == std::string(wanted)) {
-            makeGlTestContext();
-            TempDir dir;
-            testing::internal::CaptureStderr();
-            glFinish();
-            const GLuint name = scenario.create(dir);
-            glFinish();
-            testing::internal::GetCapturedStderr();
-            EXPECT_EQ(name != 0, scenario.succeeds);
-            return;
+        if (wanted != nullptr && scenario.name != std::string(wanted)) {
+            continue;
         }
+        SCOPED_TRACE(scenario.name);
+        ran = true;
+        TempDir dir;
+        testing::internal::CaptureStderr();
+        glFinish();
+        const GLuint name = scenario.create(dir);
+        glFinish();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(name != 0, scenario.succeeds);
     }
-    FAIL() << "no scenario " << wanted;
+    EXPECT_TRUE(ran) << "no scenario " << wanted;
 }
 
 std::string quoted(const std::string& text) {

@@ -27,15 +27,9 @@ uint32_t headerField(const std::vector<uint8_t>& file, size_t offset) {
            (uint32_t(file[offset + 3]) << 24);
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                     \
-    if (corpusDir().empty()) {                                                    \
-        GTEST_SKIP() << "no test corpus beside this checkout (../shared/corpus)"; \
-    }
-
 // Each of these files holds exactly its top level after the header, and says so in its linear
 // size; the loader must keep those blocks untouched and the stored level count as it is.
 TEST(DdsCorpus, CompressedFilesKeepTheirBlocksAndLevelCount) {
-    SKIP_WITHOUT_CORPUS();
     struct Case {
         const char* name;
         GLenum format;
@@ -65,7 +59,6 @@ TEST(DdsCorpus, CompressedFilesKeepTheirBlocksAndLevelCount) {
 
 // 32-bit BGRA with the alpha bit: four components, rows in file order (row 0 the first stored).
 TEST(DdsCorpus, UncompressedFileMatchesPillow) {
-    SKIP_WITHOUT_CORPUS();
     const std::string name = "uncompressed_rgb.dds";
     ReferenceImage reference = pillowDecode(ddsCorpus() + "/" + name, "RGBA");
     ASSERT_TRUE(reference.ok) << reference.error;
@@ -80,7 +73,6 @@ TEST(DdsCorpus, UncompressedFileMatchesPillow) {
 // Pillow does not open 5-5-5 files, but its raw unpacker for that layout scales each field by
 // 255 / 31 as the 16-bit decoder must.
 TEST(DdsCorpus, FifteenBitFileMatchesPillowsUnpacker) {
-    SKIP_WITHOUT_CORPUS();
     const std::string path = ddsCorpus() + "/bgr15.dds";
     std::unique_ptr<Texture> texture = loadDds("bgr15.dds");
     ASSERT_NE(texture, nullptr);
@@ -94,7 +86,6 @@ TEST(DdsCorpus, FifteenBitFileMatchesPillowsUnpacker) {
 
 // A 24-bit header over one byte per pixel of data: the rows the file cannot fill are zero.
 TEST(DdsCorpus, ShortTwentyFourBitFileIsCompletedWithZeros) {
-    SKIP_WITHOUT_CORPUS();
     const std::vector<uint8_t> file = readFileBytes(ddsCorpus() + "/unsupported_bitcount.dds");
     std::unique_ptr<Texture> texture = loadDds("unsupported_bitcount.dds");
     ASSERT_NE(texture, nullptr);
@@ -113,7 +104,6 @@ TEST(DdsCorpus, ShortTwentyFourBitFileIsCompletedWithZeros) {
 // Formats the loader does not read: a DX10 extended header, no FourCC at all, and an 8-bit file
 // whose masks name no single byte channel (0xFF000000).
 TEST(DdsCorpus, UnreadableFormatsGiveNull) {
-    SKIP_WITHOUT_CORPUS();
     for (const char* name :
          {"argb-32bpp_MipMaps-1.dds", "unimplemented_pixel_format.dds", "uncompressed_l.dds"}) {
         SCOPED_TRACE(name);

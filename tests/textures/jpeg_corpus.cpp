@@ -54,15 +54,9 @@ LoadResult loadJpeg(const std::string& path) {
     return result;
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                     \
-    if (corpusDir().empty()) {                                                    \
-        GTEST_SKIP() << "no test corpus beside this checkout (../shared/corpus)"; \
-    }
-
 // Same library, same default decompression parameters: the pixels must be identical, grey files
 // widened to equal R, G and B, and the loader's rows bottom first.
 TEST(JpegCorpus, EveryColourAndGreyFileEqualsDjpeg) {
-    SKIP_WITHOUT_CORPUS();
     std::vector<std::string> names = corpusJpegNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
@@ -83,7 +77,6 @@ TEST(JpegCorpus, EveryColourAndGreyFileEqualsDjpeg) {
 }
 
 TEST(JpegCorpus, CmykFileGivesNullSilently) {
-    SKIP_WITHOUT_CORPUS();
     for (const char* name : kCmykFiles) {
         SCOPED_TRACE(name);
         LoadResult loaded = loadJpeg(jpegCorpus() + "/" + name);
@@ -96,7 +89,6 @@ TEST(JpegCorpus, CmykFileGivesNullSilently) {
 // delivers every scanline of the size the frame header declares (Pillow reads that size without
 // libjpeg). The pixels themselves are compared with djpeg above.
 TEST(JpegCorpus, TruncatedFileGivesTextureOfDeclaredSize) {
-    SKIP_WITHOUT_CORPUS();
     const std::string path = jpegCorpus() + "/truncated_jpeg.jpg";
     ReferenceImage declared = pillowDecode(path, "size");
     ASSERT_TRUE(declared.ok) << declared.error;
@@ -108,7 +100,6 @@ TEST(JpegCorpus, TruncatedFileGivesTextureOfDeclaredSize) {
 
 // Through the registry: both extensions, in any case, reach a JPEG loader.
 TEST(JpegCorpus, JpgAndJpegNamesLoadThroughTheRegistry) {
-    SKIP_WITHOUT_CORPUS();
     const std::vector<uint8_t> bytes = readFileBytes(jpegCorpus() + "/hopper.jpg");
     ReferenceImage reference = djpegDecode(jpegCorpus() + "/hopper.jpg");
     ASSERT_TRUE(reference.ok) << reference.error;

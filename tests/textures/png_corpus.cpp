@@ -37,16 +37,10 @@ std::unique_ptr<Texture> loadPng(const std::string& path) {
     return std::unique_ptr<Texture>(PngLoader().load(&file));
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                     \
-    if (corpusDir().empty()) {                                                    \
-        GTEST_SKIP() << "no test corpus beside this checkout (../shared/corpus)"; \
-    }
-
 // Every file of the suite, whatever its depth: Pillow's samples (reduced to their high byte where
 // the file has 16 bits, widened where it has fewer than 8) with the loader's component count,
 // and the loader's rows bottom first.
 TEST(PngCorpus, EveryFileMatchesPillow) {
-    SKIP_WITHOUT_CORPUS();
     std::vector<std::string> names = corpusPngNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
@@ -64,7 +58,6 @@ TEST(PngCorpus, EveryFileMatchesPillow) {
 }
 
 TEST(PngCorpus, InterlacedFilesEqualTheirTwins) {
-    SKIP_WITHOUT_CORPUS();
     int pairs = 0;
     const std::vector<std::string> names = corpusPngNames();
     for (const std::string& name : names) {
@@ -87,7 +80,6 @@ TEST(PngCorpus, InterlacedFilesEqualTheirTwins) {
 // Damaged copies of a real file: each must give null, printing nothing, and the reason names the
 // file and the fault libpng or the early end of the data showed.
 TEST(PngCorpus, DamagedCopiesGiveNullWithTheirReason) {
-    SKIP_WITHOUT_CORPUS();
     const std::vector<uint8_t> original = readFileBytes(pngCorpus() + "/basn2c08.png");
     ASSERT_GT(original.size(), 100u);
     auto idat = std::search(original.begin(), original.end(), "IDAT", "IDAT" + 4);

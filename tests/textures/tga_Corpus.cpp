@@ -34,9 +34,6 @@ std::vector<std::string> tgaFiles(const std::string& dir) {
 // so 5-bit widening is covered by the fixtures only. A texture of 3 components is compared with
 // Pillow's RGB conversion (alpha dropped), one of 4 with its RGBA conversion.
 TEST(TgaCorpus, EveryFileMatchesPillow) {
-    if (corpusDir().empty()) {
-        GTEST_SKIP() << "no test corpus beside this checkout";
-    }
     const std::string dir = corpusDir() + "/images/tga/";
     const std::vector<std::string> names = tgaFiles(dir);
     ASSERT_FALSE(names.empty());

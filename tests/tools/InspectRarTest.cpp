@@ -35,9 +35,6 @@ std::string lsarNames(const std::string& archive) {
 TEST(InspectRar, CatGivesTheCorpusBytes) {
     for (const char* subfolder : {"", "v29"}) {
         const std::string folder = rarCorpusDir(subfolder);
-        if (folder.empty()) {
-            GTEST_SKIP() << "no RAR corpus beside the checkout";
-        }
         TempDir dir;
         const std::string out = dir.file("out");
         for (const RarExpectation& e : readRarExpectations(folder)) {
@@ -64,9 +61,6 @@ TEST(InspectRar, CatGivesTheCorpusBytes) {
 TEST(InspectRar, ListGivesTheNamesLsarGives) {
     for (const char* subfolder : {"", "v29"}) {
         const std::string folder = rarCorpusDir(subfolder);
-        if (folder.empty()) {
-            GTEST_SKIP() << "no RAR corpus beside the checkout";
-        }
         const std::vector<RarExpectation> lines = readRarExpectations(folder);
         for (const std::string& name : rarArchivesOf(lines)) {
             SCOPED_TRACE(name);

@@ -42,9 +42,6 @@ TEST(InspectImage, PrintsTheSummaryAndWritesThePixelsAsStored) {
 }
 
 TEST(InspectImage, RawOfACompressedImageIsItsStoredBlocks) {
-    if (corpusDir().empty()) {
-        GTEST_SKIP() << "no test corpus beside this checkout";
-    }
     TempDir dir;
     const std::string file = corpusDir() + "/images/dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds";
     const CommandResult result = runCommand(inspectImage(file + " --raw " + dir.file("out.raw")));

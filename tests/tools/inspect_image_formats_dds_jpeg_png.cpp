@@ -29,13 +29,7 @@ std::vector<uint8_t> djpegBottomFirst(const std::string& file, int width, int he
     return rows;
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                     \
-    if (corpusDir().empty()) {                                                    \
-        GTEST_SKIP() << "no test corpus beside this checkout (../shared/corpus)"; \
-    }
-
 TEST(InspectImageFormats, JpegSummaryAndPixelsMatchDjpeg) {
-    SKIP_WITHOUT_CORPUS();
     TempDir dir;
     const std::string file = images() + "/jpeg/hopper.jpg";
     CommandResult run = inspectImage(file, dir.file("out.raw"));
@@ -45,7 +39,6 @@ TEST(InspectImageFormats, JpegSummaryAndPixelsMatchDjpeg) {
 }
 
 TEST(InspectImageFormats, DxtSummaryAndBlocksMatchTheFile) {
-    SKIP_WITHOUT_CORPUS();
     TempDir dir;
     const std::string file = images() + "/dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds";
     CommandResult run = inspectImage(file, dir.file("out.raw"));
@@ -57,7 +50,6 @@ TEST(InspectImageFormats, DxtSummaryAndBlocksMatchTheFile) {
 }
 
 TEST(InspectImageFormats, PngSummaryAndPixelsMatchPillow) {
-    SKIP_WITHOUT_CORPUS();
     TempDir dir;
     const std::string file = images() + "/png/basn6a08.png";
     CommandResult run = inspectImage(file, dir.file("out.raw"));
@@ -75,7 +67,6 @@ TEST(InspectImageFormats, PngSummaryAndPixelsMatchPillow) {
 }
 
 TEST(InspectImageFormats, RefusedFilesReportNoLoader) {
-    SKIP_WITHOUT_CORPUS();
     TempDir dir;
     for (const char* name : {"jpeg/pil_sample_cmyk.jpg", "dds/argb-32bpp_MipMaps-1.dds"}) {
         SCOPED_TRACE(name);
