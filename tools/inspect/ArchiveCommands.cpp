@@ -1,10 +1,10 @@
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "resources/ByteSource.h"
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
 #include "resources/PlatformFile.h"
@@ -14,26 +14,6 @@
 #include "tools/inspect/Commands.h"
 
 namespace {
-
-// Standard output carries only the listing or the member's bytes; the lines the sources print on
-// being added go to standard error while this is alive.
-class StdoutToStderr {
-  public:
-    StdoutToStderr() : saved_(dup(STDOUT_FILENO)) {
-        fflush(stdout);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StdoutToStderr() {
-        fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-    StdoutToStderr(const StdoutToStderr&) = delete;
-    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
-
-  private:
-    int saved_;
-};
 
 int listUsage() {
     fprintf(stderr, "usage: embers-inspect list ARCHIVE\n");
@@ -54,18 +34,32 @@ bool addSource(const char* option, const char* path) {
     if (strcmp(option, "--folder") == 0) {
         return addFolderSource(path);
     }
+    const ReasonCheckpoint beforeAdding;
     if (strcmp(option, "--zip") == 0) {
         if (!addZipSource(path)) {
-            fprintf(stderr, "embers-inspect: cannot use zip archive %s\n", path);
+            printFailure(beforeAdding, std::string("cannot use zip archive ") + path);
             return false;
         }
         return true;
     }
     if (!addRarSource(path)) {
-        fprintf(stderr, "embers-inspect: cannot use rar archive %s\n", path);
+        printFailure(beforeAdding, std::string("cannot use rar archive ") + path);
         return false;
     }
     return true;
+}
+
+// What cat looked in, in the order loadResource asks: the disk, then each source up to the first
+// folder, which answers every name.
+std::string placesLookedIn(int sourceArguments, char** argv) {
+    std::string places = "the disk";
+    for (int i = 0; i < sourceArguments; i += 2) {
+        places += std::string(", ") + (argv[i] + 2) + " " + argv[i + 1];
+        if (strcmp(argv[i], "--folder") == 0) {
+            break;
+        }
+    }
+    return places;
 }
 
 // RAR archives are told by the marker they start with; anything else is read as ZIP.
@@ -82,10 +76,26 @@ bool startsWithRarMarker(const char* path) {
     return isRar;
 }
 
+// A ZIP archive ends in its end record, followed by at most a comment of 65535 bytes. A file
+// without one passes for an archive with no members; list tells it apart.
+bool holdsZipEndRecord(const char* path) {
+    static const uint8_t signature[4] = {0x50, 0x4B, 0x05, 0x06};
+    const std::unique_ptr<ByteSource> file = openFileSource(path);
+    if (file == nullptr) {
+        return false;
+    }
+    const int64_t tailSize = std::min<int64_t>(file->size(), 22 + 65535);
+    std::string tail(static_cast<size_t>(tailSize), '\0');
+    return file->readAt(file->size() - tailSize, tail.data(), tail.size()) &&
+           tail.find(reinterpret_cast<const char*>(signature), 0, sizeof signature) !=
+               std::string::npos;
+}
+
 int listRar(const char* path) {
+    const ReasonCheckpoint beforeReading;
     const RarFileSystem rar(path);
     if (!rar.isOk()) {
-        fprintf(stderr, "embers-inspect: cannot read rar archive %s\n", path);
+        printFailure(beforeReading, std::string("cannot read rar archive ") + path);
         return 1;
     }
     for (const RarEntry& entry : rar.entries) {
@@ -108,13 +118,15 @@ int inspectList(int argc, char** argv) {
     if (startsWithRarMarker(argv[0])) {
         return listRar(argv[0]);
     }
-    std::unique_ptr<ZipFileSystem> zip;
-    {
-        StdoutToStderr quiet;
-        zip = std::make_unique<ZipFileSystem>(argv[0]);
-    }
+    const ReasonCheckpoint beforeReading;
+    const auto zip = std::make_unique<ZipFileSystem>(argv[0]);
     if (!zip->isOk()) {
-        fprintf(stderr, "embers-inspect: cannot read zip archive %s\n", argv[0]);
+        printFailure(beforeReading, std::string("cannot read zip archive ") + argv[0]);
+        return 1;
+    }
+    if (!holdsZipEndRecord(argv[0])) {
+        fprintf(stderr, "embers-inspect: %s: neither a ZIP archive (no end record) nor a RAR "
+                "archive\n", argv[0]);
         return 1;
     }
     for (const ZipEntry& entry : zip->entries) {
@@ -125,20 +137,20 @@ int inspectList(int argc, char** argv) {
 
 int inspectCat(int argc, char** argv) {
     int i = 0;
-    {
-        StdoutToStderr quiet;
-        for (; i + 1 < argc && isSourceOption(argv[i]); i += 2) {
-            if (!addSource(argv[i], argv[i + 1])) {
-                return 1;
-            }
+    for (; i + 1 < argc && isSourceOption(argv[i]); i += 2) {
+        if (!addSource(argv[i], argv[i + 1])) {
+            return 1;
         }
     }
     if (i != argc - 1 || isSourceOption(argv[i])) {
         return catUsage();
     }
+    const ReasonCheckpoint beforeLoading;
     std::unique_ptr<FileData> file(loadResource(argv[i]));
     if (file == nullptr || !file->isOk()) {
-        fprintf(stderr, "embers-inspect: cannot load %s\n", argv[i]);
+        printFailure(beforeLoading, std::string("cannot load ") + argv[i]);
+        fprintf(stderr, "embers-inspect: looked for %s in %s\n", argv[i],
+                placesLookedIn(i, argv).c_str());
         return 1;
     }
     if (file->getLength() > 0 && fwrite(file->data, 1, static_cast<size_t>(file->getLength()),

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
 int imageUsage() {
-    fprintf(stderr, "usage: embers-inspect image FILE [--raw OUT]\n");
+    fprintf(stderr, "usage: embers-inspect image FILE [--raw OUT] [--long]\n");
     return 2;
 }
 
@@ -41,15 +42,33 @@ bool writeRaw(const Texture& texture, const char* path) {
     return fclose(out) == 0 && written;
 }
 
-void printSummary(const Texture& texture) {
-    char format[16];
+struct FormatText {
+    char text[16];
+};
+
+FormatText formatText(const Texture& texture) {
+    FormatText format;
     if (texture.getFormat() < 0) {
-        snprintf(format, sizeof format, "%d", texture.getFormat());
+        snprintf(format.text, sizeof format.text, "%d", texture.getFormat());
     } else {
-        snprintf(format, sizeof format, "0x%04X", static_cast<unsigned>(texture.getFormat()));
+        snprintf(format.text, sizeof format.text, "0x%04X",
+                 static_cast<unsigned>(texture.getFormat()));
     }
+    return format;
+}
+
+// One line that scripts read: width height components format levels storage.
+void printSummary(const Texture& texture) {
     printf("%d %d %d %s %d %s\n", texture.getWidth(), texture.getHeight(),
-           texture.getNumComponents(), format, texture.getNumLevels(),
+           texture.getNumComponents(), formatText(texture).text, texture.getNumLevels(),
+           texture.isCompressed() ? "compressed" : "plain");
+}
+
+// The same fields, one named field a line, for people.
+void printLongSummary(const Texture& texture) {
+    printf("width: %d\nheight: %d\ncomponents: %d\nformat: %s\nlevels: %d\nstorage: %s\n",
+           texture.getWidth(), texture.getHeight(), texture.getNumComponents(),
+           formatText(texture).text, texture.getNumLevels(),
            texture.isCompressed() ? "compressed" : "plain");
 }
 
@@ -58,9 +77,12 @@ void printSummary(const Texture& texture) {
 int inspectImage(int argc, char** argv) {
     const char* file = nullptr;
     const char* rawPath = nullptr;
+    bool longForm = false;
     for (int i = 0; i < argc; i++) {
         if (strcmp(argv[i], "--raw") == 0 && i + 1 < argc && rawPath == nullptr) {
             rawPath = argv[++i];
+        } else if (strcmp(argv[i], "--long") == 0 && !longForm) {
+            longForm = true;
         } else if (argv[i][0] != '-' && file == nullptr) {
             file = argv[i];
         } else {
@@ -70,11 +92,17 @@ int inspectImage(int argc, char** argv) {
     if (file == nullptr) {
         return imageUsage();
     }
+    const ReasonCheckpoint beforeLoading;
     std::unique_ptr<Texture> texture(loadTextureImage(file));
     if (texture == nullptr) {
+        printFailure(beforeLoading, std::string("cannot load ") + file);
         return 1;
     }
-    printSummary(*texture);
+    if (longForm) {
+        printLongSummary(*texture);
+    } else {
+        printSummary(*texture);
+    }
     if (rawPath != nullptr && !writeRaw(*texture, rawPath)) {
         fprintf(stderr, "embers-inspect: cannot write %s\n", rawPath);
         return 1;
