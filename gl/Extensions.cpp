@@ -130,16 +130,19 @@ void printGlInfo() {
     const char* renderer = glString(GL_RENDERER);
     const char* version = glString(GL_VERSION);
     logMessage(LogStream::output, "Graphics card and driver information:\n");
-    logMessage(LogStream::output, "Vendor:   %s\nRenderer: %s\nVersion:  %s\n", vendor, renderer, version);
+    logMessage(LogStream::output, "Vendor:   %s\nRenderer: %s\nVersion:  %s\n", vendor, renderer,
+               version);
     if (hasGlExtension("GL_ARB_multitexture")) {
         GLint units = 0;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-        logMessage(LogStream::output, "ARB_multitexture supported.\nMax texture units %d.\n", units);
+        logMessage(LogStream::output, "ARB_multitexture supported.\nMax texture units %d.\n",
+                   units);
     }
     if (hasGlExtension("GL_NV_register_combiners")) {
         GLint combiners = 0;
         glGetIntegerv(GL_MAX_GENERAL_COMBINERS_NV, &combiners);
-        logMessage(LogStream::output, "NV_register_combiners supported.\nMax general combiners %d.\n", combiners);
+        logMessage(LogStream::output,
+                   "NV_register_combiners supported.\nMax general combiners %d.\n", combiners);
     }
     if (hasGlExtension("GL_ARB_vertex_buffer_object")) {
         logMessage(LogStream::output, "VBO supported.\n");

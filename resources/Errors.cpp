@@ -1,8 +1,8 @@
 #include "resources/Errors.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -115,6 +115,12 @@ void decodeRows(const FileData& file, const BmpHeader& header, const BmpPalette&
 
 Texture* BmpLoader::load(FileData* file) {
     const std::string name = reasonName(*file);
+    const uint8_t* start = file->pointerAt(0);
+    // Said first: a short file that is no bitmap at all is better told so than called truncated.
+    if (start == nullptr || file->getLength() < 2 || start[0] != 'B' || start[1] != 'M') {
+        setLastError("%s: not a BMP file (bad signature)", name.c_str());
+        return nullptr;
+    }
     BmpHeader header{};
     if (!readBmpHeader(*file, &header)) {
         setLastError("%s: truncated: %d bytes cannot hold the BMP headers", name.c_str(),

@@ -167,8 +167,7 @@ bool isHeightImage(const Texture* image, const char* fileName) {
     }
     const int components = image->getNumComponents();
     if (components != 1 && components != 3 && components != 4) {
-        setLastError("%s: an image of %d components cannot be a height map", fileName,
-                     components);
+        setLastError("%s: an image of %d components cannot be a height map", fileName, components);
         return false;
     }
     return true;

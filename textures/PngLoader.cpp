@@ -253,8 +253,8 @@ Texture* PngLoader::load(FileData* file) {
     }
     PngDecode decode;
     decode.fileName = reasonName(*file);
-    decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, failWithLibraryMessage,
-                                        keepWarning);
+    decode.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, failWithLibraryMessage, keepWarning);
     if (decode.png == nullptr) {
         setLastError("%s: libpng cannot make a read record", decode.fileName.c_str());
         return nullptr;

@@ -13,8 +13,8 @@
 
 #include <cstring>
 #include <map>
-#include <typeinfo>
 #include <string>
+#include <typeinfo>
 
 namespace {
 

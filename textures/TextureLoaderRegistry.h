@@ -4,8 +4,8 @@ class Texture;
 class TextureLoader;
 
 // Makes extension -> loader the registry's entry and gives true, or gives false with a reason (the
-// loader stays the caller's) when the extension is 128 characters or longer or already has a loader. The
-// extension is matched without its dot and without regard to ASCII case.
+// loader stays the caller's) when the extension is 128 characters or longer or already has a
+// loader. The extension is matched without its dot and without regard to ASCII case.
 bool registerTextureLoader(const char* extension, TextureLoader* loader);
 
 // Registers the framework's own loaders on its first call; later calls do nothing. A loader that an

@@ -7,9 +7,9 @@
 #include "resources/Errors.h"
 
 // A reason is checked for its key words, never as a whole sentence.
-#define EXPECT_REASON_HAS(reason, words)                                          \
-    EXPECT_NE(std::string(reason).find(words), std::string::npos) << "reason: \"" \
-                                                                  << (reason) << "\""
+#define EXPECT_REASON_HAS(reason, words)                          \
+    EXPECT_NE(std::string(reason).find(words), std::string::npos) \
+        << "reason: \"" << (reason) << "\""
 
 // Starts this thread's reason afresh, so a check after a call sees only what the call left.
 inline void forgetReason() {

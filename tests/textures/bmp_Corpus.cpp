@@ -61,8 +61,6 @@ std::set<std::string> filesIn(const std::string& dir) {
 
 class BmpCorpus : public ::testing::Test {
   protected:
-    void SetUp() override {
-    }
     std::string good(const std::string& name) { return corpusDir() + "/images/bmp/g/" + name; }
     BmpLoader loader;
 };

@@ -99,8 +99,9 @@ TEST(PngCorpus, DamagedCopiesGiveNullWithTheirReason) {
     std::vector<uint8_t> flipped = original;
     flipped[idatData + 10] ^= 0x55;
     damaged.push_back({"image data changed under its CRC", flipped, "IDAT"});
-    damaged.push_back(
-        {"signature only", {original.begin(), original.begin() + 8}, "truncated after the signature"});
+    damaged.push_back({"signature only",
+                       {original.begin(), original.begin() + 8},
+                       "truncated after the signature"});
 
     for (const Damage& damage : damaged) {
         SCOPED_TRACE(damage.what);

@@ -13,6 +13,19 @@ std::string inspect(const std::string& arguments) {
     return binDir() + "/embers-inspect " + arguments;
 }
 
+bool everyLineStartsWith(const std::string& text, const std::string& prefix) {
+    if (text.empty()) {
+        return false;
+    }
+    for (size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+        if (text.compare(start, prefix.size(), prefix) != 0 ||
+            text.find('\n', start) == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // An archive of mixed-case names, stored and deflated members, a directory and an empty member.
 void makeArchive(const TempDir& dir) {
     writeFileText(dir.file("make.py"), R"(
@@ -117,7 +130,35 @@ TEST(InspectArchive, Failures) {
         CommandResult result = runCommand(inspect(c.arguments + " 2>/dev/null"));
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.output, "") << "nothing on standard output when failing";
+        if (c.status == 1) {
+            const CommandResult errors = runCommand(inspect(c.arguments + " 2>&1 >/dev/null"));
+            EXPECT_TRUE(everyLineStartsWith(errors.output, "embers-inspect: ")) << errors.output;
+        }
     }
     CommandResult rar = runCommand(inspect("cat --rar x.rar name 2>&1"));
-    EXPECT_EQ(rar.output, "embers-inspect: cannot use rar archive x.rar\n");
+    EXPECT_EQ(rar.output.rfind("embers-inspect: ", 0), 0u) << rar.output;
+    EXPECT_NE(rar.output.find("x.rar"), std::string::npos) << rar.output;
+    EXPECT_EQ(rar.output.find('\n'), rar.output.size() - 1) << "one line: " << rar.output;
+}
+
+// cat names every place it looked in and why each gave nothing: the disk, the archive that lacks
+// the member, and a folder that is not there at all.
+TEST(InspectArchive, CatSaysWhereItLookedAndWhyNothingCame) {
+    TempDir dir;
+    makeArchive(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string zip = dir.file("a.zip");
+    const std::string folder = dir.file("no-such-folder");
+    const CommandResult result = runCommand(
+        inspect("cat --zip " + zip + " --folder " + folder + " missing.txt 2>&1 >/dev/null"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(everyLineStartsWith(result.output, "embers-inspect: ")) << result.output;
+    EXPECT_NE(result.output.find(folder + ": no such folder"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("the disk, zip " + zip + ", folder " + folder), std::string::npos)
+        << result.output;
+
+    const CommandResult nowhere =
+        runCommand(inspect("cat " + dir.file("nothing-on-disk") + " 2>&1 >/dev/null"));
+    EXPECT_NE(nowhere.output.find("nothing-on-disk: no such file"), std::string::npos)
+        << nowhere.output;
 }

@@ -111,11 +111,17 @@ TEST(InspectRar, ListTellsRarFromZipByTheMarker) {
     std::vector<uint8_t> almost = archive;
     almost[6] = 0x01;
     writeFileBytes(dir.file("almost.rar"), almost);
+    // Read as RAR, whatever its name; the reason names the file.
     CommandResult rar = runCommand(inspect("list " + dir.file("looks.zip") + " 2>&1"));
     EXPECT_EQ(rar.status, 1);
-    EXPECT_EQ(rar.output,
-              "embers-inspect: cannot read rar archive " + dir.file("looks.zip") + "\n");
-    CommandResult zip = runCommand(inspect("list " + dir.file("almost.rar") + " 2>/dev/null"));
-    EXPECT_EQ(zip.status, 0) << "read as a ZIP archive without members";
-    EXPECT_EQ(zip.output, "");
+    EXPECT_EQ(rar.output.rfind("embers-inspect: ", 0), 0u) << rar.output;
+    EXPECT_NE(rar.output.find(dir.file("looks.zip")), std::string::npos) << rar.output;
+    EXPECT_EQ(rar.output.find("ZIP"), std::string::npos) << rar.output;
+    // Not RAR by its marker, and without a ZIP end record: no archive at all.
+    CommandResult neither = runCommand(inspect("list " + dir.file("almost.rar") + " 2>&1"));
+    EXPECT_EQ(neither.status, 1);
+    const std::string refusal = "embers-inspect: " + dir.file("almost.rar") +
+                                ": neither a ZIP archive (no end record) nor a RAR archive\n";
+    ASSERT_GE(neither.output.size(), refusal.size());
+    EXPECT_EQ(neither.output.substr(neither.output.size() - refusal.size()), refusal);
 }

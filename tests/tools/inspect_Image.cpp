@@ -54,22 +54,43 @@ TEST(InspectImage, RawOfACompressedImageIsItsStoredBlocks) {
               std::vector<uint8_t>(bytes.begin() + 128, bytes.end()));
 }
 
-TEST(InspectImage, FailedLoadPrintsTheSystemsMessageAndExits1) {
+// The loader's message, then the reason, each line with the tool's prefix; nothing on standard
+// output.
+TEST(InspectImage, FailedLoadPrintsTheSystemsMessageAndTheReasonAndExits1) {
     TempDir dir;
     writeFileText(dir.file("text.bmp"), "not a bitmap");
     const struct {
         std::string name;
         std::string message;
+        std::string reasonSays;
     } cases[] = {
-        {dir.file("missing.bmp"), "Cannot load \"" + dir.file("missing.bmp") + "\"\n"},
-        {dir.file("text.bmp"), "No loader for " + dir.file("text.bmp") + " !!!\n"},
+        {dir.file("missing.bmp"), "Cannot load \"" + dir.file("missing.bmp") + "\"",
+         "no such file"},
+        {dir.file("text.bmp"), "No loader for " + dir.file("text.bmp") + " !!!", "not a BMP file"},
+        {dir.path(), "", "no extension"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandResult result = runCommand(inspectImage(c.name) + " 2>&1");
+        const CommandResult result = runCommand(inspectImage(c.name) + " 2>&1 >/dev/null");
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, c.message);
+        std::string expectedStart = c.message.empty() ? "" : "embers-inspect: " + c.message + "\n";
+        expectedStart += "embers-inspect: " + c.name + ": ";
+        EXPECT_EQ(result.output.rfind(expectedStart, 0), 0u) << result.output;
+        EXPECT_NE(result.output.find(c.reasonSays), std::string::npos) << result.output;
+        EXPECT_EQ(runCommand(inspectImage(c.name) + " 2>/dev/null").output, "");
     }
+}
+
+TEST(InspectImage, LongFormNamesTheFieldsOfTheSummary) {
+    TempDir dir;
+    writePicture(dir, "picture.png");
+    ASSERT_FALSE(HasFatalFailure());
+    const CommandResult summary = runCommand(inspectImage(dir.file("picture.png")));
+    const CommandResult named = runCommand(inspectImage("--long " + dir.file("picture.png")));
+    EXPECT_EQ(summary.output, "3 2 4 0x1908 1 plain\n");
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.output,
+              "width: 3\nheight: 2\ncomponents: 4\nformat: 0x1908\nlevels: 1\nstorage: plain\n");
 }
 
 TEST(InspectImage, BadArgumentsPrintUsageAndExit2) {

@@ -2,6 +2,7 @@
 // and the raw bytes it writes against the files' reference decodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,23 @@ TEST(InspectImageFormats, PngSummaryAndPixelsMatchPillow) {
 
 TEST(InspectImageFormats, RefusedFilesReportNoLoader) {
     TempDir dir;
-    for (const char* name : {"jpeg/pil_sample_cmyk.jpg", "dds/argb-32bpp_MipMaps-1.dds"}) {
-        SCOPED_TRACE(name);
-        const std::string file = images() + "/" + name;
+    // libjpeg's own words for the CMYK file; the DDS loader's are its own.
+    const struct {
+        const char* name;
+        const char* reasonSays;
+    } cases[] = {{"jpeg/pil_sample_cmyk.jpg", "color conversion"},
+                 {"dds/argb-32bpp_MipMaps-1.dds", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = images() + "/" + c.name;
         CommandResult run = inspectImage(file, dir.file("out.raw"));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, "No loader for " + file + " !!!\n");
+        const std::string noLoader = "embers-inspect: No loader for " + file + " !!!\n";
+        ASSERT_EQ(run.output.rfind(noLoader, 0), 0u) << run.output;
+        const std::string reason = run.output.substr(noLoader.size());
+        EXPECT_EQ(reason.rfind("embers-inspect: " + file + ": ", 0), 0u) << reason;
+        EXPECT_NE(reason.find(c.reasonSays), std::string::npos) << reason;
+        EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << reason;
     }
 }
 

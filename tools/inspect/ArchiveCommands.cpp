@@ -125,8 +125,10 @@ int inspectList(int argc, char** argv) {
         return 1;
     }
     if (!holdsZipEndRecord(argv[0])) {
-        fprintf(stderr, "embers-inspect: %s: neither a ZIP archive (no end record) nor a RAR "
-                "archive\n", argv[0]);
+        fprintf(stderr,
+                "embers-inspect: %s: neither a ZIP archive (no end record) nor a RAR "
+                "archive\n",
+                argv[0]);
         return 1;
     }
     for (const ZipEntry& entry : zip->entries) {
