@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
     ZipFileSystem inPlace("fuzz.zip", memorySource(bytes));
     ZipFileSystem copying("fuzz.zip", std::make_unique<ReadOnlySource>(std::move(bytes)));
-    requireThat(inPlace.isOk() == copying.isOk() && inPlace.entries.size() == copying.entries.size(),
-                "an archive read in place lists what one read by copies lists");
+    requireThat(
+        inPlace.isOk() == copying.isOk() && inPlace.entries.size() == copying.entries.size(),
+        "an archive read in place lists what one read by copies lists");
     // A name listed twice stands for its first entry.
     std::unordered_set<std::string> seen;
     for (size_t i = 0; i < inPlace.entries.size(); ++i) {

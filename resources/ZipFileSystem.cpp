@@ -244,10 +244,9 @@ constexpr int64_t localExtraSlack = 64;
 // data is missing.
 MallocBuffer readPacked(const ByteSource& archive, const uint8_t* header, const MemberInfo& info,
                         const uint8_t*& packed, const char*& why) {
-    const int64_t room =
-        std::min(localHeaderSize + readLe16(header + 28) + readLe16(header + 30) +
-                     localExtraSlack + int64_t{info.compressedSize},
-                 archive.size() - info.localHeaderOffset);
+    const int64_t room = std::min(localHeaderSize + readLe16(header + 28) + readLe16(header + 30) +
+                                      localExtraSlack + int64_t{info.compressedSize},
+                                  archive.size() - info.localHeaderOffset);
     if (room < localHeaderSize) {
         why = noLocalHeaderReason;
         return noBuffer();
@@ -323,8 +322,8 @@ MallocBuffer readStored(const ByteSource& archive, const MemberInfo& info, const
 
 // An archive in memory is inflated from in place; from a file the member's buffer is allocated
 // only once its packed bytes have all arrived.
-MallocBuffer readDeflated(const ByteSource& archive, const uint8_t* header,
-                          const MemberInfo& info, const char*& why) {
+MallocBuffer readDeflated(const ByteSource& archive, const uint8_t* header, const MemberInfo& info,
+                          const char*& why) {
     const uint8_t* packed = nullptr;
     MallocBuffer block = noBuffer();
     if (archive.view(info.localHeaderOffset, localHeaderSize) != nullptr) {
@@ -384,9 +383,8 @@ void ZipFileSystem::readDirectory() {
     }
     ZipEntry entry;
     // The end record's entry count only sizes the containers, capped by what the archive can hold.
-    const size_t expected =
-        std::min<int64_t>(readLe16(endRecord + 10),
-                          (archiveSize - directoryOffset) / int64_t{sizeof entry.header});
+    const size_t expected = std::min<int64_t>(
+        readLe16(endRecord + 10), (archiveSize - directoryOffset) / int64_t{sizeof entry.header});
     entries.reserve(expected);
     firstEntryByName.reserve(expected);
     DirectoryReader reader(*archive, directoryOffset);
@@ -397,8 +395,8 @@ void ZipFileSystem::readDirectory() {
         }
         const size_t nameLength = readLe16(entry.header + 28);
         if (signature != directoryHeaderSignature || nameLength > longestName) {
-            setLastError("%s: the central directory is broken at entry %zu (%s)",
-                         fileName.c_str(), entries.size(),
+            setLastError("%s: the central directory is broken at entry %zu (%s)", fileName.c_str(),
+                         entries.size(),
                          signature != directoryHeaderSignature ? "no header signature"
                                                                : "a name of over 1023 bytes");
             broken = true;

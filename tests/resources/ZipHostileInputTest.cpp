@@ -70,7 +70,8 @@ struct Archive {
     }
 
     // The modified copy as a file and from memory: both must behave alike.
-    std::vector<std::unique_ptr<ZipFileSystem>> openBoth(const std::vector<uint8_t>& modified) const {
+    std::vector<std::unique_ptr<ZipFileSystem>> openBoth(
+        const std::vector<uint8_t>& modified) const {
         std::vector<std::unique_ptr<ZipFileSystem>> both;
         both.push_back(open(modified));
         both.push_back(openInMemory(modified));

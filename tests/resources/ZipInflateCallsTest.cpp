@@ -177,8 +177,8 @@ TEST(ZipInflateCalls, WholeStreamInOneExactSizeCallThenTheCrcOverTheMember) {
             EXPECT_EQ(call.output, member.data);
             EXPECT_FALSE(call.asksForCountWritten) << "the exact size is not demanded";
             const size_t packed = packedDataOf(bytes, name);
-            EXPECT_EQ(call.inputCopy, std::vector<uint8_t>(bytes.begin() + packed,
-                                                           bytes.begin() + packed + 5000));
+            EXPECT_EQ(call.inputCopy,
+                      std::vector<uint8_t>(bytes.begin() + packed, bytes.begin() + packed + 5000));
             if (fromMemory) {
                 EXPECT_EQ(call.input, sources.inMemory + packed) << "the packed bytes were copied";
             }
@@ -214,14 +214,15 @@ TEST(ZipInflateCalls, WrongStreamsAndCrcsGiveNull) {
         {"reserved block type", data, 0x07, true, 1, LIBDEFLATE_BAD_DATA, 0, "damaged"},
         {"declared size one too many", header + 24, 4996, false, 1, LIBDEFLATE_SHORT_OUTPUT, 0,
          "fewer bytes"},
-        {"declared size one too few", header + 24, 4994, false, 1,
-         LIBDEFLATE_INSUFFICIENT_SPACE, 0, "more bytes"},
+        {"declared size one too few", header + 24, 4994, false, 1, LIBDEFLATE_INSUFFICIENT_SPACE, 0,
+         "more bytes"},
         {"CRC field changed", header + 16, get32(sound, header + 16) ^ 1, false, 1,
          LIBDEFLATE_SUCCESS, 1, "fails its CRC check"},
         {"a literal byte changed", data + 100, sound[data + 100] ^ 0x40u, true, 1,
          LIBDEFLATE_SUCCESS, 1, "fails its CRC check"},
-        {"packed data past the archive", header + 20, static_cast<uint32_t>(sound.size() - data + 1),
-         false, 0, LIBDEFLATE_SUCCESS, 0, "truncated"},
+        {"packed data past the archive", header + 20,
+         static_cast<uint32_t>(sound.size() - data + 1), false, 0, LIBDEFLATE_SUCCESS, 0,
+         "truncated"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> modified = sound;
