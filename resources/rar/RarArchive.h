@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "resources/ByteSource.h"
+#include "resources/rar/NameIndex.h"
+
 namespace rar {
 
-// One member as its file header describes it.
+// One member as its file header describes it, in the terms every block format shares. Each block
+// format's reader fills the same shape, so the decoding side never looks at a header's flags.
 struct Member {
     // UTF-8 when the archive stored a Unicode name, otherwise the bytes as stored.
     std::string name;
@@ -15,52 +20,76 @@ struct Member {
     uint8_t hostSystem = 0;
     uint32_t crc = 0;
     uint32_t fileTime = 0;
+    // Which method decoder the packed bytes need (15, 20, 26, 29, 36 in the 2.x format).
     uint8_t unpackVersion = 0;
+    // The method byte as stored (0x30 to 0x35 in the 2.x format).
     uint8_t method = 0;
     uint32_t attributes = 0;
-    uint16_t flags = 0;
-    // Where the packed bytes start in the archive file.
+    // Where the packed bytes start in the archive.
     int64_t dataOffset = 0;
 
-    bool isDirectory() const;
-    bool isEncrypted() const;
+    bool directory = false;
+    bool encrypted = false;
     // Split across volumes: part of the bytes live in another file.
-    bool isSplit() const;
+    bool split = false;
     // Decoding starts from the window and tables the previous member left.
-    bool continuesStream() const;
-    bool isStored() const;
+    bool continuesStream = false;
+    // The packed bytes are the member's bytes.
+    bool stored = false;
+
+    bool isDirectory() const { return directory; }
+    bool isEncrypted() const { return encrypted; }
+    bool isSplit() const { return split; }
+    bool isStored() const { return stored; }
 };
 
-// The readable part of one RAR 2.x archive: its members up to the first header that cannot be read
-// or is not supported. The archive file stays open while the object lives, for extraction.
+// What a block format's reader makes of an archive: its members in archive order, up to the first
+// header that cannot be read or is not supported.
+struct Directory {
+    bool solid = false;
+    std::vector<Member> members;
+};
+
+// Reads the blocks of a RAR 2.x archive (marker "Rar!" 1A 07 00), the marker already checked.
+// False, with the reason set, when the archive is of a kind this reader refuses or lists no
+// member; name is the archive's name in that reason.
+bool readBlocks20(const ByteSource& source, const std::string& name, Directory& directory);
+
+// The parsed directory of one archive over its bytes, which stay with it for extraction. Parsed
+// once, on open; lookups by name go through a hash and cost the same however many members there
+// are.
 class Archive {
   public:
     Archive() = default;
-    ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    // False when the file cannot be opened, is not a RAR 2.x archive, is of a kind this reader
-    // refuses (volumes, comments, encrypted headers, sub-blocks before the first member), or lists
-    // no member at all.
-    bool open(const char* fileName);
+    // Tells the block format by the marker at byte 0 and reads the directory. False, with the
+    // reason set ("NAME: ..."), when the source is null, not a RAR archive, of a kind this reader
+    // refuses (volumes, comments, encrypted headers, sub-blocks before the first member), or
+    // lists no member at all. name is what the archive is called in reasons.
+    bool open(std::unique_ptr<ByteSource> source, const std::string& name = "archive");
 
-    const std::vector<Member>& members() const { return members_; }
-    bool isSolid() const { return solid_; }
-
-    // The member's packed bytes, which must lie wholly inside the file; false otherwise.
-    bool readPacked(const Member& member, std::vector<uint8_t>& bytes) const;
+    const std::string& name() const { return name_; }
+    const std::vector<Member>& members() const { return directory_.members; }
+    bool isSolid() const { return directory_.solid; }
 
     // The first member whose name matches (ASCII case and the two separators aside), or -1.
-    int find(const char* name) const;
+    int find(const std::string& name) const { return names_.find(members(), name); }
+
+    // The member's packed bytes, which must lie wholly inside the archive: in place when the
+    // archive is in memory, otherwise read into scratch. Null when they cannot be read.
+    const uint8_t* packedBytes(const Member& member, std::vector<uint8_t>& scratch) const;
+    // The same, always copied into bytes; false when they cannot be read.
+    bool readPacked(const Member& member, std::vector<uint8_t>& bytes) const;
 
   private:
-    bool readBlocks();
+    bool holdsPacked(const Member& member) const;
 
-    int handle_ = -1;
-    int64_t fileSize_ = 0;
-    bool solid_ = false;
-    std::vector<Member> members_;
+    std::unique_ptr<ByteSource> source_;
+    std::string name_;
+    Directory directory_;
+    NameIndex names_;
 };
 
 }  // namespace rar

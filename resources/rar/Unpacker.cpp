@@ -1,9 +1,5 @@
 #include "resources/rar/Unpacker.h"
 
-#include <zlib.h>
-
-#include <limits>
-
 namespace rar {
 
 namespace {
@@ -17,76 +13,52 @@ constexpr uint8_t version26 = 26;
 constexpr uint8_t version29 = 29;
 constexpr uint8_t version36 = 36;
 
-bool crcMatches(const OutputBuffer& out, uint32_t expected) {
-    if (out.size() == 0) {
-        return expected == 0;
-    }
-    // One call: members stay below the FileData limit, well inside what zlib takes at once.
-    return crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == expected;
-}
-
-// Where the solid stream that the member belongs to begins: the member itself unless it continues
-// its predecessors'. Directories carry no data and take no part in the stream, whatever their
-// flags say.
-size_t streamStart(const Archive& archive, size_t index) {
-    if (!archive.isSolid()) {
-        return index;
-    }
-    const std::vector<Member>& members = archive.members();
-    size_t start = index;
-    while (start > 0 && (members[start].continuesStream() || members[start].isDirectory())) {
-        --start;
-    }
-    return start;
+bool isKnownVersion(uint8_t version) {
+    return version == version15 || version == version20 || version == version26 ||
+           version == version29 || version == version36;
 }
 
 }  // namespace
 
-bool isExtractable(const Member& member) {
-    if (member.isEncrypted() || member.isSplit() || member.isDirectory()) {
-        return false;
+const char* whyNotExtractable(const Member& member) {
+    if (member.isEncrypted()) {
+        return "is encrypted";
+    }
+    if (member.isSplit()) {
+        return "is split across volumes";
+    }
+    if (member.isDirectory()) {
+        return "is a directory";
     }
     if (member.isStored()) {
-        return member.packedSize == member.unpackedSize;
+        return member.packedSize == member.unpackedSize
+                   ? nullptr
+                   : "is stored with a size that is not its own";
     }
-    return member.unpackVersion == version15 || member.unpackVersion == version20 ||
-           member.unpackVersion == version26 || member.unpackVersion == version29 ||
-           member.unpackVersion == version36;
+    return isKnownVersion(member.unpackVersion) ? nullptr
+                                                : "is packed by a method this reader lacks";
 }
 
-bool Unpacker::extract(const Archive& archive, size_t index, OutputBuffer& out) {
-    const std::vector<Member>& members = archive.members();
-    const Member& target = members[index];
-    if (target.unpackedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
-        !isExtractable(target) || !window_.isOk()) {
-        return false;
-    }
-    for (size_t i = streamStart(archive, index); i < index; ++i) {
-        if (members[i].isDirectory()) {
-            continue;
-        }
-        if (!isExtractable(members[i]) || !unpack(archive, members[i], nullptr)) {
-            return false;
-        }
-    }
-    return unpack(archive, target, &out) && out.size() == target.unpackedSize &&
-           crcMatches(out, target.crc);
+bool isExtractable(const Member& member) {
+    return whyNotExtractable(member) == nullptr;
 }
 
 bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer* out) {
-    if (!archive.readPacked(member, packed_)) {
+    const uint8_t* packed = archive.packedBytes(member, packed_);
+    if (packed == nullptr) {
         return false;
     }
+    const size_t packedSize = static_cast<size_t>(member.packedSize);
     // A stored member has no packed stream: its bytes are the member, and the dictionary of a
     // solid stream passes over it untouched.
     if (member.isStored()) {
-        return out == nullptr || out->append(packed_.data(), packed_.size());
+        return out == nullptr || out->append(packed, packedSize);
     }
-    const bool solid = archive.isSolid() && member.continuesStream() && streamStarted_;
+    const bool solid = archive.isSolid() && member.continuesStream && streamStarted_;
     if (!solid) {
         window_.reset();
     }
-    BitReader in(packed_.data(), packed_.size());
+    BitReader in(packed, packedSize);
     window_.beginMember(member.unpackedSize, out);
     const bool decoded = decode(member, in, solid);
     streamStarted_ = true;

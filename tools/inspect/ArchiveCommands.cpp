@@ -5,9 +5,9 @@
 #include <string>
 
 #include "resources/ByteSource.h"
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
-#include "resources/PlatformFile.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
@@ -29,24 +29,31 @@ uint32_t uncompressedSize(const ZipEntry& entry) {
     return readLe32(entry.header + 24);
 }
 
+// An archive named by --zip or --rar: the file when it is on disk, else what the sources given
+// before it find under that name, read from memory (an archive inside another one).
+bool addArchiveSource(const char* path, bool (*addFile)(const char*),
+                      bool (*addMemory)(const char*, FileData*)) {
+    if (fileExists(path)) {
+        return addFile(path);
+    }
+    FileData* inner = loadResource(path);
+    return inner != nullptr && addMemory(path, inner);
+}
+
 // Registers one source named by an option; false (after saying why) when it cannot be used.
 bool addSource(const char* option, const char* path) {
     if (strcmp(option, "--folder") == 0) {
         return addFolderSource(path);
     }
     const ReasonCheckpoint beforeAdding;
-    if (strcmp(option, "--zip") == 0) {
-        if (!addZipSource(path)) {
-            printFailure(beforeAdding, std::string("cannot use zip archive ") + path);
-            return false;
-        }
-        return true;
+    const bool zip = strcmp(option, "--zip") == 0;
+    const bool added = zip ? addArchiveSource(path, addZipSource, addZipSource)
+                           : addArchiveSource(path, addRarSource, addRarSource);
+    if (!added) {
+        printFailure(beforeAdding,
+                     std::string("cannot use ") + (zip ? "zip" : "rar") + " archive " + path);
     }
-    if (!addRarSource(path)) {
-        printFailure(beforeAdding, std::string("cannot use rar archive ") + path);
-        return false;
-    }
-    return true;
+    return added;
 }
 
 // What cat looked in, in the order loadResource asks: the disk, then each source up to the first
@@ -66,14 +73,9 @@ std::string placesLookedIn(int sourceArguments, char** argv) {
 bool startsWithRarMarker(const char* path) {
     static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     uint8_t start[sizeof marker];
-    const int handle = _open(path, _O_RDONLY | _O_BINARY);
-    if (handle < 0) {
-        return false;
-    }
-    const bool isRar = _read(handle, start, sizeof start) == static_cast<int>(sizeof start) &&
-                       memcmp(start, marker, sizeof marker) == 0;
-    _close(handle);
-    return isRar;
+    const std::unique_ptr<ByteSource> file = openFileSource(path);
+    return file != nullptr && file->readAt(0, start, sizeof start) &&
+           memcmp(start, marker, sizeof marker) == 0;
 }
 
 // A ZIP archive ends in its end record, followed by at most a comment of 65535 bytes. A file
@@ -126,8 +128,7 @@ int inspectList(int argc, char** argv) {
     }
     if (!holdsZipEndRecord(argv[0])) {
         fprintf(stderr,
-                "embers-inspect: %s: neither a ZIP archive (no end record) nor a RAR "
-                "archive\n",
+                "embers-inspect: %s: neither a ZIP archive (no end record) nor a RAR archive\n",
                 argv[0]);
         return 1;
     }
