@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "resources/Errors.h"
 #include "textures/Texture.h"
 
 namespace {
@@ -59,11 +62,14 @@ bool saveScreenshot(const char* fileName) {
     const int height = glutGet(GLUT_WINDOW_HEIGHT);
     std::size_t bytes = 0;
     if (!checkedTextureSize(width, height, 3, 1, &bytes)) {
+        setLastError("%s: a window of %d x %d pixels exceeds the screenshot size limit", fileName,
+                     width, height);
         return false;
     }
     // One spare byte: malloc(0) may give null, and a window without pixels is not a failure.
     std::unique_ptr<uint8_t, FreeDeleter> pixels(static_cast<uint8_t*>(malloc(bytes + 1)));
     if (pixels == nullptr) {
+        setLastError("%s: no memory for a screenshot of %d x %d pixels", fileName, width, height);
         return false;
     }
     readFrontBuffer(pixels.get(), width, height);
@@ -72,6 +78,7 @@ bool saveScreenshot(const char* fileName) {
     // Truncated on open: over a longer old file, its tail would otherwise follow the new pixels.
     const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
+        setLastError("%s: cannot be written (%s)", fileName, std::strerror(errno));
         return false;
     }
     uint8_t* p = pixels.get();
@@ -81,5 +88,12 @@ bool saveScreenshot(const char* fileName) {
         p[i + 2] = red;
     }
     const bool written = writeAll(fd, header, kHeaderSize) && writeAll(fd, p, bytes);
-    return close(fd) == 0 && written;
+    const int writeError = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        setLastError("%s: cannot be written (%s)", fileName,
+                     std::strerror(!written ? writeError : errno));
+        return false;
+    }
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/GlTestContext.h"
+#include "support/Reasons.h"
 #include "support/TestFiles.h"
 #include "tests/textures/texture_TestHelpers.h"
 #include "textures/Screenshot.h"
@@ -131,7 +132,9 @@ TEST_F(Screenshot, ReplacesALongerFileEntirely) {
 }
 
 TEST_F(Screenshot, FileThatCannotBeOpenedGivesFalse) {
-    EXPECT_FALSE(saveScreenshot(dir.file("missing/folder/shot.tga").c_str()));
+    const std::string path = dir.file("missing/folder/shot.tga");
+    EXPECT_FALSE(saveScreenshot(path.c_str()));
+    EXPECT_REASON_HAS(getLastError(), path + ": cannot be written");
 }
 
 // A full disk must not pass for a written screenshot.
@@ -140,6 +143,7 @@ TEST_F(Screenshot, WriteThatFailsGivesFalse) {
         GTEST_SKIP() << "no /dev/full to write to";
     }
     EXPECT_FALSE(saveScreenshot("/dev/full"));
+    EXPECT_REASON_HAS(getLastError(), "/dev/full: cannot be written");
 }
 
 TEST_F(Screenshot, LeavesThePackAlignmentAsItFoundIt) {
