@@ -77,7 +77,7 @@ TEST(InspectImageFormats, PngSummaryAndPixelsMatchPillow) {
 TEST(InspectImageFormats, RefusedFilesReportNoLoader) {
     SKIP_WITHOUT_CORPUS();
     TempDir dir;
-    for (const char* name : {"jpeg/pil_sample_cmyk.jpg", "dds/argb-32bpp_MipMaps-1.dds"}) {
+    for (const char* name : {"jpeg/pil_sample_cmyk.jpg", "dds/unimplemented_pixel_format.dds"}) {
         SCOPED_TRACE(name);
         const std::string file = images() + "/" + name;
         CommandResult run = inspectImage(file, dir.file("out.raw"));
