@@ -25,8 +25,8 @@ struct Image {
     int components;
     int width;
     int height;
-    int storedLevels;  // at least 1
-    int numLevels;     // as the header counts them: 0 means the base level alone
+    int storedLevels;   // at least 1
+    int numLevels;      // as the header counts them: 0 means the base level alone
     uint32_t faceMask;  // bit i set for face i stored; bit 0 alone for an image that is no cube
     int64_t faceBytes;  // every stored level of one face
 };
@@ -163,9 +163,9 @@ bool checkSize(const DdsHeader& header, Image* image) {
         h = std::max(h / 2, 1);
     }
     std::size_t decodedBytes = 0;
-    const bool decodedFits = image->format->compressed ||
-                             checkedTextureSize(image->width, image->height, image->components,
-                                                1, &decodedBytes);
+    const bool decodedFits =
+        image->format->compressed ||
+        checkedTextureSize(image->width, image->height, image->components, 1, &decodedBytes);
     if (image->faceBytes > int64_t(kMaxTextureBytes) || !decodedFits) {
         setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
                      header.height);
@@ -191,8 +191,8 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
                 if (image.faceMask == 1) {
                     setLastError("%s: truncated in level %d", header.name.c_str(), level);
                 } else {
-                    setLastError("%s: truncated in level %d of face %s", header.name.c_str(),
-                                 level, kFaceNames[face]);
+                    setLastError("%s: truncated in level %d of face %s", header.name.c_str(), level,
+                                 kFaceNames[face]);
                 }
                 return false;
             }
@@ -204,8 +204,8 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
 }
 
 bool describeImage(const FileData& file, const DdsHeader& header, Image* image) {
-    return chooseFormat(header, image) && checkShape(header, image) &&
-           checkSize(header, image) && checkData(file, header, *image);
+    return chooseFormat(header, image) && checkShape(header, image) && checkSize(header, image) &&
+           checkData(file, header, *image);
 }
 
 std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& image) {
@@ -221,8 +221,8 @@ std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& i
 
 // Only the top level of plain pixels is kept, as for every uncompressed image.
 std::unique_ptr<Texture> readPlainFace(const uint8_t* bytes, const Image& image) {
-    std::unique_ptr<Texture> texture(new Texture(image.width, image.height, image.components, 1,
-                                                 Texture::Pixels::unwritten));
+    std::unique_ptr<Texture> texture(
+        new Texture(image.width, image.height, image.components, 1, Texture::Pixels::unwritten));
     uint8_t* out = texture->getData();
     if (out == nullptr) {
         return nullptr;
@@ -238,12 +238,12 @@ std::unique_ptr<Texture> readPlainFace(const uint8_t* bytes, const Image& image)
     return texture;
 }
 
-std::unique_ptr<Texture> readFace(const FileData& file, const DdsHeader& header,
-                                  const Image& image, int storedIndex) {
+std::unique_ptr<Texture> readFace(const FileData& file, const DdsHeader& header, const Image& image,
+                                  int storedIndex) {
     const int64_t offset = header.dataOffset + storedIndex * image.faceBytes;
     const uint8_t* bytes = file.pointerAt(static_cast<int>(offset));
-    std::unique_ptr<Texture> texture = image.format->compressed ? readCompressedFace(bytes, image)
-                                                                : readPlainFace(bytes, image);
+    std::unique_ptr<Texture> texture =
+        image.format->compressed ? readCompressedFace(bytes, image) : readPlainFace(bytes, image);
     if (texture == nullptr) {
         setLastError("%s: out of memory", header.name.c_str());
     }
@@ -265,8 +265,8 @@ Texture* loadCheckedDds(FileData* file, const DdsHeader& header) {
 }
 
 bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* faces[6]) {
-    const bool cube = header.extended ? (header.miscFlag & kDdsMiscTextureCube) != 0
-                                      : hasCubeMapCaps(header);
+    const bool cube =
+        header.extended ? (header.miscFlag & kDdsMiscTextureCube) != 0 : hasCubeMapCaps(header);
     if (!cube) {
         setLastError("%s: not a cube map", header.name.c_str());
         return false;

@@ -17,17 +17,22 @@ constexpr const char* kBptc = "ARB_texture_compression_bptc";
 constexpr DdsFormat block(uint32_t dxgi, GLenum glFormat, int blockBytes, int components,
                           const char* extension, const char* second = nullptr,
                           GLenum opaqueGlFormat = 0) {
-    return DdsFormat{dxgi,     glFormat,         blockBytes, components,
-                     true,     opaqueGlFormat != 0 ? opaqueGlFormat : glFormat,
-                     {-1, -1, -1, -1}, {extension, second}};
+    return DdsFormat{dxgi,
+                     glFormat,
+                     blockBytes,
+                     components,
+                     true,
+                     opaqueGlFormat != 0 ? opaqueGlFormat : glFormat,
+                     {-1, -1, -1, -1},
+                     {extension, second}};
 }
 
 // Plain pixels: the file byte of each component. One- and two-channel red images become RGB
 // textures with the missing channels 0, as GL samples them; A8 becomes an alpha texture.
-constexpr DdsFormat pixels(uint32_t dxgi, GLenum glFormat, int pixelBytes, int components,
-                           int8_t r, int8_t g = -1, int8_t b = -1, int8_t a = -1) {
-    return DdsFormat{dxgi, glFormat, pixelBytes, components, false, glFormat, {r, g, b, a},
-                     {nullptr, nullptr}};
+constexpr DdsFormat pixels(uint32_t dxgi, GLenum glFormat, int pixelBytes, int components, int8_t r,
+                           int8_t g = -1, int8_t b = -1, int8_t a = -1) {
+    return DdsFormat{dxgi,  glFormat, pixelBytes,   components,
+                     false, glFormat, {r, g, b, a}, {nullptr, nullptr}};
 }
 
 // DXGI_FORMAT codes of the D3D headers. BC1 of the extended header is read with its 1-bit alpha,

@@ -6,15 +6,15 @@
 
 // The GL internal formats of the block-compressed textures a DDS file can hold. Older GL headers
 // lack some of them, so they are stated here with the values their extensions define.
-constexpr GLenum kGlCompressedRgbDxt1 = 0x83F0;        // EXT_texture_compression_s3tc
+constexpr GLenum kGlCompressedRgbDxt1 = 0x83F0;  // EXT_texture_compression_s3tc
 constexpr GLenum kGlCompressedRgbaDxt1 = 0x83F1;
 constexpr GLenum kGlCompressedRgbaDxt3 = 0x83F2;
 constexpr GLenum kGlCompressedRgbaDxt5 = 0x83F3;
-constexpr GLenum kGlCompressedSrgbDxt1 = 0x8C4C;       // EXT_texture_sRGB with S3TC
+constexpr GLenum kGlCompressedSrgbDxt1 = 0x8C4C;  // EXT_texture_sRGB with S3TC
 constexpr GLenum kGlCompressedSrgbAlphaDxt1 = 0x8C4D;
 constexpr GLenum kGlCompressedSrgbAlphaDxt3 = 0x8C4E;
 constexpr GLenum kGlCompressedSrgbAlphaDxt5 = 0x8C4F;
-constexpr GLenum kGlCompressedRedRgtc1 = 0x8DBB;       // ARB_texture_compression_rgtc
+constexpr GLenum kGlCompressedRedRgtc1 = 0x8DBB;  // ARB_texture_compression_rgtc
 constexpr GLenum kGlCompressedSignedRedRgtc1 = 0x8DBC;
 constexpr GLenum kGlCompressedRgRgtc2 = 0x8DBD;
 constexpr GLenum kGlCompressedSignedRgRgtc2 = 0x8DBE;

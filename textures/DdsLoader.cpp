@@ -44,8 +44,8 @@ bool dimensionsFit(const DdsHeader& header) {
     if (header.width <= INT_MAX && header.height <= INT_MAX) {
         return true;
     }
-    setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(),
-                 header.width, header.height);
+    setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(), header.width,
+                 header.height);
     return false;
 }
 

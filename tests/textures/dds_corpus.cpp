@@ -114,8 +114,7 @@ TEST(DdsCorpus, ShortTwentyFourBitFileIsCompletedWithZeros) {
 // byte channel (0xFF000000).
 TEST(DdsCorpus, UnreadableFormatsGiveNull) {
     SKIP_WITHOUT_CORPUS();
-    for (const char* name :
-         {"unimplemented_pixel_format.dds", "uncompressed_l.dds"}) {
+    for (const char* name : {"unimplemented_pixel_format.dds", "uncompressed_l.dds"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(loadDds(name), nullptr);
     }

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -30,9 +30,9 @@ namespace {
 
 // How Pillow's reference maps onto GL's RGBA read-back of the format.
 enum class Channels {
-    red,      // a grey reference is GL's red: (v, 0, 0, 255)
-    redGreen, // the reference's red and green: (r, g, 0, 255)
-    rgb,      // (r, g, b, 255)
+    red,       // a grey reference is GL's red: (v, 0, 0, 255)
+    redGreen,  // the reference's red and green: (r, g, 0, 255)
+    rgb,       // (r, g, b, 255)
     rgba,
 };
 
@@ -62,8 +62,10 @@ const CorpusCase kCases[] = {
      "RGBA", Channels::rgba, GL_RGBA, 4, Rounding::none},
     {"dds-dx10/ati1.dds", "dds-dx10/ati1.png", "L", Channels::red, 0x8DBB, 1, Rounding::bc4},
     {"dds-dx10/ati2.dds", "dds-dx10/ati2.dds", "RGB", Channels::redGreen, 0x8DBD, 2, Rounding::bc5},
-    {"dds-dx10/bc4_unorm.dds", "dds-dx10/bc4_unorm.png", "L", Channels::red, 0x8DBB, 1, Rounding::bc4},
-    {"dds-dx10/bc5_unorm.dds", "dds-dx10/bc5_unorm.png", "RGB", Channels::redGreen, 0x8DBD, 2, Rounding::bc5},
+    {"dds-dx10/bc4_unorm.dds", "dds-dx10/bc4_unorm.png", "L", Channels::red, 0x8DBB, 1,
+     Rounding::bc4},
+    {"dds-dx10/bc5_unorm.dds", "dds-dx10/bc5_unorm.png", "RGB", Channels::redGreen, 0x8DBD, 2,
+     Rounding::bc5},
     {"dds-dx10/bc6h.dds", "dds-dx10/bc6h.png", "RGB", Channels::rgb, 0x8E8F, 3, Rounding::anywhere},
     {"dds-dx10/bc7-argb-8bpp_MipMaps-1.dds", "dds-dx10/bc7-argb-8bpp_MipMaps-1.png", "RGBA",
      Channels::rgba, 0x8E8C, 4, Rounding::none},
@@ -223,10 +225,9 @@ TEST_P(DdsDx10Corpus, LoadsWithTheSizesAndFormatOfItsHeader) {
 
 TEST_P(DdsDx10Corpus, ReadBackMatchesPillow) {
     const CorpusCase& c = GetParam();
-    const std::string reference =
-        std::string(c.reference) == "legacy"
-            ? writeAsLegacyDxt1(readFileBytes(path(c.file)), dir)
-            : path(c.reference);
+    const std::string reference = std::string(c.reference) == "legacy"
+                                      ? writeAsLegacyDxt1(readFileBytes(path(c.file)), dir)
+                                      : path(c.reference);
     const ReferenceImage expected = pillowDecode(reference, c.pillowForm);
     ASSERT_TRUE(expected.ok) << expected.error;
     const GLuint name = createTexture2D(false, path(c.file).c_str());
@@ -240,8 +241,8 @@ TEST_P(DdsDx10Corpus, ReadBackMatchesPillow) {
     const std::vector<uint8_t> readBack = readRgba(GL_TEXTURE_2D, 0);
     const std::vector<uint8_t> wanted = expectedRgba(expected, c.channels);
     ASSERT_EQ(readBack.size(), wanted.size());
-    const std::vector<int> slack = roundingSlack(readFileBytes(path(c.file)), c.rounding,
-                                                 expected.width, expected.height);
+    const std::vector<int> slack =
+        roundingSlack(readFileBytes(path(c.file)), c.rounding, expected.width, expected.height);
     const Comparison result = compare(readBack, wanted, slack);
     EXPECT_EQ(result.beyondSlack, 0u) << result.differing << " bytes differ in all";
     glDeleteTextures(1, &name);

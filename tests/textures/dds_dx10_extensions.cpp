@@ -61,17 +61,18 @@ TEST(DdsWithoutExtensions, ChildChecks) {
     const std::string cubePath = writeDds(dir, "cube.dds", cube, 6 * 16);
     EXPECT_EQ(createCubeMapFromDds(false, cubePath.c_str()), 0u);
     EXPECT_EQ(std::string(getLastError()),
-              cubePath + ": format 0x8E8C needs GL_ARB_texture_compression_bptc, which the "
-                         "driver lacks");
+              cubePath +
+                  ": format 0x8E8C needs GL_ARB_texture_compression_bptc, which the "
+                  "driver lacks");
     // S3TC itself is still there.
     EXPECT_NE(createTexture2D(false, writeDds(dir, "bc1.dds", dx10Dds(71, 4, 4), 8).c_str()), 0u);
 }
 
 TEST(DdsWithoutExtensions, CreationGivesZero) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const CommandResult run = runCommand(std::string(kChildVariable) +
-                                         "=1 MESA_EXTENSION_OVERRIDE='" + kHidden + "' '" + self +
-                                         "' --gtest_filter=DdsWithoutExtensions.ChildChecks 2>&1");
+    const CommandResult run =
+        runCommand(std::string(kChildVariable) + "=1 MESA_EXTENSION_OVERRIDE='" + kHidden + "' '" +
+                   self + "' --gtest_filter=DdsWithoutExtensions.ChildChecks 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }

@@ -16,10 +16,12 @@
 
 #include "dds_builder.h"
 #include "dds_known_blocks.h"
+#include "png_reference.h"
 #include "resources/Errors.h"
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/creation_ImageFiles.h"
+#include "textures/DdsLoader.h"
 #include "textures/TextureCreation.h"
 
 using namespace imagefiles;
@@ -52,7 +54,7 @@ const int kColourIndices[16] = {0, 1, 3, 0, 1, 3, 0, 1, 3, 0, 1, 3, 0, 1, 3, 1};
 const int kFixedChannelIndices[16] = {0, 1, 6, 7, 7, 6, 1, 0, 0, 0, 1, 1, 6, 6, 7, 7};
 const int kAllZero[16] = {};
 
-const uint16_t kLow = knownblocks::rgb565(4, 40, 20);    // c0 <= c1: index 3 is black
+const uint16_t kLow = knownblocks::rgb565(4, 40, 20);  // c0 <= c1: index 3 is black
 const uint16_t kHigh = knownblocks::rgb565(20, 10, 30);
 
 // A 4 x 4 colour block's texels, index 3 transparent or opaque black.
@@ -84,8 +86,7 @@ DdsFile withData(DdsFile dds, std::vector<uint8_t> data, uint32_t miscFlags2 = 0
 }
 
 // A legacy header naming its format by FourCC alone.
-DdsFile fourCCDds(const char* fourCC, uint32_t width, uint32_t height,
-                  std::vector<uint8_t> data) {
+DdsFile fourCCDds(const char* fourCC, uint32_t width, uint32_t height, std::vector<uint8_t> data) {
     DdsFile dds;
     dds.width = width;
     dds.height = height;
@@ -105,8 +106,8 @@ std::vector<VariantCase> bc1Cases() {
          0x8C4C, opaque},
         {"BC1 UNORM", withData(dx10Dds(71, 4, 4), block), 0x83F1, transparent},
         {"BC1 TYPELESS read as UNORM", withData(dx10Dds(70, 4, 4), block), 0x83F1, transparent},
-        {"BC1 UNORM, opaque alpha mode",
-         withData(dx10Dds(71, 4, 4), block, kDdsAlphaModeOpaque), 0x83F0, opaque},
+        {"BC1 UNORM, opaque alpha mode", withData(dx10Dds(71, 4, 4), block, kDdsAlphaModeOpaque),
+         0x83F0, opaque},
     };
 }
 
@@ -138,12 +139,11 @@ std::vector<VariantCase> bc2Bc3Cases() {
 
 std::vector<VariantCase> rgtcCases() {
     const int8_t r0 = -20, r1 = 100, g0 = 50, g1 = 90;
-    const std::vector<uint8_t> red = knownblocks::channelBlock(static_cast<uint8_t>(r0),
-                                                               static_cast<uint8_t>(r1),
-                                                               kFixedChannelIndices);
+    const std::vector<uint8_t> red = knownblocks::channelBlock(
+        static_cast<uint8_t>(r0), static_cast<uint8_t>(r1), kFixedChannelIndices);
     const int reversed[16] = {7, 7, 6, 6, 1, 1, 0, 0, 7, 6, 1, 0, 0, 1, 6, 7};
-    const std::vector<uint8_t> green = knownblocks::channelBlock(
-        static_cast<uint8_t>(g0), static_cast<uint8_t>(g1), reversed);
+    const std::vector<uint8_t> green =
+        knownblocks::channelBlock(static_cast<uint8_t>(g0), static_cast<uint8_t>(g1), reversed);
     std::vector<Rgba> redTexels, redGreenTexels, unsignedTexels;
     for (int i = 0; i < 16; ++i) {
         const uint8_t r = knownblocks::signedChannelAsByte(r0, r1, kFixedChannelIndices[i]);
@@ -413,3 +413,56 @@ TEST_F(DdsVariants, LegacyAti2CubeMapUploadsItsTwoFaces) {
 }
 
 }  // namespace
+
+// A8 and B8G8R8X8 sRGB, checked in the loaded texture: A8 becomes an alpha texture of the file's
+// bytes, the X byte of B8G8R8X8 is dropped.
+TEST(DdsPlainLayouts, AlphaAndPaddedFormatsLoadAsTheirDefinitionSays) {
+    struct Case {
+        const char* name;
+        uint32_t dxgi;
+        int pixelBytes;
+        int components;
+        int format;
+        std::vector<int> source;  // file byte of each texture component
+    };
+    const Case cases[] = {
+        {"A8", 65, 1, 1, GL_ALPHA, {0}},
+        {"B8G8R8X8 sRGB", 93, 4, 3, GL_RGB, {2, 1, 0}},
+        {"B8G8R8X8 TYPELESS", 92, 4, 3, GL_RGB, {2, 1, 0}},
+        {"B8G8R8A8 TYPELESS", 90, 4, 4, GL_RGBA, {2, 1, 0, 3}},
+        {"R8 TYPELESS", 60, 1, 3, GL_RGB, {0, -1, -1}},
+        {"R8G8 TYPELESS", 48, 2, 3, GL_RGB, {0, 1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DdsFile dds = dx10Dds(c.dxgi, 5, 3);
+        dds.data = countingBytes(size_t(5) * 3 * c.pixelBytes, 3);
+        std::unique_ptr<FileData> file = fileDataFrom(dds.bytes());
+        std::unique_ptr<Texture> texture(DdsLoader().load(file.get()));
+        ASSERT_NE(texture, nullptr) << getLastError();
+        EXPECT_FALSE(texture->isCompressed());
+        EXPECT_EQ(texture->getFormat(), c.format);
+        ASSERT_EQ(texture->getNumComponents(), c.components);
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < 15; ++i) {
+            for (int source : c.source) {
+                expected.push_back(source < 0 ? 0 : dds.data[size_t(i) * c.pixelBytes + source]);
+            }
+        }
+        EXPECT_EQ(rowsAsStored(*texture), expected);
+    }
+}
+
+// BC6H SF16 has no hand-made texels here: GL must take it in its own format and keep the blocks.
+TEST_F(DdsVariants, SignedBc6hKeepsItsBlocks) {
+    DdsFile dds = dx10Dds(96, 8, 4);
+    dds.data = countingBytes(2 * 16, 5);
+    const GLuint name = createTexture2D(false, write(dds).c_str());
+    ASSERT_NE(name, 0u) << getLastError();
+    EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8E8E);
+    ASSERT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), 32);
+    std::vector<uint8_t> blocks(32);
+    glGetCompressedTexImage(GL_TEXTURE_2D, 0, blocks.data());
+    EXPECT_EQ(blocks, dds.data);
+    glDeleteTextures(1, &name);
+}

@@ -117,7 +117,8 @@ struct Bc7Mode6 {
 
     // Endpoints widen to (c << 1) | p; texels interpolate with BPTC's 4-bit weights in integers.
     Rgba texel(int i) const {
-        static const int weights[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
+        static const int weights[16] = {0,  4,  9,  13, 17, 21, 26, 30,
+                                        34, 38, 43, 47, 51, 55, 60, 64};
         const int w = weights[index[i]];
         uint8_t out[4];
         for (int c = 0; c < 4; ++c) {
