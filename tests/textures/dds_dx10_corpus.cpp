@@ -207,6 +207,20 @@ class DdsDx10Corpus : public ::testing::TestWithParam<CorpusCase> {
     TempDir dir;
 };
 
+// The compressed files, whose blocks GL keeps; plain images get their levels from
+// gluBuild2DMipmaps.
+class DdsDx10CorpusBlocks : public DdsDx10Corpus {};
+
+std::vector<CorpusCase> compressedCases() {
+    std::vector<CorpusCase> compressed;
+    for (const CorpusCase& c : kCases) {
+        if (c.glFormat != GL_RGBA) {
+            compressed.push_back(c);
+        }
+    }
+    return compressed;
+}
+
 TEST_P(DdsDx10Corpus, LoadsWithTheSizesAndFormatOfItsHeader) {
     const CorpusCase& c = GetParam();
     const std::vector<uint8_t> file = readFileBytes(path(c.file));
@@ -250,11 +264,8 @@ TEST_P(DdsDx10Corpus, ReadBackMatchesPillow) {
 
 // GL holds the file's blocks unchanged, every level of them: each level's compressed image, read
 // back, is the next stretch of the file's data.
-TEST_P(DdsDx10Corpus, GlHoldsTheFilesBlocks) {
+TEST_P(DdsDx10CorpusBlocks, GlHoldsTheFilesBlocks) {
     const CorpusCase& c = GetParam();
-    if (c.glFormat == GL_RGBA) {
-        GTEST_SKIP() << "plain pixels are not stored compressed";
-    }
     const std::vector<uint8_t> file = readFileBytes(path(c.file));
     const GLuint name = createTexture2D(true, path(c.file).c_str());
     ASSERT_NE(name, 0u) << getLastError();
@@ -274,11 +285,8 @@ TEST_P(DdsDx10Corpus, GlHoldsTheFilesBlocks) {
 }
 
 // With mipmaps every stored level reaches GL, each of the size its place in the chain gives.
-TEST_P(DdsDx10Corpus, StoredLevelsAllUpload) {
+TEST_P(DdsDx10CorpusBlocks, StoredLevelsAllUpload) {
     const CorpusCase& c = GetParam();
-    if (c.glFormat == GL_RGBA) {
-        GTEST_SKIP() << "plain images get their levels from gluBuild2DMipmaps";
-    }
     const std::vector<uint8_t> file = readFileBytes(path(c.file));
     const GLuint name = createTexture2D(true, path(c.file).c_str());
     ASSERT_NE(name, 0u) << getLastError();
@@ -299,15 +307,18 @@ TEST_P(DdsDx10Corpus, StoredLevelsAllUpload) {
     glDeleteTextures(1, &name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10Corpus, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CorpusCase>& param) {
-                             std::string name;
-                             for (const char* p = param.param.file; *p; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<CorpusCase>& param) {
+    std::string name;
+    for (const char* p = param.param.file; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += *p;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10Corpus, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10CorpusBlocks, ::testing::ValuesIn(compressedCases()),
+                         caseName);
 
 }  // namespace
