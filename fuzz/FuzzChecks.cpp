@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "resources/FileData.h"
+#include "textures/DdsFormats.h"
 #include "textures/MipLevels.h"
 #include "textures/Texture.h"
 
@@ -88,6 +89,8 @@ void checkTexture(const Texture& texture) {
         return;
     }
     requireThat(texture.getData() != nullptr, "a compressed image holds its blocks");
+    requireThat(findCompressedGlFormat(static_cast<GLenum>(texture.getFormat())) != nullptr,
+                "a compressed image has a format of the DDS table");
     touchBytes(texture.getData(), uploadedCompressedBytes(texture));
 }
 

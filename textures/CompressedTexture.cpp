@@ -1,4 +1,5 @@
 #include "gl/GlEntryPoints.h"
+#include "textures/DdsFormats.h"
 #include "textures/MipLevels.h"
 #include "textures/Texture.h"
 
@@ -19,9 +20,9 @@ CompressedTexture::CompressedTexture(int width_, int height_, int numComponents_
 }
 
 int64_t CompressedTexture::levelSize(int width_, int height_, GLenum format_) {
-    const bool dxt1 =
-        format_ == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || format_ == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
-    const int64_t blockBytes = dxt1 ? 8 : 16;
+    // A format no DDS file gives is counted in 16-byte blocks, the larger of the two sizes.
+    const DdsFormat* known = findCompressedGlFormat(format_);
+    const int64_t blockBytes = known != nullptr ? known->blockBytes : 16;
     const int64_t blocksWide = (std::max(width_, 1) + int64_t(3)) / 4;
     const int64_t blocksHigh = (std::max(height_, 1) + int64_t(3)) / 4;
     return blocksWide * blocksHigh * blockBytes;

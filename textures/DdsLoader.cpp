@@ -8,112 +8,58 @@
 #include <memory>
 #include <vector>
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
+#include "textures/DdsCheckedImage.h"
+#include "textures/DdsFormats.h"
+#include "textures/DdsHeader.h"
 #include "textures/MipLevels.h"
 
 namespace {
 
-constexpr int kMagicBytes = 4;
-constexpr int kHeaderBytes = 124;
+// Files of these FourCCs have always been read with short data completed with zeros, and with the
+// header's linear size as the size of the top level; every other FourCC and the extended header
+// are read by DdsCheckedImage.
+constexpr char kLenientFourCCs[][4] = {
+    {'D', 'X', 'T', '1'}, {'D', 'X', 'T', '3'}, {'D', 'X', 'T', '5'}};
 
-constexpr uint32_t kFlagCaps = 0x1;
-constexpr uint32_t kPixelAlpha = 0x1;
-constexpr uint32_t kPixelFourCC = 0x4;
-constexpr uint32_t kCapsTextureComplex = 0x1008;
-constexpr uint32_t kCaps2CubeMap = 0x200;
-// caps2 bits of the faces, in the order the faces follow each other in the file.
-constexpr uint32_t kCaps2Faces[6] = {0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
-
-struct DdsHeader {
-    uint32_t flags;
-    uint32_t height;
-    uint32_t width;
-    uint32_t linearSize;
-    uint32_t mipMapCount;
-    uint32_t pixelFlags;
-    char fourCC[4];
-    uint32_t bitCount;
-    uint32_t redMask;
-    uint32_t greenMask;
-    uint32_t blueMask;
-    uint32_t alphaMask;
-    uint32_t caps;
-    uint32_t caps2;
-};
-
-struct CompressedFormat {
-    char fourCC[4];
-    GLenum opaqueFormat;
-    GLenum alphaFormat;
-    int blockBytes;
-    int components;
-};
-
-constexpr CompressedFormat kCompressedFormats[] = {
-    {{'D', 'X', 'T', '1'}, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, 3},
-    {{'D', 'X', 'T', '3'},
-     GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-     GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-     16,
-     4},
-    {{'D', 'X', 'T', '5'},
-     GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
-     GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
-     16,
-     4},
-};
-
-// Offsets below are from the start of the file; the header block starts after the magic.
-uint32_t fieldAt(const uint8_t* header, int fileOffset) {
-    return readLe32(header + fileOffset - kMagicBytes);
-}
-
-bool readHeader(FileData* file, DdsHeader* header) {
-    file->seek(0);
-    uint8_t magic[kMagicBytes];
-    if (file->read(magic, kMagicBytes) != kMagicBytes || std::memcmp(magic, "DDS ", 4) != 0) {
+bool isLenient(const DdsHeader& header) {
+    if (header.extended) {
         return false;
     }
-    uint8_t block[kHeaderBytes];
-    if (file->read(block, kHeaderBytes) != kHeaderBytes) {
-        return false;
+    if (!hasFourCC(header)) {
+        return true;
     }
-    header->flags = fieldAt(block, 8);
-    header->height = fieldAt(block, 12);
-    header->width = fieldAt(block, 16);
-    header->linearSize = fieldAt(block, 20);
-    header->mipMapCount = fieldAt(block, 28);
-    header->pixelFlags = fieldAt(block, 80);
-    std::memcpy(header->fourCC, block + 84 - kMagicBytes, 4);
-    header->bitCount = fieldAt(block, 88);
-    header->redMask = fieldAt(block, 92);
-    header->greenMask = fieldAt(block, 96);
-    header->blueMask = fieldAt(block, 100);
-    header->alphaMask = fieldAt(block, 104);
-    header->caps = fieldAt(block, 108);
-    header->caps2 = fieldAt(block, 112);
-    return true;
+    for (const auto& fourCC : kLenientFourCCs) {
+        if (std::memcmp(fourCC, header.fourCC, 4) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Sizes above INT_MAX cannot be held by a texture; refusing them here keeps every later int exact.
 bool dimensionsFit(const DdsHeader& header) {
-    return header.width <= INT_MAX && header.height <= INT_MAX;
-}
-
-const CompressedFormat* findCompressedFormat(const DdsHeader& header) {
-    for (const CompressedFormat& format : kCompressedFormats) {
-        if (std::memcmp(format.fourCC, header.fourCC, 4) == 0) {
-            return &format;
-        }
+    if (header.width <= INT_MAX && header.height <= INT_MAX) {
+        return true;
     }
-    return nullptr;
+    setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(), header.width,
+                 header.height);
+    return false;
 }
 
-// Only DXT1 has a choice: its blocks may or may not use their 1-bit alpha, and only the pixel
-// format says which.
-GLenum chooseGlFormat(const DdsHeader& header, const CompressedFormat& format) {
-    return (header.pixelFlags & kPixelAlpha) != 0 ? format.alphaFormat : format.opaqueFormat;
+// The legacy FourCC's row; DXT1's alpha bit picks its GL format, as its blocks may or may not use
+// their 1-bit alpha and only the pixel format says which.
+const DdsFormat& findLegacyFormat(const DdsHeader& header, GLenum* glFormat) {
+    const DdsFormat& format = *findFourCCFormat(header.fourCC);
+    *glFormat = (header.pixelFlags & kDdsPixelAlpha) != 0 ? format.glFormat : format.opaqueGlFormat;
+    return format;
+}
+
+// DXT1 counts 3 components from load() whatever its alpha bit says.
+int opaqueComponents(const DdsFormat& format) {
+    return findCompressedGlFormat(format.opaqueGlFormat)->components;
 }
 
 // Uncompressed rows are padded to a multiple of 4 bytes in the file.
@@ -269,12 +215,12 @@ struct CompressedLayout {
 // The top level counts the header's linear size when it gives one, as writers record it. The
 // allocation also covers the block sizes an upload computes, so a linear size that is too small
 // cannot make an upload read past the data.
-bool layoutCompressed(const DdsHeader& header, const CompressedFormat& format, uint32_t levels,
+bool layoutCompressed(const DdsHeader& header, GLenum glFormat, uint32_t levels,
                       CompressedLayout* layout) {
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
-    const auto levelBytes = [&format](int w, int h) {
-        return CompressedTexture::levelSize(w, h, format.opaqueFormat);
+    const auto levelBytes = [glFormat](int w, int h) {
+        return CompressedTexture::levelSize(w, h, glFormat);
     };
     const int64_t limit = int64_t(kMaxTextureBytes);
     const int64_t walked = mipChainBytes(width, height, levels, limit, levelBytes);
@@ -282,6 +228,8 @@ bool layoutCompressed(const DdsHeader& header, const CompressedFormat& format, u
     const int64_t stored =
         header.linearSize != 0 ? walked - topBlocks + int64_t(header.linearSize) : walked;
     if (walked > limit || stored > limit) {
+        setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(),
+                     header.width, header.height);
         return false;
     }
     layout->storedBytes = static_cast<int>(stored);
@@ -305,17 +253,17 @@ Texture* readCompressed(FileData* file, const DdsHeader& header, int components,
 }
 
 Texture* loadCompressed(FileData* file, const DdsHeader& header) {
-    const CompressedFormat* format = findCompressedFormat(header);
-    if (format == nullptr || !dimensionsFit(header)) {
+    GLenum glFormat = 0;
+    const DdsFormat& format = findLegacyFormat(header, &glFormat);
+    if (!dimensionsFit(header)) {
         return nullptr;
     }
     CompressedLayout layout;
-    if (!layoutCompressed(header, *format, std::max<uint32_t>(header.mipMapCount, 1), &layout)) {
+    if (!layoutCompressed(header, glFormat, std::max<uint32_t>(header.mipMapCount, 1), &layout)) {
         return nullptr;
     }
-    const GLenum glFormat = chooseGlFormat(header, *format);
     // The size check above bounds the level count far below INT_MAX.
-    return readCompressed(file, header, format->components, glFormat,
+    return readCompressed(file, header, opaqueComponents(format), glFormat,
                           static_cast<int>(header.mipMapCount), layout);
 }
 
@@ -327,14 +275,9 @@ struct SingleChannel {
 constexpr SingleChannel kSingleChannels[] = {
     {&DdsHeader::redMask, 0}, {&DdsHeader::greenMask, 1}, {&DdsHeader::blueMask, 2}};
 
-// The FourCC flag decides first: a compressed file's bit count and masks may hold anything.
-bool hasFourCC(const DdsHeader& header) {
-    return (header.pixelFlags & kPixelFourCC) != 0;
-}
-
 // The kind of an uncompressed image follows from its alpha bit, bit count and masks.
-Texture* loadUncompressed(FileData* file, const DdsHeader& header) {
-    if ((header.pixelFlags & kPixelAlpha) != 0) {
+Texture* decodeByPixelFormat(FileData* file, const DdsHeader& header) {
+    if ((header.pixelFlags & kDdsPixelAlpha) != 0) {
         return decodeUncompressed(file, header, 4);
     }
     if (header.bitCount == 24) {
@@ -355,22 +298,29 @@ Texture* loadUncompressed(FileData* file, const DdsHeader& header) {
     return nullptr;
 }
 
+// Every way the decoders fail comes down to a pixel format they do not read or a size no texture
+// can hold.
+Texture* loadUncompressed(FileData* file, const DdsHeader& header) {
+    Texture* texture = decodeByPixelFormat(file, header);
+    if (texture == nullptr) {
+        setLastError("%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
+                     header.bitCount);
+    }
+    return texture;
+}
+
 struct Faces {
     std::unique_ptr<Texture> face[6];
 };
 
-bool isCubeMap(const DdsHeader& header) {
-    return (header.flags & kFlagCaps) != 0 &&
-           (header.caps & kCapsTextureComplex) == kCapsTextureComplex &&
-           (header.caps2 & kCaps2CubeMap) != 0;
-}
-
 bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int components,
                              Faces* faces) {
     for (int i = 0; i < 6; ++i) {
-        if ((header.caps2 & kCaps2Faces[i]) != 0) {
+        if ((header.caps2 & kDdsCaps2Faces[i]) != 0) {
             faces->face[i].reset(decodeUncompressed(file, header, components));
             if (!faces->face[i]) {
+                setLastError("%s: cube faces of %u × %u cannot be read", header.name.c_str(),
+                             header.width, header.height);
                 return false;
             }
         }
@@ -378,25 +328,25 @@ bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int compon
     return true;
 }
 
-bool readCompressedFaces(FileData* file, const DdsHeader& header, int components, Faces* faces) {
-    const CompressedFormat* format = findCompressedFormat(header);
-    if (format == nullptr || !dimensionsFit(header)) {
+// A face of DXT1 counts 4 components when the alpha bit says its blocks use alpha.
+bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces) {
+    GLenum glFormat = 0;
+    findLegacyFormat(header, &glFormat);
+    if (!dimensionsFit(header)) {
         return false;
     }
-    if (format->components == 4) {
-        components = 4;
-    }
+    const int components = findCompressedGlFormat(glFormat)->components;
     const uint32_t levels = std::max<uint32_t>(header.mipMapCount, 1);
     CompressedLayout layout;
-    if (!layoutCompressed(header, *format, levels, &layout)) {
+    if (!layoutCompressed(header, glFormat, levels, &layout)) {
         return false;
     }
-    const GLenum glFormat = chooseGlFormat(header, *format);
     for (int i = 0; i < 6; ++i) {
-        if ((header.caps2 & kCaps2Faces[i]) != 0) {
+        if ((header.caps2 & kDdsCaps2Faces[i]) != 0) {
             faces->face[i].reset(readCompressed(file, header, components, glFormat,
                                                 static_cast<int>(levels), layout));
             if (!faces->face[i]) {
+                setLastError("%s: out of memory", header.name.c_str());
                 return false;
             }
         }
@@ -408,20 +358,30 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, int components
 
 Texture* DdsLoader::load(FileData* file) {
     DdsHeader header;
-    if (file == nullptr || !readHeader(file, &header)) {
+    if (file == nullptr || !readDdsHeader(file, &header)) {
         return nullptr;
+    }
+    if (!isLenient(header)) {
+        return loadCheckedDds(file, header);
     }
     return hasFourCC(header) ? loadCompressed(file, header) : loadUncompressed(file, header);
 }
 
 bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
     DdsHeader header;
-    if (file == nullptr || !readHeader(file, &header) || !isCubeMap(header)) {
+    if (file == nullptr || !readDdsHeader(file, &header)) {
         return false;
     }
-    const int components = (header.pixelFlags & kPixelAlpha) != 0 ? 4 : 3;
+    if (!isLenient(header)) {
+        return loadCheckedDdsCubemap(file, header, faces);
+    }
+    if (!hasCubeMapCaps(header)) {
+        setLastError("%s: not a cube map", header.name.c_str());
+        return false;
+    }
+    const int components = (header.pixelFlags & kDdsPixelAlpha) != 0 ? 4 : 3;
     Faces decoded;
-    const bool ok = hasFourCC(header) ? readCompressedFaces(file, header, components, &decoded)
+    const bool ok = hasFourCC(header) ? readCompressedFaces(file, header, &decoded)
                                       : decodeUncompressedFaces(file, header, components, &decoded);
     if (!ok) {
         return false;

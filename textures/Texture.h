@@ -64,7 +64,7 @@ class Texture {
     bool compressed;
 };
 
-// S3TC (DXT1/DXT3/DXT5) blocks uploaded as stored, with an optional chain of stored mip levels.
+// Block-compressed data (S3TC, RGTC, BPTC, and their sRGB forms) uploaded as stored, with an optional chain of stored mip levels.
 class CompressedTexture : public Texture {
   public:
     // Allocates dataSize bytes (null when dataSize is not positive or the allocation fails) for the
@@ -76,8 +76,8 @@ class CompressedTexture : public Texture {
     // level. Gives false, uploading nothing, when the driver has no compressed-texture entry point.
     bool upload(GLenum target, bool mipmap) override;
 
-    // Bytes of one w x h level in the given S3TC format; 0 sizes count as 1 (a level is at least
-    // one block).
+    // Bytes of one w x h level in the given compressed format, whose block size the DDS format
+    // table gives; 0 sizes count as 1 (a level is at least one block).
     static int64_t levelSize(int width, int height, GLenum format);
 };
 

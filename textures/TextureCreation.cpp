@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "gl/Extensions.h"
 #include "math/Vector3.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Paths.h"
 #include "resources/Resources.h"
+#include "textures/DdsFormats.h"
 #include "textures/DdsLoader.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
@@ -31,6 +33,25 @@ void clampCubeMapWithFloatForms() {
 void filterCubeMap(bool mipmap) {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, minificationFilter(mipmap));
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// GL refuses blocks of a format its driver lacks with no more than an error flag, leaving an empty
+// texture; the creation call fails instead, and says which extension is missing.
+bool driverTakes(const Texture& image, const char* fileName) {
+    const DdsFormat* format = image.isCompressed()
+                                  ? findCompressedGlFormat(static_cast<GLenum>(image.getFormat()))
+                                  : nullptr;
+    if (format == nullptr) {
+        return true;
+    }
+    for (const char* extension : format->extensions) {
+        if (extension != nullptr && !hasGlExtension(extension)) {
+            setLastError("%s: format 0x%04X needs GL_%s, which the driver lacks", fileName,
+                         static_cast<unsigned>(format->glFormat), extension);
+            return false;
+        }
+    }
+    return true;
 }
 
 GLuint createFromFile(GLenum target, GLint wrap, bool mipmap, GLint magFilter,
@@ -89,7 +110,7 @@ GLuint makeBoundTexture(GLenum target, GLint wrap) {
 
 bool loadTextureIntoTarget(GLenum target, bool mipmap, const char* fileName) {
     const std::unique_ptr<Texture> image(loadTextureImage(fileName));
-    if (image == nullptr) {
+    if (image == nullptr || !driverTakes(*image, fileName)) {
         return false;
     }
     image->upload(target, mipmap);
@@ -146,6 +167,14 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
         if (!loader.loadCubemap(file.get(), faces)) {
             if (!beforeLoading.hasNewReason()) {
                 setLastError("%s: not a DDS cube map", fileName);
+            }
+            return 0;
+        }
+    }
+    for (Texture* face : faces) {
+        if (face != nullptr && !driverTakes(*face, fileName)) {
+            for (Texture* owned : faces) {
+                delete owned;
             }
             return 0;
         }

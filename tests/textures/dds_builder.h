@@ -33,6 +33,13 @@ struct DdsFile {
     uint32_t alphaMask = 0;
     uint32_t caps = 0x1000;
     uint32_t caps2 = 0;
+    // The DX10 extended header, written after the 124-byte header when extended is set.
+    bool extended = false;
+    uint32_t dxgiFormat = 0;
+    uint32_t resourceDimension = 3;  // TEXTURE2D
+    uint32_t miscFlag = 0;
+    uint32_t arraySize = 1;
+    uint32_t miscFlags2 = 0;
     std::vector<uint8_t> data;
 
     std::vector<uint8_t> bytes() const {
@@ -49,10 +56,37 @@ struct DdsFile {
             }
         }
         std::memcpy(file.data() + 84, fourCC.data(), 4);
+        if (extended) {
+            for (uint32_t field :
+                 {dxgiFormat, resourceDimension, miscFlag, arraySize, miscFlags2}) {
+                for (int i = 0; i < 4; ++i) {
+                    file.push_back(static_cast<uint8_t>(field >> (8 * i)));
+                }
+            }
+        }
         file.insert(file.end(), data.begin(), data.end());
         return file;
     }
 };
+
+constexpr uint32_t kDdsMiscTextureCube = 0x4;
+constexpr uint32_t kDdsAlphaModeOpaque = 3;
+
+// A file with the DX10 extended header as texconv writes one: FourCC "DX10", the mip-map count
+// flag, one 2D layer.
+inline DdsFile dx10Dds(uint32_t dxgiFormat, uint32_t width, uint32_t height,
+                       uint32_t mipMapCount = 1) {
+    DdsFile dds;
+    dds.flags = 0x1007 | 0x20000;
+    dds.width = width;
+    dds.height = height;
+    dds.mipMapCount = mipMapCount;
+    dds.pixelFlags = kDdsPixelFourCC;
+    dds.fourCC = "DX10";
+    dds.extended = true;
+    dds.dxgiFormat = dxgiFormat;
+    return dds;
+}
 
 // Bytes that step by 7 (mod 256) from first, so that neighbours and shifted copies differ.
 inline std::vector<uint8_t> countingBytes(size_t count, uint8_t first = 1) {

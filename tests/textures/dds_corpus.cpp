@@ -101,11 +101,10 @@ TEST(DdsCorpus, ShortTwentyFourBitFileIsCompletedWithZeros) {
         std::all_of(stored.begin() + supplied, stored.end(), [](uint8_t b) { return b == 0; }));
 }
 
-// Formats the loader does not read: a DX10 extended header, no FourCC at all, and an 8-bit file
-// whose masks name no single byte channel (0xFF000000).
+// Formats the loader does not read: no FourCC at all, and an 8-bit file whose masks name no single
+// byte channel (0xFF000000).
 TEST(DdsCorpus, UnreadableFormatsGiveNull) {
-    for (const char* name :
-         {"argb-32bpp_MipMaps-1.dds", "unimplemented_pixel_format.dds", "uncompressed_l.dds"}) {
+    for (const char* name : {"unimplemented_pixel_format.dds", "uncompressed_l.dds"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(loadDds(name), nullptr);
     }

@@ -271,7 +271,7 @@ TEST(DdsDecoders, RefusedFilesGiveNull) {
     DdsFile wideMask = sixteenBit({1, 2, 0, 0});
     wideMask.redMask = 0xFF80;
     cases.push_back({"16-bit mask of 9 bits", wideMask.bytes()});
-    for (const char* fourCC : {"DXT2", "DXT4", "DX10", "ATI2"}) {
+    for (const char* fourCC : {"DXT2", "DXT4", "DX10", "ATI3"}) {
         cases.push_back({fourCC, compressed(fourCC, 4, 4, 1, 16).bytes()});
     }
     for (const auto& c : cases) {

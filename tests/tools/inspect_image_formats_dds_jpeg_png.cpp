@@ -74,7 +74,7 @@ TEST(InspectImageFormats, RefusedFilesReportNoLoader) {
         const char* name;
         const char* reasonSays;
     } cases[] = {{"jpeg/pil_sample_cmyk.jpg", "color conversion"},
-                 {"dds/argb-32bpp_MipMaps-1.dds", ""}};
+                 {"dds/unimplemented_pixel_format.dds", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = images() + "/" + c.name;
@@ -83,7 +83,10 @@ TEST(InspectImageFormats, RefusedFilesReportNoLoader) {
         const std::string noLoader = "embers-inspect: No loader for " + file + " !!!\n";
         ASSERT_EQ(run.output.rfind(noLoader, 0), 0u) << run.output;
         const std::string reason = run.output.substr(noLoader.size());
-        EXPECT_EQ(reason.rfind("embers-inspect: " + file + ": ", 0), 0u) << reason;
+        // The reason names the file (the DDS loader by its base name).
+        EXPECT_EQ(reason.rfind("embers-inspect: ", 0), 0u) << reason;
+        const std::string baseName = file.substr(file.rfind('/') + 1);
+        EXPECT_NE(reason.find(baseName + ": "), std::string::npos) << reason;
         EXPECT_NE(reason.find(c.reasonSays), std::string::npos) << reason;
         EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << reason;
     }

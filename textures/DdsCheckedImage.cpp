@@ -1,0 +1,292 @@
+#include "textures/DdsCheckedImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "resources/Errors.h"
+#include "resources/FileData.h"
+#include "textures/DdsFormats.h"
+#include "textures/DdsHeader.h"
+#include "textures/Texture.h"
+
+namespace {
+
+// Direct3D's largest texture side; no writer makes larger ones.
+constexpr uint32_t kMaxSide = 16384;
+constexpr uint32_t kAllFaces = 0x3F;
+constexpr const char* kFaceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+
+// What the header declares, once checked: sides within limits, levels a chain of those sides can
+// have, and data in the file for every level of every face.
+struct Image {
+    const DdsFormat* format;
+    GLenum glFormat;
+    int components;
+    int width;
+    int height;
+    int storedLevels;   // at least 1
+    int numLevels;      // as the header counts them: 0 means the base level alone
+    uint32_t faceMask;  // bit i set for face i stored; bit 0 alone for an image that is no cube
+    int64_t faceBytes;  // every stored level of one face
+};
+
+int64_t levelBytes(const DdsFormat& format, int width, int height) {
+    if (format.compressed) {
+        return ((width + int64_t(3)) / 4) * ((height + int64_t(3)) / 4) * format.blockBytes;
+    }
+    // Plain rows of the extended header are not padded: the pitch is width x pixel bytes.
+    return int64_t(width) * height * format.blockBytes;
+}
+
+int mipChainLength(int width, int height) {
+    int levels = 1;
+    for (int side = std::max(width, height); side > 1; side /= 2) {
+        ++levels;
+    }
+    return levels;
+}
+
+// A FourCC may hold any bytes; the reason shows the printable ones.
+std::string printableFourCC(const char fourCC[4]) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        text += fourCC[i] >= 0x20 && fourCC[i] < 0x7F ? fourCC[i] : '?';
+    }
+    return text;
+}
+
+bool chooseFormat(const DdsHeader& header, Image* image) {
+    if (header.extended) {
+        image->format = findDxgiFormat(header.dxgiFormat);
+        if (image->format == nullptr) {
+            setLastError("%s: DXGI format %u is not supported", header.name.c_str(),
+                         header.dxgiFormat);
+            return false;
+        }
+    } else {
+        image->format = findFourCCFormat(header.fourCC);
+        if (image->format == nullptr) {
+            setLastError("%s: FourCC '%s' is not supported", header.name.c_str(),
+                         printableFourCC(header.fourCC).c_str());
+            return false;
+        }
+    }
+    const bool opaque =
+        header.extended && (header.miscFlags2 & kDdsAlphaModeMask) == kDdsAlphaModeOpaque;
+    image->glFormat = opaque ? image->format->opaqueGlFormat : image->format->glFormat;
+    const DdsFormat* chosen =
+        image->format->compressed ? findCompressedGlFormat(image->glFormat) : image->format;
+    image->components = chosen->components;
+    return true;
+}
+
+// A header whose resource dimension is left 0 was written by a tool that filled in the format
+// alone; it is read as one 2D image, whatever its array size says.
+bool checkExtendedShape(const DdsHeader& header, Image* image) {
+    const char* name = header.name.c_str();
+    const uint32_t dimension = header.resourceDimension;
+    if (dimension == kDdsDimensionTexture3D) {
+        setLastError("%s: volume textures are not supported", name);
+        return false;
+    }
+    if (dimension != kDdsDimensionUnknown && dimension != kDdsDimensionTexture2D &&
+        dimension != kDdsDimensionTexture1D) {
+        setLastError("%s: resource dimension %u is not supported", name, dimension);
+        return false;
+    }
+    if (dimension == kDdsDimensionTexture1D && header.height > 1) {
+        setLastError("%s: a 1D texture of height %u", name, header.height);
+        return false;
+    }
+    if (dimension != kDdsDimensionUnknown && header.arraySize == 0) {
+        setLastError("%s: array size 0", name);
+        return false;
+    }
+    if (dimension != kDdsDimensionUnknown && header.arraySize > 1) {
+        setLastError("%s: array textures are not supported", name);
+        return false;
+    }
+    // An extended cube map always holds all six faces; caps2 is not consulted.
+    image->faceMask = (header.miscFlag & kDdsMiscTextureCube) != 0 ? kAllFaces : 1;
+    return true;
+}
+
+bool checkShape(const DdsHeader& header, Image* image) {
+    if (header.extended) {
+        return checkExtendedShape(header, image);
+    }
+    if ((header.flags & kDdsFlagDepth) != 0 && header.depth > 1) {
+        setLastError("%s: volume textures are not supported", header.name.c_str());
+        return false;
+    }
+    image->faceMask = 1;
+    if (hasCubeMapCaps(header)) {
+        image->faceMask = 0;
+        for (int i = 0; i < 6; ++i) {
+            if ((header.caps2 & kDdsCaps2Faces[i]) != 0) {
+                image->faceMask |= 1u << i;
+            }
+        }
+    }
+    return true;
+}
+
+bool checkSize(const DdsHeader& header, Image* image) {
+    const char* name = header.name.c_str();
+    if (header.width == 0 || header.height == 0) {
+        setLastError("%s: texture of %u × %u has no pixels", name, header.width, header.height);
+        return false;
+    }
+    if (header.width > kMaxSide || header.height > kMaxSide) {
+        setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
+                     header.height);
+        return false;
+    }
+    image->width = static_cast<int>(header.width);
+    image->height = static_cast<int>(header.height);
+    const uint32_t levels = std::max<uint32_t>(header.mipMapCount, 1);
+    const int chain = mipChainLength(image->width, image->height);
+    if (levels > uint32_t(chain)) {
+        setLastError("%s: %u mip levels, but a %u × %u texture has at most %d", name, levels,
+                     header.width, header.height, chain);
+        return false;
+    }
+    image->storedLevels = static_cast<int>(levels);
+    image->numLevels = static_cast<int>(header.mipMapCount);
+    image->faceBytes = 0;
+    int w = image->width;
+    int h = image->height;
+    for (int level = 0; level < image->storedLevels; ++level) {
+        image->faceBytes += levelBytes(*image->format, w, h);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+    }
+    std::size_t decodedBytes = 0;
+    const bool decodedFits =
+        image->format->compressed ||
+        checkedTextureSize(image->width, image->height, image->components, 1, &decodedBytes);
+    if (image->faceBytes > int64_t(kMaxTextureBytes) || !decodedFits) {
+        setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
+                     header.height);
+        return false;
+    }
+    return true;
+}
+
+// Walks every level of every stored face in file order, so that the reason names where the data
+// ends.
+bool checkData(const FileData& file, const DdsHeader& header, const Image& image) {
+    const int64_t available = int64_t(file.getLength()) - header.dataOffset;
+    int64_t end = 0;
+    for (int face = 0; face < 6; ++face) {
+        if ((image.faceMask & (1u << face)) == 0) {
+            continue;
+        }
+        int w = image.width;
+        int h = image.height;
+        for (int level = 0; level < image.storedLevels; ++level) {
+            end += levelBytes(*image.format, w, h);
+            if (end > available) {
+                if (image.faceMask == 1) {
+                    setLastError("%s: truncated in level %d", header.name.c_str(), level);
+                } else {
+                    setLastError("%s: truncated in level %d of face %s", header.name.c_str(), level,
+                                 kFaceNames[face]);
+                }
+                return false;
+            }
+            w = std::max(w / 2, 1);
+            h = std::max(h / 2, 1);
+        }
+    }
+    return true;
+}
+
+bool describeImage(const FileData& file, const DdsHeader& header, Image* image) {
+    return chooseFormat(header, image) && checkShape(header, image) && checkSize(header, image) &&
+           checkData(file, header, *image);
+}
+
+std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& image) {
+    std::unique_ptr<Texture> texture(
+        new CompressedTexture(image.width, image.height, image.components, image.glFormat,
+                              image.numLevels, static_cast<int>(image.faceBytes)));
+    if (texture->getData() == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(texture->getData(), bytes, static_cast<std::size_t>(image.faceBytes));
+    return texture;
+}
+
+// Only the top level of plain pixels is kept, as for every uncompressed image.
+std::unique_ptr<Texture> readPlainFace(const uint8_t* bytes, const Image& image) {
+    std::unique_ptr<Texture> texture(
+        new Texture(image.width, image.height, image.components, 1, Texture::Pixels::unwritten));
+    uint8_t* out = texture->getData();
+    if (out == nullptr) {
+        return nullptr;
+    }
+    const DdsFormat& format = *image.format;
+    const std::size_t pixelCount = std::size_t(image.width) * std::size_t(image.height);
+    for (std::size_t i = 0; i < pixelCount; ++i, bytes += format.blockBytes) {
+        for (int c = 0; c < image.components; ++c) {
+            const int source = format.source[c];
+            *out++ = source < 0 ? 0 : bytes[source];
+        }
+    }
+    return texture;
+}
+
+std::unique_ptr<Texture> readFace(const FileData& file, const DdsHeader& header, const Image& image,
+                                  int storedIndex) {
+    const int64_t offset = header.dataOffset + storedIndex * image.faceBytes;
+    const uint8_t* bytes = file.pointerAt(static_cast<int>(offset));
+    std::unique_ptr<Texture> texture =
+        image.format->compressed ? readCompressedFace(bytes, image) : readPlainFace(bytes, image);
+    if (texture == nullptr) {
+        setLastError("%s: out of memory", header.name.c_str());
+    }
+    return texture;
+}
+
+}  // namespace
+
+Texture* loadCheckedDds(FileData* file, const DdsHeader& header) {
+    Image image;
+    if (!describeImage(*file, header, &image)) {
+        return nullptr;
+    }
+    if (image.faceMask == 0) {
+        setLastError("%s: the cube map holds no faces", header.name.c_str());
+        return nullptr;
+    }
+    return readFace(*file, header, image, 0).release();
+}
+
+bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* faces[6]) {
+    const bool cube =
+        header.extended ? (header.miscFlag & kDdsMiscTextureCube) != 0 : hasCubeMapCaps(header);
+    if (!cube) {
+        setLastError("%s: not a cube map", header.name.c_str());
+        return false;
+    }
+    Image image;
+    if (!describeImage(*file, header, &image)) {
+        return false;
+    }
+    std::unique_ptr<Texture> read[6];
+    int stored = 0;
+    for (int face = 0; face < 6; ++face) {
+        if ((image.faceMask & (1u << face)) != 0) {
+            read[face] = readFace(*file, header, image, stored++);
+            if (read[face] == nullptr) {
+                return false;
+            }
+        }
+    }
+    for (int face = 0; face < 6; ++face) {
+        faces[face] = read[face].release();
+    }
+    return true;
+}

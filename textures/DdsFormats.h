@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "textures/Texture.h"
+
+// The GL internal formats of the block-compressed textures a DDS file can hold. Older GL headers
+// lack some of them, so they are stated here with the values their extensions define.
+constexpr GLenum kGlCompressedRgbDxt1 = 0x83F0;  // EXT_texture_compression_s3tc
+constexpr GLenum kGlCompressedRgbaDxt1 = 0x83F1;
+constexpr GLenum kGlCompressedRgbaDxt3 = 0x83F2;
+constexpr GLenum kGlCompressedRgbaDxt5 = 0x83F3;
+constexpr GLenum kGlCompressedSrgbDxt1 = 0x8C4C;  // EXT_texture_sRGB with S3TC
+constexpr GLenum kGlCompressedSrgbAlphaDxt1 = 0x8C4D;
+constexpr GLenum kGlCompressedSrgbAlphaDxt3 = 0x8C4E;
+constexpr GLenum kGlCompressedSrgbAlphaDxt5 = 0x8C4F;
+constexpr GLenum kGlCompressedRedRgtc1 = 0x8DBB;  // ARB_texture_compression_rgtc
+constexpr GLenum kGlCompressedSignedRedRgtc1 = 0x8DBC;
+constexpr GLenum kGlCompressedRgRgtc2 = 0x8DBD;
+constexpr GLenum kGlCompressedSignedRgRgtc2 = 0x8DBE;
+constexpr GLenum kGlCompressedRgbaBptcUnorm = 0x8E8C;  // ARB_texture_compression_bptc
+constexpr GLenum kGlCompressedSrgbAlphaBptcUnorm = 0x8E8D;
+constexpr GLenum kGlCompressedRgbBptcSignedFloat = 0x8E8E;
+constexpr GLenum kGlCompressedRgbBptcUnsignedFloat = 0x8E8F;
+
+// One pixel format a DDS file may name: the DXGI code of its extended header (0 for the forms only
+// a FourCC or the pixel-format flags name), the GL format the texture gets, and how the data is
+// laid out. Block-compressed data stays as stored; plain pixels are rearranged into a Texture.
+struct DdsFormat {
+    uint32_t dxgi;
+    // The compressed internal format, or the Texture format of plain pixels (GL_RGBA, GL_RGB,
+    // GL_ALPHA).
+    GLenum glFormat;
+    // Bytes of one 4 x 4 block; for plain pixels, bytes of one pixel in the file.
+    int blockBytes;
+    int components;
+    bool compressed;
+    // For BC1, which may or may not use its 1-bit alpha: the format of blocks known to be opaque.
+    // Every other format gives its own.
+    GLenum opaqueGlFormat;
+    // Plain pixels only: the file byte of each texture component, -1 for a component of 0.
+    int8_t source[4];
+    // The GL extensions an upload of this format needs, null where there is no second one.
+    const char* extensions[2];
+};
+
+// The row of a DXGI code, TYPELESS codes giving their UNORM rows; null for a code not read.
+const DdsFormat* findDxgiFormat(uint32_t dxgi);
+
+// The row of a legacy FourCC ("DXT1", "ATI1", "BC5S"...), null for one not read.
+const DdsFormat* findFourCCFormat(const char fourCC[4]);
+
+// The row of a compressed GL internal format, null for a format no DDS file gives.
+const DdsFormat* findCompressedGlFormat(GLenum glFormat);
