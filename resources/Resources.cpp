@@ -39,6 +39,9 @@ FileData* loadResource(const char* name) {
         if (FileData* found = source->getFile(std::string(name))) {
             if (found->isOk()) {
                 beforeSources.restore();
+            } else if (!whyNot.empty()) {
+                // A folder answers with a file it cannot read; the sources before it still tell.
+                setLastError("%s%s", getLastError(), whyNot.c_str());
             }
             return found;
         }

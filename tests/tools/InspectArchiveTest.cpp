@@ -154,6 +154,10 @@ TEST(InspectArchive, CatSaysWhereItLookedAndWhyNothingCame) {
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(everyLineStartsWith(result.output, "embers-inspect: ")) << result.output;
     EXPECT_NE(result.output.find(folder + ": no such folder"), std::string::npos) << result.output;
+    // The archive before the folder says it lacks the member.
+    const size_t archiveSays = result.output.find(zip + ": ");
+    ASSERT_NE(archiveSays, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("missing.txt", archiveSays), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("the disk, zip " + zip + ", folder " + folder), std::string::npos)
         << result.output;
 
