@@ -12,6 +12,7 @@
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Resources.h"
+#include "resources/ZipFileSystem.h"
 #include "support/Reasons.h"
 #include "support/TestFiles.h"
 #include "textures/Texture.h"
@@ -142,4 +143,28 @@ TEST_F(LogSinkTest, TheDefaultSinkPrintsEachMessageOnItsOwnStream) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Added zip source: a.zip\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "No loader for x.gif !!!\n");
     EXPECT_TRUE(logged.empty());
+}
+
+// Every source that lacked the name is in the reason, and a later success leaves it as it was.
+TEST(Reasons, ALookupTellsEverySourceThatLackedTheName) {
+    TempDir dir;
+    const std::string zip = dir.file("a.zip");
+    ASSERT_EQ(runCommand("/usr/bin/python3 -c \"import zipfile; zipfile.ZipFile('" + zip +
+                         "', 'w').writestr('there.txt', 'here')\"")
+                  .status,
+              0);
+    setLogSink(nullptr);
+    ASSERT_TRUE(addZipSource(zip.c_str()));
+    setLogSink(defaultLogSink);
+
+    forgetReason();
+    EXPECT_EQ(loadResource("not-anywhere.txt"), nullptr);
+    const std::string reason = getLastError();
+    EXPECT_REASON_HAS(reason, "not-anywhere.txt: no such file");
+    EXPECT_REASON_HAS(reason, zip + ": ");
+
+    const std::unique_ptr<FileData> there(loadResource("there.txt"));
+    ASSERT_NE(there, nullptr);
+    EXPECT_TRUE(there->isOk());
+    EXPECT_EQ(getLastError(), reason);
 }
