@@ -12,7 +12,8 @@ import sys
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
-# rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's.
+# rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
+# side of rar_read_all_timing.py's.
 ROWS = [
     ("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     ("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"), 0.5),
@@ -43,6 +44,19 @@ ROWS = [
      ("rar29", "ppmd/peer"), 1.0),
     ("RAR 2.9 solid + delta filter: extract the second member (corpus)",
      ("rar29", "solid_delta_filter/ours"), "unar", ("rar29", "solid_delta_filter/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, plain, archive order",
+     ("rarall", "plain_archive_order/ours"), "unar to a folder", ("rarall", "plain_archive_order/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, plain, shuffled",
+     ("rarall", "plain_shuffled/ours"), "unar to a folder", ("rarall", "plain_shuffled/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, solid, archive order",
+     ("rarall", "solid_archive_order/ours"), "unar to a folder", ("rarall", "solid_archive_order/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, solid, shuffled",
+     ("rarall", "solid_shuffled/ours"), "unar to a folder", ("rarall", "solid_shuffled/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, solid, shuffled, 16 MiB cache",
+     ("rarall", "solid_shuffled_16mib/ours"), "unar to a folder",
+     ("rarall", "solid_shuffled_16mib/peer"), None),
+    ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
+     "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
     ("Demo simulation: 1,000,000 particles, one transform-feedback pass",
      ("gb", "ours/particles_feedback"), "one CPU thread + upload",
      ("gb", "cpu/particles_feedback"), None),
@@ -62,7 +76,7 @@ def load_json(path):
 # Our case name is the first two parts of Google Benchmark's run name.
 def google_benchmark_results(results_dir):
     found = {}
-    for program in ("images", "zip", "particles"):
+    for program in ("images", "zip", "rar", "particles"):
         for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
             name = "/".join(entry["run_name"].split("/")[:2])
             if entry.get("error_occurred"):
@@ -93,7 +107,16 @@ def results(results_dir):
                 rar29[case + "/" + side] = {"ms": answer[side]["median_ms"],
                                             "heap": answer.get("heap_beyond_result")
                                             if side == "ours" else None}
-    return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29}
+    rarall = {}
+    for case, answer in load_json(os.path.join(results_dir, "rar_read_all.json")).items():
+        for side in ("ours", "peer"):
+            if answer.get("status") != "measured":
+                rarall[case + "/" + side] = {"error": answer.get("status", "not measured")}
+            else:
+                rarall[case + "/" + side] = {"ms": answer[side]["median_ms"],
+                                             "heap": answer["heap_beyond_result"]
+                                             if side == "ours" else None}
+    return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall}
 
 
 def lookup(found, key):

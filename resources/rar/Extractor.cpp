@@ -35,6 +35,7 @@ Extractor::Extractor(const Archive& archive, size_t cacheLimit)
     : archive_(archive), cache_(cacheLimit) {
     if (archive_.isSolid()) {
         streamStarts_ = streamStartsOf(archive_.members());
+        handedOut_.assign(archive_.members().size(), false);
     }
 }
 
@@ -58,7 +59,13 @@ bool Extractor::extract(size_t index, OutputBuffer& out) {
 }
 
 bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
-    if (!decodeMember(index, &out)) {
+    const bool decoded = decodeMember(index, &out);
+    // The 2.9 method may leave a PPMd model of up to 256 MiB behind. Nothing goes on from it in
+    // a non-solid archive, so it goes with the decoder rather than stay for the source's life.
+    if (mayLeaveLargeModel(archive_.members()[index])) {
+        unpacker_.reset();
+    }
+    if (!decoded) {
         return failBroken(index, index);
     }
     return checkResult(archive_.members()[index], out);
@@ -93,6 +100,7 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
         stream_ = none;
         return failBroken(index, index);
     }
+    handedOut_[index] = true;
     return checkResult(archive_.members()[index], out);
 }
 
@@ -103,7 +111,8 @@ bool Extractor::advanceTo(size_t index) {
         if (member.isDirectory()) {
             continue;
         }
-        const bool keep = cache_.admits(member.unpackedSize) && !cache_.contains(next_);
+        const bool keep =
+            cache_.admits(member.unpackedSize) && !cache_.contains(next_) && !handedOut_[next_];
         OutputBuffer kept(keep ? member.unpackedSize : 0);
         if (!isExtractable(member) || !decodeMember(next_, keep ? &kept : nullptr)) {
             brokenFrom_[stream_] = next_;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,10 @@ namespace {
 
 const char usage[] =
     "usage: embers-make-rar [--solid] [--stored] [--best] [--audio CHANNELS]\n"
-    "                       [--table-symbols N] [--dictionary KIB] OUT.rar FILE...\n"
-    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME.\n";
+    "                       [--table-symbols N] [--dictionary KIB] [--files-from LIST]\n"
+    "                       OUT.rar [FILE...]\n"
+    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME. LIST holds\n"
+    "one FILE a line, for more members than a command line takes; they come first.\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -61,6 +64,27 @@ void nameAndPath(const std::string& argument, std::string& name, std::string& pa
     name = slash == std::string::npos ? argument : argument.substr(slash + 1);
 }
 
+// The lines of a --files-from list, empty lines left out.
+bool readList(const std::string& path, std::vector<std::string>& lines) {
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes)) {
+        return false;
+    }
+    std::string line;
+    for (const uint8_t byte : bytes) {
+        if (byte != '\n') {
+            line += static_cast<char>(byte);
+        } else if (!line.empty()) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return true;
+}
+
 bool parseCount(const char* text, long low, long high, long& value) {
     char* end = nullptr;
     value = std::strtol(text, &end, 10);
@@ -72,6 +96,7 @@ bool parseCount(const char* text, long low, long high, long& value) {
 int main(int argc, char** argv) {
     RarArchiveSpec archive;
     RarMemberSpec defaults;
+    std::vector<std::string> files;
     int arg = 1;
     for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
         const std::string option = argv[arg];
@@ -94,21 +119,28 @@ int main(int argc, char** argv) {
                    parseCount(argv[arg + 1], 64, 1024, value)) {
             archive.dictionarySize = static_cast<uint32_t>(value) * 1024;
             ++arg;
+        } else if (option == "--files-from" && hasValue) {
+            if (!readList(argv[++arg], files)) {
+                std::fprintf(stderr, "embers-make-rar: cannot read %s\n", argv[arg]);
+                return 1;
+            }
         } else {
             std::fputs(usage, stderr);
             return 2;
         }
     }
-    if (argc - arg < 2) {
+    files.insert(files.end(), argv + std::min(arg + 1, argc), argv + argc);
+    if (arg >= argc || files.empty()) {
         std::fputs(usage, stderr);
         return 2;
     }
-    const std::string output = argv[arg++];
+    const std::string output = argv[arg];
     std::vector<RarMemberSpec> members;
-    for (; arg < argc; ++arg) {
+    members.reserve(files.size());
+    for (const std::string& file : files) {
         RarMemberSpec member = defaults;
         std::string path;
-        nameAndPath(argv[arg], member.name, path);
+        nameAndPath(file, member.name, path);
         if (!readFile(path, member.bytes)) {
             std::fprintf(stderr, "embers-make-rar: cannot read %s\n", path.c_str());
             return 1;
