@@ -9,21 +9,41 @@ import json
 import os
 import sys
 
+
+# The same row on the photographic picture: its cases end in "_photo", its files start "photo-".
+def photographic(key):
+    source, name = key
+    return (source, "photo-" + name) if source == "pillow" else (source, name + "_photo")
+
+
+# An image row on the synthetic picture, then the same peer and goal on the photographic one.
+def on_both_pictures(case, ours, peer, theirs, goal):
+    return [(case, ours, peer, theirs, goal),
+            (case + ", photograph", photographic(ours), peer, photographic(theirs), goal)]
+
+
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's.
 ROWS = [
-    ("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
-    ("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"), 0.5),
-    ("BMP 8-bit RLE8", ("gb", "ours/bmp_rle8"), "Pillow", ("pillow", "rle8.bmp"), 0.1),
-    ("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "Pillow", ("pillow", "rle32.tga"), 1.0),
-    ("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "stb_image", ("gb", "stb_image/tga_rle32"), 0.5),
-    ("JPEG quality 90, 4:2:0", ("gb", "ours/jpeg_q90"), "libjpeg-turbo",
-     ("gb", "libjpeg-turbo/jpeg_q90"), 1.05),
-    ("JPEG quality 90", ("gb", "ours/jpeg_q90"), "stb_image", ("gb", "stb_image/jpeg_q90"), 0.5),
-    ("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libpng", ("gb", "libpng/png_rgba"), 1.1),
-    ("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libspng", ("gb", "libspng/png_rgba"), 1.1),
+    *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
+    *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
+                      0.5),
+    *on_both_pictures("BMP 8-bit RLE8", ("gb", "ours/bmp_rle8"), "Pillow", ("pillow", "rle8.bmp"),
+                      0.1),
+    *on_both_pictures("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "Pillow",
+                      ("pillow", "rle32.tga"), 1.0),
+    *on_both_pictures("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "stb_image",
+                      ("gb", "stb_image/tga_rle32"), 0.5),
+    *on_both_pictures("JPEG quality 90, 4:2:0", ("gb", "ours/jpeg_q90"), "libjpeg-turbo",
+                      ("gb", "libjpeg-turbo/jpeg_q90"), 1.05),
+    *on_both_pictures("JPEG quality 90", ("gb", "ours/jpeg_q90"), "stb_image",
+                      ("gb", "stb_image/jpeg_q90"), 0.5),
+    *on_both_pictures("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libpng", ("gb", "libpng/png_rgba"),
+                      1.1),
+    *on_both_pictures("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libspng",
+                      ("gb", "libspng/png_rgba"), 1.1),
     ("DDS DXT5 with all levels", ("gb", "ours/dds_dxt5"), "copying the file's bytes",
      ("gb", "copy/dds_dxt5"), 1.5),
     ("ZIP: read all 10,000 members by name", ("gb", "ours/zip_read_all"), "libzip",
