@@ -3,6 +3,7 @@
 
 #include "gl/GlEntryPointTable.h"
 #include "gl/platform/Platform.h"
+#include "resources/Errors.h"
 
 #include <cctype>
 #include <cstdio>
@@ -116,7 +117,7 @@ void requireGlExtensions(const char* list) {
     char* copy = strdup(list);
     for (char* token = std::strtok(copy, " ,;\t"); token; token = std::strtok(nullptr, " ,;\t")) {
         if (!hasGlExtension(token)) {
-            std::fprintf(stderr, "Error - extension %s not supported.\n", token);
+            logMessage(LogStream::error, "Error - extension %s not supported.\n", token);
             std::free(copy);
             std::exit(1);
         }
@@ -128,28 +129,28 @@ void printGlInfo() {
     const char* vendor = glString(GL_VENDOR);
     const char* renderer = glString(GL_RENDERER);
     const char* version = glString(GL_VERSION);
-    std::printf("Graphics card and driver information:\n");
-    std::printf("Vendor:   %s\nRenderer: %s\nVersion:  %s\n", vendor, renderer, version);
+    logMessage(LogStream::output, "Graphics card and driver information:\n");
+    logMessage(LogStream::output, "Vendor:   %s\nRenderer: %s\nVersion:  %s\n", vendor, renderer, version);
     if (hasGlExtension("GL_ARB_multitexture")) {
         GLint units = 0;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-        std::printf("ARB_multitexture supported.\nMax texture units %d.\n", units);
+        logMessage(LogStream::output, "ARB_multitexture supported.\nMax texture units %d.\n", units);
     }
     if (hasGlExtension("GL_NV_register_combiners")) {
         GLint combiners = 0;
         glGetIntegerv(GL_MAX_GENERAL_COMBINERS_NV, &combiners);
-        std::printf("NV_register_combiners supported.\nMax general combiners %d.\n", combiners);
+        logMessage(LogStream::output, "NV_register_combiners supported.\nMax general combiners %d.\n", combiners);
     }
     if (hasGlExtension("GL_ARB_vertex_buffer_object")) {
-        std::printf("VBO supported.\n");
+        logMessage(LogStream::output, "VBO supported.\n");
     }
     if (hasGlExtension("GL_NV_occlusion_query")) {
-        std::printf("NV_occlusion_query extension supported.\n");
+        logMessage(LogStream::output, "NV_occlusion_query extension supported.\n");
     }
     if (hasGlExtension("GL_SGIS_generate_mipmap")) {
-        std::printf("GL_SGIS_generate_mipmap extension supported.\n");
+        logMessage(LogStream::output, "GL_SGIS_generate_mipmap extension supported.\n");
     }
     if (hasGlExtension("GL_ARB_vertex_program")) {
-        std::printf("GL_ARB_vertex_program extension supported.\n");
+        logMessage(LogStream::output, "GL_ARB_vertex_program extension supported.\n");
     }
 }

@@ -1,14 +1,21 @@
 #include "resources/Errors.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
 thread_local std::string lastError;
+// Counts the reasons recorded on this thread, so a checkpoint tells a new reason from an old one
+// of the same text.
+thread_local unsigned long reasonsRecorded = 0;
 
-LogSink currentSink = defaultLogSink;
+// Loads on other threads may log while the program swaps the sink.
+std::atomic<LogSink> currentSink{defaultLogSink};
 
 std::string formatted(const char* format, va_list arguments) {
     va_list measuring;
@@ -32,12 +39,40 @@ const char* getLastError() {
 void setLastError(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    lastError = formatted(format, arguments);
+    // Formatted before it is stored: the arguments may quote the reason it replaces.
+    std::string reason = formatted(format, arguments);
     va_end(arguments);
+    lastError = std::move(reason);
+    ++reasonsRecorded;
+}
+
+void setFileError(const char* name, int errorNumber) {
+    switch (errorNumber) {
+        case ENOENT:
+        case ENOTDIR:
+            setLastError("%s: no such file", name);
+            break;
+        case EISDIR:
+            setLastError("%s: is a directory", name);
+            break;
+        default:
+            setLastError("%s: cannot be read (%s)", name, std::strerror(errorNumber));
+            break;
+    }
+}
+
+ReasonCheckpoint::ReasonCheckpoint() : saved_(lastError), recorded_(reasonsRecorded) {}
+
+bool ReasonCheckpoint::hasNewReason() const {
+    return reasonsRecorded != recorded_;
+}
+
+void ReasonCheckpoint::restore() const {
+    lastError = saved_;
 }
 
 void setLogSink(LogSink sink) {
-    currentSink = sink;
+    currentSink.store(sink);
 }
 
 void defaultLogSink(LogStream stream, const char* message) {
@@ -47,12 +82,13 @@ void defaultLogSink(LogStream stream, const char* message) {
 }
 
 void logMessage(LogStream stream, const char* format, ...) {
-    if (currentSink == nullptr) {
+    const LogSink sink = currentSink.load();
+    if (sink == nullptr) {
         return;
     }
     va_list arguments;
     va_start(arguments, format);
     const std::string text = formatted(format, arguments);
     va_end(arguments);
-    currentSink(stream, text.c_str());
+    sink(stream, text.c_str());
 }

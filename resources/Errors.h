@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Why the last failing call of this thread failed, and where the framework's messages go.
 
 // The reason the last failure on this thread left, such as "x.png: truncated in IDAT" or
@@ -12,10 +14,33 @@ const char* getLastError();
 // thread has its own, so a failure on one thread never overwrites another's.
 void setLastError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Records why a file could not be opened or read, from the errno its system call left:
+// "NAME: no such file", "NAME: is a directory", "NAME: cannot be read (permission denied)".
+void setFileError(const char* name, int errorNumber);
+
+// For a call made of steps that may fail on their way to its success (a source that lacks the
+// name before one that has it, a loader that refuses a file before another decodes it): taken
+// before the steps, it tells whether they recorded a reason, and puts the earlier one back when
+// the call succeeds after all.
+class ReasonCheckpoint {
+  public:
+    ReasonCheckpoint();
+
+    // A reason has been recorded on this thread since the checkpoint was taken.
+    bool hasNewReason() const;
+    // Puts back the reason this thread had when the checkpoint was taken.
+    void restore() const;
+
+  private:
+    std::string saved_;
+    unsigned long recorded_;
+};
+
 // Where a message goes: the two streams the framework's messages are defined on.
 enum class LogStream { output, error };
 
-// Receives every message the framework prints, whole lines with their "\n".
+// Receives every message the framework prints, whole lines with their "\n". It may be called from
+// any thread that loads.
 using LogSink = void (*)(LogStream stream, const char* message);
 
 // Replaces the sink; null silences the framework. defaultLogSink restores what it prints by

@@ -1,9 +1,11 @@
 #include "resources/FileData.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "resources/Errors.h"
 #include "resources/Paths.h"
 #include "resources/PlatformFile.h"
 
@@ -26,24 +28,37 @@ FileData::FileData(const char* name)
       length(0),
       pos(0),
       fileName(withSeparators(name != nullptr ? name : "", '\\')) {
+    const char* shownName = name != nullptr ? name : "";
     int handle = _open(fileName.c_str(), _O_RDONLY | _O_BINARY);
     if (handle < 0) {
+        setFileError(shownName, errno);
         return;
     }
     // A size the signed 32-bit length cannot hold must not wrap into a small or negative one.
     int64_t size = _filelength(handle);
     if (size < 0 || size > std::numeric_limits<int32_t>::max()) {
+        if (size < 0) {
+            setFileError(shownName, errno);
+        } else {
+            setLastError("%s: too large to read (%lld bytes)", shownName,
+                         static_cast<long long>(size));
+        }
         _close(handle);
         return;
     }
     // malloc(0) may legally give null; one spare byte keeps an empty file ok everywhere.
     data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
     if (data == nullptr) {
+        setLastError("%s: out of memory for its %lld bytes", shownName,
+                     static_cast<long long>(size));
         _close(handle);
         return;
     }
     // The count read, not the size asked for: a file that shrank leaves no unread bytes counted.
     length = _read(handle, data, static_cast<unsigned int>(size));
+    if (length < 0) {
+        setFileError(shownName, errno);
+    }
     _close(handle);
 }
 
@@ -107,4 +122,12 @@ bool FileData::getString(std::string& s, char terminator) {
         ++pos;
     }
     return true;
+}
+
+std::string reasonName(const FileData& file) {
+    if (file.fileName.empty()) {
+        return "image data";
+    }
+    // Kept in the Windows form; told in the form this platform's user typed.
+    return withSeparators(file.fileName, '/');
 }

@@ -45,3 +45,7 @@ class FileData {
     int32_t pos;
     std::string fileName;
 };
+
+// The name a failure reason gives the file: its fileName as this platform spells it, or "image
+// data" for bytes that came with no name.
+std::string reasonName(const FileData& file);

@@ -11,6 +11,8 @@ class FileSystem {
     virtual ~FileSystem() = default;
     // Can this source be used at all.
     virtual bool isOk() const { return false; }
-    // A new FileData for the name (the caller deletes it), or null when this source lacks it.
+    // A new FileData for the name (the caller deletes it), or null when this source lacks it. A
+    // source that gives null leaves a reason naming itself ("a.zip: x.png is not in the
+    // archive"); loadResource gathers them into its own.
     virtual FileData* getFile(const std::string& name) = 0;
 };

@@ -19,6 +19,7 @@ int _open(const char* name, int flags) {
     struct stat info;
     if (handle >= 0 && (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode))) {
         close(handle);
+        errno = EISDIR;
         return -1;
     }
     return handle;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Folder.h"
 #include "resources/PlatformFile.h"
@@ -21,16 +22,30 @@ std::list<std::unique_ptr<FileSystem>> fileSystems;
 FileData* loadResource(const char* name) {
     registerBuiltinTextureLoaders();
     if (name == nullptr) {
+        setLastError("(null): no resource name given");
         return nullptr;
     }
+    // A FileData that cannot be read has said why itself.
     if (fileExists(name)) {
         return new FileData(name);
     }
+    const ReasonCheckpoint beforeSources;
+    // What each source that lacked the name said, so the final reason tells every place looked in.
+    std::string whyNot;
     for (const auto& source : fileSystems) {
+        const ReasonCheckpoint beforeThisSource;
         if (FileData* found = source->getFile(std::string(name))) {
+            if (found->isOk()) {
+                beforeSources.restore();
+            }
             return found;
         }
+        if (beforeThisSource.hasNewReason()) {
+            whyNot += "; ";
+            whyNot += getLastError();
+        }
     }
+    setLastError("%s: no such file%s", name, whyNot.c_str());
     return nullptr;
 }
 

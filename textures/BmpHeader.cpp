@@ -37,23 +37,47 @@ int64_t bmpPaddedRowBytes(uint32_t bitsPerPixel, int width) {
     return (bmpUnpaddedRowBytes(bitsPerPixel, width) + 3) & ~3;
 }
 
-bool isDecodableBmp(const BmpHeader& h, int fileLength) {
-    if (h.signature != 0x4D42 || h.infoSize != 40 || h.planes != 1 ||
-        !isSupportedDepth(h.bitsPerPixel) || h.compression > kBmpRle4) {
-        return false;
+std::string bmpRefusal(const BmpHeader& h, int fileLength) {
+    if (h.signature != 0x4D42) {
+        return "not a BMP file (bad signature)";
     }
-    if (h.width <= 0 || h.height <= 0 || h.pixelOffset > static_cast<uint32_t>(fileLength)) {
-        return false;
+    if (h.infoSize != 40) {
+        return "BMP information header of " + std::to_string(h.infoSize) +
+               " bytes is not supported (only 40)";
+    }
+    if (h.planes != 1) {
+        return "BMP with " + std::to_string(h.planes) + " planes is not supported";
+    }
+    if (!isSupportedDepth(h.bitsPerPixel)) {
+        return std::to_string(h.bitsPerPixel) + "-bit BMP is not supported";
+    }
+    if (h.compression > kBmpRle4) {
+        return "BMP compression " + std::to_string(h.compression) + " is not supported";
+    }
+    if (h.width <= 0 || h.height <= 0) {
+        return "bad BMP size " + std::to_string(h.width) + " x " + std::to_string(h.height);
+    }
+    if (h.pixelOffset > static_cast<uint32_t>(fileLength)) {
+        return "pixel data offset " + std::to_string(h.pixelOffset) + " lies beyond the " +
+               std::to_string(fileLength) + "-byte file";
     }
     if (h.compression != kBmpNone) {
-        return true;
+        return "";
     }
     // Two bits per pixel is a valid header, but only the run-length decoders accept that depth.
     if (h.bitsPerPixel == 2) {
-        return false;
+        return "2-bit BMP is not supported";
     }
     // Uncompressed rows must all be present, so a header that claims more than the file holds is
     // refused before anything is allocated.
     const int64_t available = fileLength - static_cast<int64_t>(h.pixelOffset);
-    return bmpPaddedRowBytes(h.bitsPerPixel, h.width) <= available / h.height;
+    if (bmpPaddedRowBytes(h.bitsPerPixel, h.width) > available / h.height) {
+        return "truncated: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+               " pixels need more than the " + std::to_string(available) + " bytes of pixel data";
+    }
+    return "";
+}
+
+bool isDecodableBmp(const BmpHeader& h, int fileLength) {
+    return bmpRefusal(h, fileLength).empty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class FileData;
 
@@ -26,6 +27,8 @@ bool readBmpHeader(const FileData& file, BmpHeader* header);
 // a known signature, header size, plane count, depth and compression, positive sides, and a pixel
 // offset inside the file.
 bool isDecodableBmp(const BmpHeader& header, int fileLength);
+// Why the loader refuses the header ("2-bit BMP is not supported"), or "" when it is decodable.
+std::string bmpRefusal(const BmpHeader& header, int fileLength);
 
 // File bytes of one row's pixels, and of the row padded to a multiple of 4 as stored.
 int64_t bmpUnpaddedRowBytes(uint32_t bitsPerPixel, int width);

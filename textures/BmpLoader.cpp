@@ -1,5 +1,6 @@
 #include "textures/BmpLoader.h"
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/BmpDecoders.h"
 #include "textures/BmpHeader.h"
@@ -113,14 +114,24 @@ void decodeRows(const FileData& file, const BmpHeader& header, const BmpPalette&
 }  // namespace
 
 Texture* BmpLoader::load(FileData* file) {
+    const std::string name = reasonName(*file);
     BmpHeader header{};
-    if (!readBmpHeader(*file, &header) || !isDecodableBmp(header, file->getLength())) {
+    if (!readBmpHeader(*file, &header)) {
+        setLastError("%s: truncated: %d bytes cannot hold the BMP headers", name.c_str(),
+                     file->getLength());
+        return nullptr;
+    }
+    const std::string refusal = bmpRefusal(header, file->getLength());
+    if (!refusal.empty()) {
+        setLastError("%s: %s", name.c_str(), refusal.c_str());
         return nullptr;
     }
     const int components = header.bitsPerPixel == 32 ? 4 : 3;
     // Sizes are positive here, so no pixel array means the size was refused or not allocated.
     std::unique_ptr<Texture> texture(new Texture(header.width, header.height, components, 1));
     if (texture->getData() == nullptr) {
+        setLastError("%s: BMP of %d x %d pixels exceeds the texture size limit or memory",
+                     name.c_str(), header.width, header.height);
         return nullptr;
     }
     const BmpPalette palette = readPalette(*file, header);
@@ -128,5 +139,10 @@ Texture* BmpLoader::load(FileData* file) {
         decodeRows(*file, header, palette, texture.get());
         return texture.release();
     }
-    return decodeBmpRunLength(*file, header, palette, texture.get()) ? texture.release() : nullptr;
+    if (!decodeBmpRunLength(*file, header, palette, texture.get())) {
+        setLastError("%s: truncated in its run-length data, before the end of the bitmap",
+                     name.c_str());
+        return nullptr;
+    }
+    return texture.release();
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -14,6 +15,7 @@
 #error "JpegLoader needs libjpeg-turbo"
 #endif
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 
 namespace {
@@ -24,10 +26,11 @@ namespace {
 constexpr int kMaxScans = 100;
 
 // libjpeg's standard error manager with the loader's return point in the same record, so that a
-// fatal error comes back here instead of ending the process.
+// fatal error comes back here instead of ending the process, its message becoming the reason.
 struct JpegErrorManager {
     jpeg_error_mgr standard;
     jmp_buf returnPoint;
+    const char* fileName;
 };
 
 // Everything the decode owns lives here, outside the frame that calls setjmp, so that a jump back
@@ -41,14 +44,34 @@ struct JpegDecode {
     std::vector<JSAMPROW> rows;
 };
 
+JpegErrorManager* errorManager(j_common_ptr info) {
+    return reinterpret_cast<JpegErrorManager*>(info->err);
+}
+
 void jumpToReturnPoint(j_common_ptr info) {
-    longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->returnPoint, 1);
+    longjmp(errorManager(info)->returnPoint, 1);
+}
+
+void failWithLibraryMessage(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    info->err->format_message(info, message);
+    setLastError("%s: %s", errorManager(info)->fileName, message);
+    jumpToReturnPoint(info);
+}
+
+// The warning libjpeg's standard handling prints (the first of a decode), through the log sink.
+void logLibraryMessage(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    info->err->format_message(info, message);
+    logMessage(LogStream::error, "%s\n", message);
 }
 
 // libjpeg reports progress at least once per scan it reads; too many scans end the decode as a
 // fatal error would.
 void refuseTooManyScans(j_common_ptr info) {
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxScans) {
+        setLastError("%s: more than %d scans", errorManager(info)->fileName, kMaxScans);
         jumpToReturnPoint(info);
     }
 }
@@ -109,12 +132,16 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     // Every row is written by libjpeg before the texture is handed out.
     decode.texture.reset(new Texture(width, height, 3, 1, Texture::Pixels::unwritten));
     if (decode.texture->getData() == nullptr) {
+        setLastError("%s: JPEG of %d x %d pixels exceeds the texture size limit or memory",
+                     decode.error.fileName, width, height);
         return false;
     }
     jpeg_start_decompress(&info);
     // libjpeg writes output_width x output_components samples per scanline; the texture's rows
     // hold width x 3.
     if (info.output_components != 3) {
+        setLastError("%s: JPEG decodes to %d components, not RGB", decode.error.fileName,
+                     info.output_components);
         return false;
     }
     // Scanline k, counted from the top of the picture, is the texture's row height - 1 - k.
@@ -126,6 +153,7 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     while (info.output_scanline < info.output_height) {
         const JDIMENSION done = info.output_scanline;
         if (jpeg_read_scanlines(&info, decode.rows.data() + done, info.output_height - done) == 0) {
+            setLastError("%s: no scanline after row %u", decode.error.fileName, done);
             return false;
         }
     }
@@ -143,13 +171,20 @@ bool decodeUnderReturnPoint(JpegDecode& decode, const FileData* file) {
 }  // namespace
 
 Texture* JpegLoader::load(FileData* file) {
+    if (file == nullptr) {
+        return nullptr;
+    }
+    const std::string name = reasonName(*file);
     // A failed file read leaves a negative length; there is nothing to hand to libjpeg.
-    if (file == nullptr || file->getLength() < 1) {
+    if (file->getLength() < 1) {
+        setLastError("%s: no JPEG data", name.c_str());
         return nullptr;
     }
     JpegDecode decode{};
     decode.info.err = jpeg_std_error(&decode.error.standard);
-    decode.error.standard.error_exit = jumpToReturnPoint;
+    decode.error.standard.error_exit = failWithLibraryMessage;
+    decode.error.standard.output_message = logLibraryMessage;
+    decode.error.fileName = name.c_str();
     const bool decoded = decodeUnderReturnPoint(decode, file);
     jpeg_destroy_decompress(&decode.info);
     return decoded ? decode.texture.release() : nullptr;

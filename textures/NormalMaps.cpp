@@ -1,5 +1,7 @@
 #include "textures/NormalMaps.h"
 
+#include "resources/Errors.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -146,12 +148,35 @@ std::unique_ptr<unsigned char[]> heightsOf(const Texture& image) {
     return heights;
 }
 
-bool isHeightImage(const Texture* image) {
+// A loaded image that has no plain pixels to read normals or heights from; a null image has its
+// reason from the load.
+bool refuseUnusable(const Texture* image, const char* fileName) {
+    if (image == nullptr) {
+        return true;
+    }
     if (!isUsableImage(image)) {
+        setLastError("%s: a compressed image has no pixels to make a normal map from", fileName);
+        return true;
+    }
+    return false;
+}
+
+bool isHeightImage(const Texture* image, const char* fileName) {
+    if (refuseUnusable(image, fileName)) {
         return false;
     }
     const int components = image->getNumComponents();
-    return components == 1 || components == 3 || components == 4;
+    if (components != 1 && components != 3 && components != 4) {
+        setLastError("%s: an image of %d components cannot be a height map", fileName,
+                     components);
+        return false;
+    }
+    return true;
+}
+
+void setOutOfMemory(const char* fileName, const Texture& image) {
+    setLastError("%s: no memory for the normal map of %d x %d texels", fileName, image.getWidth(),
+                 image.getHeight());
 }
 
 using NormalsFromHeights = Texture* (*)(const unsigned char*, int, int, float);
@@ -160,17 +185,21 @@ using NormalsFromHeights = Texture* (*)(const unsigned char*, int, int, float);
 std::unique_ptr<Texture> loadHeightImageAsNormals(const char* fileName, float scale,
                                                   NormalsFromHeights makeNormals) {
     std::unique_ptr<Texture> image(loadTextureImage(fileName));
-    if (!isHeightImage(image.get())) {
+    if (!isHeightImage(image.get(), fileName)) {
         return nullptr;
     }
     const std::unique_ptr<unsigned char[]> heights = heightsOf(*image);
     if (heights == nullptr) {
+        setOutOfMemory(fileName, *image);
         return nullptr;
     }
     const int width = image->getWidth();
     const int height = image->getHeight();
-    image.reset();
-    return std::unique_ptr<Texture>(makeNormals(heights.get(), width, height, scale));
+    std::unique_ptr<Texture> normals(makeNormals(heights.get(), width, height, scale));
+    if (normals == nullptr) {
+        setOutOfMemory(fileName, *image);
+    }
+    return normals;
 }
 
 void setNormalMapFilters(bool mipmap) {
@@ -233,14 +262,16 @@ void uploadNormalMap(GLenum target, bool mipmap, const Texture* image) {
 
 GLuint createNormalMap(bool mipmap, const char* fileName) {
     std::unique_ptr<Texture> image(loadTextureImage(fileName));
-    if (!isUsableImage(image.get())) {
+    if (refuseUnusable(image.get(), fileName)) {
         return 0;
     }
     if (mipmap && needsWidening(*image)) {
-        image.reset(widenToRgba(*image));
-        if (image == nullptr) {
+        std::unique_ptr<Texture> wide(widenToRgba(*image));
+        if (wide == nullptr) {
+            setOutOfMemory(fileName, *image);
             return 0;
         }
+        image = std::move(wide);
     }
     const GLuint name = makeBoundTexture(GL_TEXTURE_2D, GL_REPEAT);
     uploadNormalMap(GL_TEXTURE_2D, mipmap, image.get());

@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 struct ReadSource {
     const uint8_t* next;
     size_t left;
+    // Where the data ended, when it did: "in IDAT", "after the IHDR chunk".
+    std::string truncation;
 };
 
 // What each colour type becomes once the transformations below have run: every sample one byte,
@@ -49,6 +53,7 @@ struct PngDecode {
     png_infop info = nullptr;
     png_infop endInfo = nullptr;
     ReadSource source{};
+    std::string fileName;
     std::unique_ptr<Texture> texture;
     std::vector<png_bytep> rows;
 
@@ -58,9 +63,32 @@ struct PngDecode {
     ~PngDecode() { png_destroy_read_struct(&png, &info, &endInfo); }
 };
 
+std::string chunkName(png_uint_32 type) {
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((type >> shift) & 0xFF);
+        name += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? c : '?';
+    }
+    return name;
+}
+
+// libpng tells what it was reading when the bytes ran out.
+std::string truncationPlace(png_structp png) {
+    const png_uint_32 state = png_get_io_state(png);
+    const png_uint_32 chunk = png_get_io_chunk_type(png);
+    if ((state & PNG_IO_SIGNATURE) != 0) {
+        return "in the signature";
+    }
+    if ((state & PNG_IO_CHUNK_HDR) != 0) {
+        return chunk == 0 ? "after the signature" : "after the " + chunkName(chunk) + " chunk";
+    }
+    return "in " + chunkName(chunk);
+}
+
 void readFromMemory(png_structp png, png_bytep out, size_t count) {
     ReadSource* source = static_cast<ReadSource*>(png_get_io_ptr(png));
     if (source->left < count) {
+        source->truncation = truncationPlace(png);
         png_error(png, "Read error");
     }
     std::memcpy(out, source->next, count);
@@ -128,17 +156,23 @@ bool decodeImage(PngDecode& decode) {
     const int bitDepth = png_get_bit_depth(png, decode.info);
     const PixelForm* form = findPixelForm(png_get_color_type(png, decode.info));
     if (form == nullptr || width > INT_MAX || height > INT_MAX) {
+        setLastError("%s: PNG of colour type %d, %u x %u pixels, is not supported",
+                     decode.fileName.c_str(), png_get_color_type(png, decode.info), width, height);
         return false;
     }
     requestEightBitSamples(png, bitDepth, form->colourType);
     png_read_update_info(png, decode.info);
     // libpng writes rowbytes into every texture row, which must hold them.
     if (png_get_rowbytes(png, decode.info) != size_t(width) * form->bytesPerPixel) {
+        setLastError("%s: PNG rows of %zu bytes do not hold %u pixels", decode.fileName.c_str(),
+                     png_get_rowbytes(png, decode.info), width);
         return false;
     }
     decode.texture.reset(new Texture(static_cast<int>(width), static_cast<int>(height),
                                      form->components, 1, Texture::Pixels::unwritten));
     if (decode.texture->getData() == nullptr) {
+        setLastError("%s: PNG of %u x %u pixels exceeds the texture size limit or memory",
+                     decode.fileName.c_str(), width, height);
         return false;
     }
     // PNG row i, counted from the top of the picture, is the texture's row height - 1 - i.
@@ -157,6 +191,21 @@ bool decodeImage(PngDecode& decode) {
     png_read_end(png, decode.endInfo);
     return true;
 }
+
+// libpng's fatal message, or where the data ended, becomes the reason; nothing is printed.
+void failWithLibraryMessage(png_structp png, png_const_charp message) {
+    const PngDecode* decode = static_cast<const PngDecode*>(png_get_error_ptr(png));
+    if (!decode->source.truncation.empty()) {
+        setLastError("%s: truncated %s", decode->fileName.c_str(),
+                     decode->source.truncation.c_str());
+    } else {
+        setLastError("%s: %s", decode->fileName.c_str(), message);
+    }
+    png_longjmp(png, 1);
+}
+
+// A warning does not stop the decode, and a decode that succeeds leaves no reason.
+void ignoreWarning(png_structp, png_const_charp) {}
 
 bool decodeUnderReturnPoint(PngDecode& decode) {
     if (setjmp(png_jmpbuf(decode.png)) != 0) {
@@ -178,19 +227,28 @@ bool hasPngSignature(const FileData* file) {
 }  // namespace
 
 Texture* PngLoader::load(FileData* file) {
-    if (file == nullptr || !hasPngSignature(file)) {
+    if (file == nullptr) {
+        return nullptr;
+    }
+    if (!hasPngSignature(file)) {
+        setLastError("%s: not a PNG file (bad signature)", reasonName(*file).c_str());
         return nullptr;
     }
     PngDecode decode;
-    decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    decode.fileName = reasonName(*file);
+    decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, failWithLibraryMessage,
+                                        ignoreWarning);
     if (decode.png == nullptr) {
+        setLastError("%s: libpng cannot make a read record", decode.fileName.c_str());
         return nullptr;
     }
     decode.info = png_create_info_struct(decode.png);
     decode.endInfo = png_create_info_struct(decode.png);
     if (decode.info == nullptr || decode.endInfo == nullptr) {
+        setLastError("%s: libpng cannot make an info record", decode.fileName.c_str());
         return nullptr;
     }
-    decode.source = {file->pointerAt(0), static_cast<size_t>(file->getLength())};
+    decode.source.next = file->pointerAt(0);
+    decode.source.left = static_cast<size_t>(file->getLength());
     return decodeUnderReturnPoint(decode) ? decode.texture.release() : nullptr;
 }

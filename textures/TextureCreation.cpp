@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "math/Vector3.h"
+#include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "resources/Paths.h"
 #include "resources/Resources.h"
 #include "textures/DdsLoader.h"
 #include "textures/Texture.h"
@@ -132,8 +134,19 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
         if (file == nullptr) {
             return 0;
         }
+        if (!file->isOk()) {
+            return 0;
+        }
+        // Bytes from an archive come without a name; the loader's reasons then name them as asked.
+        if (file->fileName.empty()) {
+            file->fileName = withSeparators(fileName, '\\');
+        }
+        const ReasonCheckpoint beforeLoading;
         DdsLoader loader;
         if (!loader.loadCubemap(file.get(), faces)) {
+            if (!beforeLoading.hasNewReason()) {
+                setLastError("%s: not a DDS cube map", fileName);
+            }
             return 0;
         }
     }
@@ -159,12 +172,14 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
 
 GLuint createNormalizationCubeMap(int size, bool mipmap) {
     if (size < 1) {
+        setLastError("normalization cube map: face size %d is below 1", size);
         return 0;
     }
     const std::size_t side = static_cast<std::size_t>(size);
     const std::unique_ptr<uint8_t, FreeDeleter> pixels(
         static_cast<uint8_t*>(std::malloc(side * 3 * side)));
     if (pixels == nullptr) {
+        setLastError("normalization cube map: no memory for faces of %d x %d texels", size, size);
         return 0;
     }
     GLuint name = 0;

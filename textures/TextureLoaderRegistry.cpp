@@ -1,6 +1,8 @@
 #include "textures/TextureLoaderRegistry.h"
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "resources/Paths.h"
 #include "resources/Resources.h"
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
@@ -9,9 +11,9 @@
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
 
-#include <cstdio>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 #include <string>
 
 namespace {
@@ -35,6 +37,77 @@ std::string lowerAscii(const char* text) {
     return lowered;
 }
 
+// The formats whose files say what they are in their first bytes, by the key of their loader. TGA
+// has no signature of its own and is known by its extension alone.
+struct Signature {
+    const char* key;
+    std::size_t length;
+    const uint8_t* bytes;
+};
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t kJpegSignature[] = {0xFF, 0xD8, 0xFF};
+constexpr uint8_t kBmpSignature[] = {'B', 'M'};
+constexpr uint8_t kDdsSignature[] = {'D', 'D', 'S', ' '};
+
+constexpr Signature kSignatures[] = {
+    {"png", sizeof kPngSignature, kPngSignature},
+    {"jpg", sizeof kJpegSignature, kJpegSignature},
+    {"bmp", sizeof kBmpSignature, kBmpSignature},
+    {"dds", sizeof kDdsSignature, kDdsSignature},
+};
+
+const Signature* signatureOf(const FileData& file) {
+    for (const Signature& signature : kSignatures) {
+        const uint8_t* start = file.pointerAt(0);
+        if (file.getLength() >= static_cast<int>(signature.length) &&
+            memcmp(start, signature.bytes, signature.length) == 0) {
+            return &signature;
+        }
+    }
+    return nullptr;
+}
+
+TextureLoader* registeredLoader(const std::string& key) {
+    auto entry = textureLoaders().find(key);
+    return entry != textureLoaders().end() ? entry->second : nullptr;
+}
+
+// A file whose extension lies about its format (a PNG saved as .jpg) goes to the loader its first
+// bytes name, unless a loader of that kind already refused it (.jpg and .jpeg have one each).
+Texture* loadByContent(FileData* file, const TextureLoader* refusedBy) {
+    const Signature* signature = signatureOf(*file);
+    TextureLoader* loader = signature != nullptr ? registeredLoader(signature->key) : nullptr;
+    if (loader == nullptr || (refusedBy != nullptr && typeid(*loader) == typeid(*refusedBy))) {
+        return nullptr;
+    }
+    file->seek(0);
+    return loader->load(file);
+}
+
+// The extension's loader, then the one the content names. The reason of a refusal that a second
+// loader makes good is forgotten: the load succeeded.
+Texture* decode(FileData* file, const std::string& extension, const char* fileName) {
+    const ReasonCheckpoint beforeLoading;
+    TextureLoader* byExtension = registeredLoader(extension);
+    Texture* texture = nullptr;
+    if (byExtension != nullptr) {
+        texture = byExtension->load(file);
+        if (texture == nullptr && !beforeLoading.hasNewReason()) {
+            setLastError("%s: the loader for .%s refused it", fileName, extension.c_str());
+        }
+    } else {
+        setLastError("%s: no loader for extension .%s", fileName, extension.c_str());
+    }
+    if (texture == nullptr) {
+        texture = loadByContent(file, byExtension);
+    }
+    if (texture != nullptr) {
+        beforeLoading.restore();
+    }
+    return texture;
+}
+
 // A built-in loader that the registry refuses (the application took its key first) is ours to free.
 void registerBuiltin(const char* extension, TextureLoader* loader) {
     if (!registerTextureLoader(extension, loader)) {
@@ -45,10 +118,20 @@ void registerBuiltin(const char* extension, TextureLoader* loader) {
 }  // namespace
 
 bool registerTextureLoader(const char* extension, TextureLoader* loader) {
-    if (strlen(extension) >= kMaxExtensionLength) {
+    if (extension == nullptr) {
+        setLastError("(null): no extension given for the loader");
         return false;
     }
-    return textureLoaders().emplace(lowerAscii(extension), loader).second;
+    if (strlen(extension) >= kMaxExtensionLength) {
+        setLastError("%.20s...: extension of %zu characters is too long for a loader", extension,
+                     strlen(extension));
+        return false;
+    }
+    if (!textureLoaders().emplace(lowerAscii(extension), loader).second) {
+        setLastError("%s: a loader is already registered for this extension", extension);
+        return false;
+    }
+    return true;
 }
 
 void registerBuiltinTextureLoaders() {
@@ -56,6 +139,8 @@ void registerBuiltinTextureLoaders() {
     if (registered) {
         return;
     }
+    // A key the application took first is no failure of the load that registers the rest.
+    const ReasonCheckpoint beforeRegistering;
     // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
     registerBuiltin("bmp", new BmpLoader);
     registerBuiltin("dds", new DdsLoader);
@@ -63,28 +148,38 @@ void registerBuiltinTextureLoaders() {
     registerBuiltin("jpeg", new JpegLoader);
     registerBuiltin("png", new PngLoader);
     registerBuiltin("tga", new TgaLoader);
+    beforeRegistering.restore();
     registered = true;
 }
 
 Texture* loadTextureImage(const char* fileName) {
     registerBuiltinTextureLoaders();
     const char* dot = strrchr(fileName, '.');
-    if (dot == nullptr || strlen(dot) >= kMaxExtensionLength) {
+    if (dot == nullptr) {
+        setLastError("%s: file has no extension", fileName);
+        return nullptr;
+    }
+    if (strlen(dot) >= kMaxExtensionLength) {
+        setLastError("%s: extension of %zu characters is too long", fileName, strlen(dot) - 1);
         return nullptr;
     }
     FileData* file = loadResource(fileName);
     if (file == nullptr || file->getLength() < 1) {
-        fprintf(stderr, "Cannot load \"%s\"\n", fileName);
+        // A file that could not be read has said why; one read whole may still hold nothing.
+        if (file != nullptr && file->isOk() && file->getLength() == 0) {
+            setLastError("%s: file is empty", fileName);
+        }
+        logMessage(LogStream::error, "Cannot load \"%s\"\n", fileName);
         delete file;
         return nullptr;
     }
-    Texture* texture = nullptr;
-    auto entry = textureLoaders().find(lowerAscii(dot + 1));
-    if (entry != textureLoaders().end()) {
-        texture = entry->second->load(file);
+    // Bytes from an archive come without a name; the loader's reasons then name them as asked.
+    if (file->fileName.empty()) {
+        file->fileName = withSeparators(fileName, '\\');
     }
+    Texture* texture = decode(file, lowerAscii(dot + 1), fileName);
     if (texture == nullptr) {
-        fprintf(stderr, "No loader for %s !!!\n", fileName);
+        logMessage(LogStream::error, "No loader for %s !!!\n", fileName);
     }
     delete file;
     return texture;

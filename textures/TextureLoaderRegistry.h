@@ -3,8 +3,8 @@
 class Texture;
 class TextureLoader;
 
-// Makes extension -> loader the registry's entry and gives true, or gives false (the loader stays
-// the caller's) when the extension is 128 characters or longer or already has a loader. The
+// Makes extension -> loader the registry's entry and gives true, or gives false with a reason (the
+// loader stays the caller's) when the extension is 128 characters or longer or already has a loader. The
 // extension is matched without its dot and without regard to ASCII case.
 bool registerTextureLoader(const char* extension, TextureLoader* loader);
 
@@ -13,6 +13,8 @@ bool registerTextureLoader(const char* extension, TextureLoader* loader);
 void registerBuiltinTextureLoaders();
 
 // Reads fileName through loadResource and decodes it with the loader of its extension (the text
-// after the last '.'). Gives a new texture the caller deletes, or null; failures to read or decode
-// are reported on standard error.
+// after the last '.'); when that loader refuses the file, or the extension has none, and its first
+// bytes are the signature of another registered format (PNG, JPEG, BMP, DDS), with that format's
+// loader. Gives a new texture the caller deletes, or null, with the reason in getLastError; the
+// "Cannot load" and "No loader for" messages go through logMessage.
 Texture* loadTextureImage(const char* fileName);
