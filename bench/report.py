@@ -1,6 +1,7 @@
 """Sets each of our cases beside its peer from the results scripts/bench collected, and prints one
 Markdown table (also written as CSV). Our time is the median of the runs; the ratio is ours over
-the peer's median, so below 1 means faster.
+the peer's median, so below 1 means faster. A goal is judged only where both sides were timed more
+than once: a row of scripts/bench --quick says "not judged" instead of "yes" or "no".
 
 usage: report.py RESULTS_DIR CSV_OUT"""
 
@@ -66,6 +67,9 @@ ROWS = [
      ("gb", "cpu/particles_feedback"), None),
 ]
 
+# What the met column says of a row with a goal whose figures come from single runs.
+NOT_JUDGED = "not judged"
+
 COLUMNS = ["case", "ours median (ms)", "ours heap beyond result", "peer", "peer median (ms)",
            "ours/peer", "goal", "met"]
 
@@ -87,18 +91,20 @@ def google_benchmark_results(results_dir):
                 found[name] = {"error": entry.get("error_message", "failed")}
             elif entry["run_type"] == "iteration" or entry.get("aggregate_name") == "median":
                 assert entry["time_unit"] == "ms"
-                found[name] = {"ms": entry["real_time"], "heap": entry.get("heap_beyond_result")}
+                found[name] = {"ms": entry["real_time"], "heap": entry.get("heap_beyond_result"),
+                               "runs": entry.get("repetitions", 1)}
     return found
 
 
 def results(results_dir):
     gb = google_benchmark_results(results_dir)
-    pillow = {name: {"ms": r["median_ms"]}
+    pillow = {name: {"ms": r["median_ms"], "runs": r["runs"]}
               for name, r in load_json(os.path.join(results_dir, "pillow.json")).items()}
     rar = load_json(os.path.join(results_dir, "rar.json"))
     if rar.get("status") == "measured":
-        rar_sides = {"ours": {"ms": rar["ours"]["median_ms"], "heap": rar["heap_beyond_result"]},
-                     "peer": {"ms": rar["peer"]["median_ms"]}}
+        rar_sides = {"ours": {"ms": rar["ours"]["median_ms"], "heap": rar["heap_beyond_result"],
+                              "runs": rar["ours"]["runs"]},
+                     "peer": {"ms": rar["peer"]["median_ms"], "runs": rar["peer"]["runs"]}}
     else:
         status = rar.get("status", "not measured")
         rar_sides = {side: {"error": status} for side in ("ours", "peer")}
@@ -110,7 +116,8 @@ def results(results_dir):
             else:
                 rar29[case + "/" + side] = {"ms": answer[side]["median_ms"],
                                             "heap": answer.get("heap_beyond_result")
-                                            if side == "ours" else None}
+                                            if side == "ours" else None,
+                                            "runs": answer[side]["runs"]}
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29}
 
 
@@ -137,6 +144,16 @@ def heap_text(heap):
     return f"{heap:.0f} B"
 
 
+# One run says nothing about a goal: a cold cache or a busy neighbour can double a time. runs holds
+# each side's count of timed runs, None where its source does not say.
+def verdict(ratio, goal, runs):
+    if goal is None:
+        return "—"
+    if any(count is not None and count < 2 for count in runs):
+        return NOT_JUDGED
+    return "yes" if ratio <= goal else "no"
+
+
 def table_rows(found):
     rows = []
     for case, ours_key, peer, peer_key, goal in ROWS:
@@ -152,7 +169,7 @@ def table_rows(found):
         else:
             ratio = ours["ms"] / theirs["ms"]
             row["ours/peer"] = figure(ratio)
-            row["met"] = "—" if goal is None else ("yes" if ratio <= goal else "no")
+            row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")])
         rows.append(row)
     return rows
 
