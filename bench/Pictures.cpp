@@ -163,7 +163,10 @@ Picture photographicPicture(int width, int height, uint32_t seed) {
                 // sum of two draws from -1, 0, 1.
                 const uint32_t draw = random.next();
                 const int noise = static_cast<int>(draw % 3 + draw / 3 % 3) - 2;
-                const int value = static_cast<int>(std::lround(pixel[c] + change[c])) + noise;
+                // The shapes' colours are first squeezed into 30..225, so that texture and noise
+                // never clip: a clipped stretch would be flat.
+                const float base = 30 + pixel[c] * (195.0f / 255);
+                const int value = static_cast<int>(std::lround(base + change[c])) + noise;
                 pixel[c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
             }
         }

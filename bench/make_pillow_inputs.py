@@ -8,7 +8,7 @@ which has PIL."""
 import os
 import sys
 
-from PIL import Image, ImageChops, ImageMath, ImageStat
+from PIL import Image, ImageChops, ImageFilter, ImageMath, ImageStat
 
 SIZE = 2048
 # DXT5 keeps 5-6-5 colour endpoints and eight alpha steps per block: on this picture the mean
@@ -31,6 +31,15 @@ def check_rle8(folder, picture, name):
     with Image.open(os.path.join(folder, name)) as bitmap:
         if bitmap.mode != "P" or bitmap.tobytes() != indices.convert("L").tobytes():
             fail(name + " does not hold the picture's 256 colours")
+
+
+# A photograph has no flat areas: every 5 x 5 window varies in every channel.
+def check_photograph(picture):
+    for name, band in zip("RGBA", picture.split()):
+        spread = ImageChops.subtract(band.filter(ImageFilter.MaxFilter(5)),
+                                     band.filter(ImageFilter.MinFilter(5)))
+        if spread.getextrema()[0] == 0:
+            fail(f"photo.rgba has a flat 5 x 5 area in its {name} channel")
 
 
 def check_dxt5(folder, picture):
@@ -56,7 +65,9 @@ def main(folder):
         with open(os.path.join(folder, raw_name), "rb") as raw:
             picture = Image.frombytes("RGBA", (SIZE, SIZE), raw.read())
         save_formats(folder, picture, prefix)
-        if not prefix:
+        if prefix:
+            check_photograph(picture)
+        else:
             check_dxt5(folder, picture)
 
 
