@@ -168,7 +168,7 @@ class TgaDecoder {
           end_(file.pointerAt(0) + file.getLength()),
           pixels_(texture->getData()) {}
 
-    bool decodeRaw();
+    void decodeRaw();
     bool decodeRunLength();
     // Rows of the file stored so far: all of them once decoding succeeded.
     int rowsStored() const { return rowsStored_; }
@@ -207,13 +207,12 @@ void TgaDecoder::storeRow(const uint8_t* stored) {
 }
 
 // Validation has proved that every stored pixel lies within the data.
-bool TgaDecoder::decodeRaw() {
+void TgaDecoder::decodeRaw() {
     const std::size_t storedRow = static_cast<std::size_t>(header_.width) * inBytes_;
     const uint8_t* in = start_;
     for (int r = 0; r < header_.height; r++, in += storedRow) {
         storeRow(in);
     }
-    return true;
 }
 
 // Packets may cross row ends, so they are unpacked as they come into a row of stored pixels with
