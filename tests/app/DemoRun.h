@@ -61,7 +61,8 @@ Screenshot readScreenshot(const std::string& path);
 // near 0.1, far 100, made left-handed after start-up, viewport 640 x 480.
 Camera demoCamera();
 
-// Where the demo's shaders launch the sparks from: the nozzle of data/demos/particles/transform.vsh.
+// Where the demo's shaders launch the sparks from: the nozzle of
+// data/demos/particles/transform.vsh.
 Vector3 demoNozzle();
 
 // Where the demo's camera draws world point p, in window pixels from the lower-left corner; false
