@@ -15,6 +15,12 @@ constexpr const char* kBitmap24 = "rgb24.bmp";
 constexpr const char* kTargaRle32 = "rle32.tga";
 constexpr const char* kJpeg = "q90.jpg";
 constexpr const char* kPng = "rgba.png";
+// The photographic picture, and each image file above but the DXT5 surface made from it too,
+// under the same name with this prefix.
+constexpr const char* kRawPhoto = "photo.rgba";
+inline std::string photoInput(const char* name) {
+    return std::string("photo-") + name;
+}
 
 constexpr int kReadAllMembers = 10000;
 constexpr int kFewMembers = 100;

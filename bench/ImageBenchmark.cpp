@@ -33,8 +33,8 @@ struct Peer {
 };
 
 struct ImageCase {
-    const char* name;
-    const char* file;
+    std::string name;
+    std::string file;
     TextureLoader* (*makeLoader)();
     std::vector<Peer> peers;
 };
@@ -110,8 +110,24 @@ void timePeer(benchmark::State& state, const Peer& peer, const std::vector<uint8
     }
 }
 
+// Every image case on the synthetic picture, and each but the DXT5 one (a surface made for the GPU,
+// not a photograph's container) again on the photographic picture as NAME_photo.
+std::vector<ImageCase> withPhotographs(std::vector<ImageCase> cases) {
+    const size_t synthetic = cases.size();
+    for (size_t i = 0; i < synthetic; ++i) {
+        if (cases[i].file == kDxt5Surface) {
+            continue;
+        }
+        ImageCase photo = cases[i];
+        photo.name += "_photo";
+        photo.file = photoInput(cases[i].file.c_str());
+        cases.push_back(photo);
+    }
+    return cases;
+}
+
 const std::vector<ImageCase>& imageCases() {
-    static const std::vector<ImageCase> cases = {
+    static const std::vector<ImageCase> cases = withPhotographs({
         {"bmp24", kBitmap24, make<BmpLoader>, {{"stb_image", decodeWithStbImage, true}}},
         {"bmp_rle8", kRle8Bitmap, make<BmpLoader>, {}},
         {"tga_rle32", kTargaRle32, make<TgaLoader>, {{"stb_image", decodeWithStbImage, true}}},
@@ -124,7 +140,7 @@ const std::vector<ImageCase>& imageCases() {
          make<PngLoader>,
          {{"libpng", decodeWithLibpng, true}, {"libspng", decodeWithLibspng, true}}},
         {"dds_dxt5", kDxt5Surface, make<DdsLoader>, {{"copy", copyBytes, false}}},
-    };
+    });
     return cases;
 }
 
@@ -139,10 +155,11 @@ int main(int argc, char** argv) {
     for (const ImageCase& image : imageCases()) {
         auto bytes = std::make_shared<std::vector<uint8_t>>(readInput(options.input(image.file)));
         if (bytes->empty()) {
-            std::fprintf(stderr, "bench_images: %s is missing; run scripts/bench\n", image.file);
+            std::fprintf(stderr, "bench_images: %s is missing; run scripts/bench\n",
+                         image.file.c_str());
             return 1;
         }
-        addCase(options, std::string("ours/") + image.name,
+        addCase(options, "ours/" + image.name,
                 [&image, bytes](benchmark::State& state) { timeOurs(state, image, *bytes); });
         for (const Peer& peer : image.peers) {
             addCase(options, std::string(peer.name) + "/" + image.name,

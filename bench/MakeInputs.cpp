@@ -1,7 +1,7 @@
 // embers-bench-inputs DIR: writes the inputs that scripts/bench measures and that Pillow cannot
-// make: the raw picture the other image files are made from, the RLE8 bitmap, the DXT5 surface,
-// the ZIP archives, the member the RAR case packs and the members and lists of the RAR read-all
-// and lookup cases. Everything comes from fixed seeds.
+// make: the two raw pictures (synthetic and photographic) the other image files are made from, the
+// RLE8 bitmap of each, the DXT5 surface, the ZIP archives, the member the RAR case packs and the
+// members and lists of the RAR read-all and lookup cases. Everything comes from fixed seeds.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,12 +40,18 @@ std::vector<uint8_t> rarMember(const Picture& picture) {
     return member;
 }
 
+bool writeRle8(const std::string& path, const Picture& picture) {
+    return writeFile(
+        path, rle8Bitmap(picture.width, picture.height, rgb332Indices(picture), rgb332Palette()));
+}
+
 bool writeInputs(const std::string& dir) {
     const Picture picture = naturalPicture(kPictureSize, kPictureSize, 2048, 6);
+    const Picture photo = photographicPicture(kPictureSize, kPictureSize, 4096);
     return writeFile(dir + "/" + kRawPicture, picture.rgba) &&
-           writeFile(dir + "/" + kRle8Bitmap,
-                     rle8Bitmap(picture.width, picture.height, rgb332Indices(picture),
-                                rgb332Palette())) &&
+           writeFile(dir + "/" + kRawPhoto, photo.rgba) &&
+           writeRle8(dir + "/" + kRle8Bitmap, picture) &&
+           writeRle8(dir + "/" + photoInput(kRle8Bitmap), photo) &&
            writeFile(dir + "/" + kDxt5Surface, dxt5Surface(picture)) &&
            writeZipArchive(dir + "/" + zipArchiveName(kReadAllMembers), kReadAllMembers,
                            MemberSize::Kilobytes) &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -77,6 +78,36 @@ void drawShape(const Shape& shape, Picture& picture) {
     }
 }
 
+// Smooth noise in -1..1 with features about cell pixels across: random values on a lattice,
+// blended with a smooth step between lattice points.
+class ValueNoise {
+  public:
+    ValueNoise(Random& random, int width, int height, int cell)
+        : cell_(cell), columns_(width / cell + 2), values_(columns_ * (height / cell + 2)) {
+        for (float& value : values_) {
+            value = random.between(-1, 1);
+        }
+    }
+    float at(int x, int y) const {
+        const int cx = x / cell_;
+        const int cy = y / cell_;
+        const float fx = smooth(static_cast<float>(x % cell_) / cell_);
+        const float fy = smooth(static_cast<float>(y % cell_) / cell_);
+        const float top = lerp(value(cx, cy), value(cx + 1, cy), fx);
+        const float bottom = lerp(value(cx, cy + 1), value(cx + 1, cy + 1), fx);
+        return lerp(top, bottom, fy);
+    }
+
+  private:
+    static float smooth(float t) { return t * t * (3 - 2 * t); }
+    static float lerp(float a, float b, float t) { return a + (b - a) * t; }
+    float value(int cx, int cy) const { return values_[static_cast<size_t>(cy) * columns_ + cx]; }
+
+    int cell_;
+    int columns_;
+    std::vector<float> values_;
+};
+
 }  // namespace
 
 Picture naturalPicture(int width, int height, uint32_t seed, int noise) {
@@ -107,6 +138,37 @@ Picture naturalPicture(int width, int height, uint32_t seed, int noise) {
             }
             const int value = picture.rgba[i] + static_cast<int>(random.next() % span) - noise;
             picture.rgba[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+        }
+    }
+    return picture;
+}
+
+Picture photographicPicture(int width, int height, uint32_t seed) {
+    Picture picture = naturalPicture(width, height, seed, 0);
+    Random random(seed ^ 0x5A17u);
+    // Coarse octaves shade brightness; the finest one also shifts hue a little, as real
+    // surfaces do from grain to grain.
+    const ValueNoise coarse(random, width, height, 64);
+    const ValueNoise middle(random, width, height, 12);
+    const ValueNoise fine(random, width, height, 3);
+    const ValueNoise tint(random, width, height, 3);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* pixel = &picture.rgba[static_cast<size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x, pixel += 4) {
+            const float shade = 16 * coarse.at(x, y) + 6 * middle.at(x, y) + 3 * fine.at(x, y);
+            const float hue = 2 * tint.at(x, y);
+            const float change[4] = {shade + hue, shade, shade - hue, 0};
+            for (int c = 0; c < 4; ++c) {
+                // Sensor noise: up to two levels either way, most often none or one, as the
+                // sum of two draws from -1, 0, 1.
+                const uint32_t draw = random.next();
+                const int noise = static_cast<int>(draw % 3 + draw / 3 % 3) - 2;
+                // The shapes' colours are first squeezed into 30..225, so that texture and noise
+                // never clip: a clipped stretch would be flat.
+                const float base = 30 + pixel[c] * (195.0f / 255);
+                const int value = static_cast<int>(std::lround(base + change[c])) + noise;
+                pixel[c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+            }
         }
     }
     return picture;

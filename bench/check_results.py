@@ -1,8 +1,10 @@
 """Checks the table scripts/bench wrote: every row of report.ROWS there, in order, each with a
 numeric ratio. The RAR row may say "not built" only while embers-make-rar is not built, and the
-rows over the RAR corpus "no corpus" only while the corpus is absent.
+rows over the RAR corpus "no corpus" only while the corpus is absent. With --quick (the table of
+scripts/bench --quick) every row with a goal must say it was not judged; otherwise each says
+whether it met its goal.
 
-usage: check_results.py RESULTS_CSV BIN_DIR"""
+usage: check_results.py RESULTS_CSV BIN_DIR [--quick]"""
 
 import csv
 import os
@@ -12,7 +14,21 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report  # noqa: E402
 
 
-def problems(rows, bin_dir):
+def verdict_problem(row, goal, quick):
+    met = row["met"]
+    if goal is None:
+        return None if met == "—" else f"{row['case']}: a row without a goal says met {met!r}"
+    try:
+        float(row["ours/peer"])
+    except ValueError:
+        return None  # no figures, nothing to judge; the ratio check speaks for the row
+    allowed = (report.NOT_JUDGED,) if quick else ("yes", "no")
+    if met not in allowed:
+        return f"{row['case']} against {row['peer']}: met is {met!r}, expected one of {allowed}"
+    return None
+
+
+def problems(rows, bin_dir, quick):
     rar_possible = os.access(os.path.join(bin_dir, "embers-make-rar"), os.X_OK)
     corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
                           "corpus", "rar", "v29", "EXPECTED")
@@ -22,6 +38,10 @@ def problems(rows, bin_dir):
     listed = [(row["case"], row["peer"]) for row in rows]
     if listed != expected:
         found.append(f"rows {listed} are not the expected {expected}")
+    for row, (_, _, _, _, goal) in zip(rows, report.ROWS):
+        problem = verdict_problem(row, goal, quick)
+        if problem:
+            found.append(problem)
     for row in rows:
         try:
             float(row["ours/peer"])
@@ -35,10 +55,10 @@ def problems(rows, bin_dir):
     return found
 
 
-def main(csv_path, bin_dir):
+def main(csv_path, bin_dir, quick):
     with open(csv_path, newline="") as source:
         rows = list(csv.DictReader(source))
-    found = problems(rows, bin_dir)
+    found = problems(rows, bin_dir, quick)
     for problem in found:
         print("bench check:", problem)
     if not found:
@@ -49,4 +69,6 @@ def main(csv_path, bin_dir):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    if len(sys.argv) not in (3, 4) or sys.argv[3:] not in ([], ["--quick"]):
+        sys.exit("usage: check_results.py RESULTS_CSV BIN_DIR [--quick]")
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3:] == ["--quick"]))

@@ -1,6 +1,7 @@
 """Sets each of our cases beside its peer from the results scripts/bench collected, and prints one
 Markdown table (also written as CSV). Our time is the median of the runs; the ratio is ours over
-the peer's median, so below 1 means faster.
+the peer's median, so below 1 means faster. A goal is judged only where both sides were timed more
+than once: a row of scripts/bench --quick says "not judged" instead of "yes" or "no".
 
 usage: report.py RESULTS_DIR CSV_OUT"""
 
@@ -9,22 +10,42 @@ import json
 import os
 import sys
 
+
+# The same row on the photographic picture: its cases end in "_photo", its files start "photo-".
+def photographic(key):
+    source, name = key
+    return (source, "photo-" + name) if source == "pillow" else (source, name + "_photo")
+
+
+# An image row on the synthetic picture, then the same peer and goal on the photographic one.
+def on_both_pictures(case, ours, peer, theirs, goal):
+    return [(case, ours, peer, theirs, goal),
+            (case + ", photograph", photographic(ours), peer, photographic(theirs), goal)]
+
+
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's.
 ROWS = [
-    ("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
-    ("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"), 0.5),
-    ("BMP 8-bit RLE8", ("gb", "ours/bmp_rle8"), "Pillow", ("pillow", "rle8.bmp"), 0.1),
-    ("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "Pillow", ("pillow", "rle32.tga"), 1.0),
-    ("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "stb_image", ("gb", "stb_image/tga_rle32"), 0.5),
-    ("JPEG quality 90, 4:2:0", ("gb", "ours/jpeg_q90"), "libjpeg-turbo",
-     ("gb", "libjpeg-turbo/jpeg_q90"), 1.05),
-    ("JPEG quality 90", ("gb", "ours/jpeg_q90"), "stb_image", ("gb", "stb_image/jpeg_q90"), 0.5),
-    ("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libpng", ("gb", "libpng/png_rgba"), 1.1),
-    ("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libspng", ("gb", "libspng/png_rgba"), 1.1),
+    *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
+    *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
+                      0.5),
+    *on_both_pictures("BMP 8-bit RLE8", ("gb", "ours/bmp_rle8"), "Pillow", ("pillow", "rle8.bmp"),
+                      0.1),
+    *on_both_pictures("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "Pillow",
+                      ("pillow", "rle32.tga"), 1.0),
+    *on_both_pictures("TGA 32-bit RLE", ("gb", "ours/tga_rle32"), "stb_image",
+                      ("gb", "stb_image/tga_rle32"), 0.5),
+    *on_both_pictures("JPEG quality 90, 4:2:0", ("gb", "ours/jpeg_q90"), "libjpeg-turbo",
+                      ("gb", "libjpeg-turbo/jpeg_q90"), 1.05),
+    *on_both_pictures("JPEG quality 90", ("gb", "ours/jpeg_q90"), "stb_image",
+                      ("gb", "stb_image/jpeg_q90"), 0.5),
+    *on_both_pictures("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libpng", ("gb", "libpng/png_rgba"),
+                      1.1),
+    *on_both_pictures("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libspng",
+                      ("gb", "libspng/png_rgba"), 1.1),
     ("DDS DXT5 with all levels", ("gb", "ours/dds_dxt5"), "copying the file's bytes",
      ("gb", "copy/dds_dxt5"), 1.5),
     ("ZIP: read all 10,000 members by name", ("gb", "ours/zip_read_all"), "libzip",
@@ -62,6 +83,9 @@ ROWS = [
      ("gb", "cpu/particles_feedback"), None),
 ]
 
+# What the met column says of a row with a goal whose figures come from single runs.
+NOT_JUDGED = "not judged"
+
 COLUMNS = ["case", "ours median (ms)", "ours heap beyond result", "peer", "peer median (ms)",
            "ours/peer", "goal", "met"]
 
@@ -83,18 +107,20 @@ def google_benchmark_results(results_dir):
                 found[name] = {"error": entry.get("error_message", "failed")}
             elif entry["run_type"] == "iteration" or entry.get("aggregate_name") == "median":
                 assert entry["time_unit"] == "ms"
-                found[name] = {"ms": entry["real_time"], "heap": entry.get("heap_beyond_result")}
+                found[name] = {"ms": entry["real_time"], "heap": entry.get("heap_beyond_result"),
+                               "runs": entry.get("repetitions", 1)}
     return found
 
 
 def results(results_dir):
     gb = google_benchmark_results(results_dir)
-    pillow = {name: {"ms": r["median_ms"]}
+    pillow = {name: {"ms": r["median_ms"], "runs": r["runs"]}
               for name, r in load_json(os.path.join(results_dir, "pillow.json")).items()}
     rar = load_json(os.path.join(results_dir, "rar.json"))
     if rar.get("status") == "measured":
-        rar_sides = {"ours": {"ms": rar["ours"]["median_ms"], "heap": rar["heap_beyond_result"]},
-                     "peer": {"ms": rar["peer"]["median_ms"]}}
+        rar_sides = {"ours": {"ms": rar["ours"]["median_ms"], "heap": rar["heap_beyond_result"],
+                              "runs": rar["ours"]["runs"]},
+                     "peer": {"ms": rar["peer"]["median_ms"], "runs": rar["peer"]["runs"]}}
     else:
         status = rar.get("status", "not measured")
         rar_sides = {side: {"error": status} for side in ("ours", "peer")}
@@ -106,7 +132,8 @@ def results(results_dir):
             else:
                 rar29[case + "/" + side] = {"ms": answer[side]["median_ms"],
                                             "heap": answer.get("heap_beyond_result")
-                                            if side == "ours" else None}
+                                            if side == "ours" else None,
+                                            "runs": answer[side]["runs"]}
     rarall = {}
     for case, answer in load_json(os.path.join(results_dir, "rar_read_all.json")).items():
         for side in ("ours", "peer"):
@@ -115,7 +142,8 @@ def results(results_dir):
             else:
                 rarall[case + "/" + side] = {"ms": answer[side]["median_ms"],
                                              "heap": answer["heap_beyond_result"]
-                                             if side == "ours" else None}
+                                             if side == "ours" else None,
+                                             "runs": answer[side]["runs"]}
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall}
 
 
@@ -142,6 +170,16 @@ def heap_text(heap):
     return f"{heap:.0f} B"
 
 
+# One run says nothing about a goal: a cold cache or a busy neighbour can double a time. runs holds
+# each side's count of timed runs, None where its source does not say.
+def verdict(ratio, goal, runs):
+    if goal is None:
+        return "—"
+    if any(count is not None and count < 2 for count in runs):
+        return NOT_JUDGED
+    return "yes" if ratio <= goal else "no"
+
+
 def table_rows(found):
     rows = []
     for case, ours_key, peer, peer_key, goal in ROWS:
@@ -157,7 +195,7 @@ def table_rows(found):
         else:
             ratio = ours["ms"] / theirs["ms"]
             row["ours/peer"] = figure(ratio)
-            row["met"] = "—" if goal is None else ("yes" if ratio <= goal else "no")
+            row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")])
         rows.append(row)
     return rows
 

@@ -20,5 +20,20 @@ install(FILES ${PROJECT_BINARY_DIR}/embersConfig.cmake ${PROJECT_BINARY_DIR}/emb
 
 # The pkg-config file finds its prefix from its own place, so a staged install works too.
 file(RELATIVE_PATH EMBERS_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+# What the library links, as pkg-config modules where Debian ships their .pc files. freeglut is a
+# plain -lglut: its .pc sends static links after X libraries (Xxf86vm, Xrandr) that the shared
+# libglut does not need and the project does not install.
+set(embers_pc_modules "gl glu glx zlib libpng libjpeg libdeflate")
+set(embers_pc_libs "-lglut")
+# A static archive's dependencies are its users' own link dependencies, with or without --static;
+# a shared library would need them only for a static link.
+get_target_property(embers_type embers TYPE)
+if(embers_type STREQUAL "STATIC_LIBRARY")
+    set(EMBERS_PC_REQUIRES "${embers_pc_modules}")
+    set(EMBERS_PC_LIBS "${embers_pc_libs}")
+else()
+    set(EMBERS_PC_REQUIRES_PRIVATE "${embers_pc_modules}")
+    set(EMBERS_PC_LIBS_PRIVATE "${embers_pc_libs}")
+endif()
 configure_file(cmake/embers.pc.in ${PROJECT_BINARY_DIR}/embers.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/embers.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -66,30 +66,39 @@ int64_t tgaPixelOffset(const TgaHeader& h) {
     return tgaColourMapOffset(h) + colourMapBytes(h);
 }
 
-bool isDecodableTga(const TgaHeader& h, int fileLength) {
+std::string tgaRefusal(const TgaHeader& h, int fileLength) {
     const int t = h.imageType;
     const int d = h.pixelDepth;
-    if (!(t == 1 || t == 2 || t == 3 || t == 9 || t == 10 || t == 11) ||
-        !(d == 8 || d == 15 || d == 16 || d == 24 || d == 32)) {
-        return false;
+    if (t == 0) {
+        return "TGA of image type 0 holds no image data";
+    }
+    if (!(t == 1 || t == 2 || t == 3 || t == 9 || t == 10 || t == 11)) {
+        return "TGA image type " + std::to_string(t) + " is not supported";
+    }
+    if (!(d == 8 || d == 15 || d == 16 || d == 24 || d == 32)) {
+        return "TGA pixel depth " + std::to_string(d) + " is not supported";
     }
     // A colour map the loader reads holds at most 256 entries.
     const int size = h.mapEntrySize;
     const bool readsMap =
         indexesColourMap(h) && (size == 15 || size == 16 || size == 24 || size == 32);
     if (readsMap && h.mapLength > 256) {
-        return false;
+        return "colour map of " + std::to_string(h.mapLength) +
+               " entries is longer than the 256 an 8-bit index reaches";
     }
     // Pixels the data after the map could possibly describe; more than that is a lying header. An
     // image ID running past the end leaves no data, which only an empty image can do with.
     const int64_t available =
         fileLength - std::min(tgaColourMapOffset(h), fileLength) - colourMapBytes(h);
     if (available < 0) {
-        return false;
+        return "truncated in the colour map";
     }
     const int64_t pixels = static_cast<int64_t>(h.width) * h.height;
-    if (isRunLengthTga(h)) {
-        return pixels <= available * kMaxPixelsPerRleByte;
+    const int64_t describable =
+        isRunLengthTga(h) ? available * kMaxPixelsPerRleByte : available / tgaPixelBytes(d);
+    if (pixels > describable) {
+        return "truncated: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+               " pixels need more than the " + std::to_string(available) + " bytes of pixel data";
     }
-    return pixels * tgaPixelBytes(d) <= available;
+    return "";
 }

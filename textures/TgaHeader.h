@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class FileData;
 
@@ -33,6 +34,7 @@ int tgaComponents(const TgaHeader& header);
 int tgaColourMapOffset(const TgaHeader& header);
 int64_t tgaPixelOffset(const TgaHeader& header);
 
-// True when the loader has a decoder for the image type and pixel depth, the colour map lies
-// within the data, and the data after it could describe width x height pixels.
-bool isDecodableTga(const TgaHeader& header, int fileLength);
+// Why the loader cannot decode the image ("" when it can): it has no decoder for the image type or
+// pixel depth, the colour map is too long or runs past the data, or the data after it could not
+// describe width x height pixels.
+std::string tgaRefusal(const TgaHeader& header, int fileLength);

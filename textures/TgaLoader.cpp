@@ -1,5 +1,6 @@
 #include "textures/TgaLoader.h"
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/TgaHeader.h"
 
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +138,21 @@ ConvertPixels pixelConverter(const TgaHeader& header, int components) {
     }
 }
 
+// One stored pixel repeated count times: copied once, then the copied stretch doubled until it
+// fills the run, so a long run costs a few block copies whatever the pixel's size.
+void repeatPixel(const uint8_t* pixel, int pixelBytes, uint8_t* out, std::size_t count) {
+    const std::size_t total = count * pixelBytes;
+    std::memcpy(out, pixel, pixelBytes);
+    for (std::size_t done = pixelBytes; done < total;) {
+        const std::size_t n = std::min(done, total - done);
+        std::memcpy(out + done, out, n);
+        done += n;
+    }
+}
+
+// A packet covers at most this many pixels.
+constexpr int kMaxPacketPixels = 128;
+
 // Fills a texture row by row from the stored pixels, whichever corner the file starts in.
 class TgaDecoder {
   public:
@@ -146,21 +164,19 @@ class TgaDecoder {
           inBytes_(tgaPixelBytes(header.pixelDepth)),
           outBytes_(texture->getNumComponents()),
           rowBytes_(static_cast<std::size_t>(header.width) * outBytes_),
-          in_(file.pointerAt(0) + tgaPixelOffset(header)),
+          start_(file.pointerAt(0) + tgaPixelOffset(header)),
           end_(file.pointerAt(0) + file.getLength()),
           pixels_(texture->getData()) {}
 
-    bool decodeRaw();
+    void decodeRaw();
     bool decodeRunLength();
+    // Rows of the file stored so far: all of them once decoding succeeded.
+    int rowsStored() const { return rowsStored_; }
 
   private:
-    uint8_t* rowStart(int fileRow) const {
-        const int y = header_.topFirst ? header_.height - 1 - fileRow : fileRow;
-        return pixels_ + static_cast<std::size_t>(y) * rowBytes_;
-    }
-    bool has(std::size_t bytes) const { return static_cast<std::size_t>(end_ - in_) >= bytes; }
-    void finishRow(uint8_t* row) const;
-    void fill(uint8_t* out, const uint8_t* pixel, int count) const;
+    // Converts the next row of the file from width stored pixels, the one pass over the row that
+    // depends on the pixel layout.
+    void storeRow(const uint8_t* stored);
 
     const TgaHeader& header_;
     const Palette& palette_;
@@ -168,13 +184,18 @@ class TgaDecoder {
     const int inBytes_;
     const int outBytes_;
     const std::size_t rowBytes_;
-    const uint8_t* in_;
+    const uint8_t* const start_;
     const uint8_t* const end_;
     uint8_t* const pixels_;
+    int rowsStored_ = 0;
 };
 
-// Rows stored from their right end are decoded in stored order and then turned around.
-void TgaDecoder::finishRow(uint8_t* row) const {
+// Rows stored from their right end are converted in stored order and then turned around.
+void TgaDecoder::storeRow(const uint8_t* stored) {
+    const int r = rowsStored_++;
+    const int y = header_.topFirst ? header_.height - 1 - r : r;
+    uint8_t* row = pixels_ + static_cast<std::size_t>(y) * rowBytes_;
+    convert_(palette_, stored, row, header_.width);
     if (!header_.rightToLeft) {
         return;
     }
@@ -185,97 +206,113 @@ void TgaDecoder::finishRow(uint8_t* row) const {
     }
 }
 
-// A texture pixel is 3 or 4 bytes; a fixed size per loop lets each copy be a single move.
-void TgaDecoder::fill(uint8_t* out, const uint8_t* pixel, int count) const {
-    if (outBytes_ == 4) {
-        for (int i = 0; i < count; i++, out += 4) {
-            std::memcpy(out, pixel, 4);
-        }
-        return;
-    }
-    for (int i = 0; i < count; i++, out += 3) {
-        std::memcpy(out, pixel, 3);
-    }
-}
-
 // Validation has proved that every stored pixel lies within the data.
-bool TgaDecoder::decodeRaw() {
+void TgaDecoder::decodeRaw() {
     const std::size_t storedRow = static_cast<std::size_t>(header_.width) * inBytes_;
-    for (int r = 0; r < header_.height; r++, in_ += storedRow) {
-        uint8_t* row = rowStart(r);
-        convert_(palette_, in_, row, header_.width);
-        finishRow(row);
+    const uint8_t* in = start_;
+    for (int r = 0; r < header_.height; r++, in += storedRow) {
+        storeRow(in);
     }
-    return true;
 }
 
-// Packets may cross row ends: a packet goes on into the next row the moment one fills. Decoding
-// ends with the last pixel of the last row; the rest of that packet and of the data is ignored.
+// Packets may cross row ends, so they are unpacked as they come into a row of stored pixels with
+// room for one packet more: each full row is converted in one pass, and what ran past its end
+// starts the next. Pixels past the last row are ignored, so they need not be present either:
+// decoding ends with the last pixel of the last row.
 bool TgaDecoder::decodeRunLength() {
-    int r = 0;
-    int x = 0;
-    uint8_t* row = rowStart(0);
+    const std::size_t width = static_cast<std::size_t>(header_.width);
+    std::vector<uint8_t> stored((width + kMaxPacketPixels) * inBytes_);
+    int64_t remaining = static_cast<int64_t>(width) * header_.height;
+    std::size_t filled = 0;
+    // The read position is kept in a local: the copies below could, as far as the compiler knows,
+    // write to this object, so a member would be stored and reloaded around every packet.
+    const uint8_t* in = start_;
+    const auto has = [&in, this](std::size_t bytes) {
+        return static_cast<std::size_t>(end_ - in) >= bytes;
+    };
     while (true) {
         if (!has(1)) {
             return false;
         }
-        const bool run = (*in_ & 0x80) != 0;
-        int count = (*in_++ & 0x7F) + 1;
-        uint8_t pixel[4];
-        if (run) {
+        const uint8_t packet = *in++;
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<int64_t>((packet & 0x7F) + 1, remaining));
+        uint8_t* out = stored.data() + filled * inBytes_;
+        if (packet & 0x80) {
             if (!has(inBytes_)) {
                 return false;
             }
-            convert_(palette_, in_, pixel, 1);
-            in_ += inBytes_;
-        }
-        while (count > 0) {
-            const int n = std::min(count, header_.width - x);
-            uint8_t* out = row + static_cast<std::size_t>(x) * outBytes_;
-            if (run) {
-                fill(out, pixel, n);
-            } else {
-                if (!has(static_cast<std::size_t>(n) * inBytes_)) {
-                    return false;
-                }
-                convert_(palette_, in_, out, n);
-                in_ += static_cast<std::size_t>(n) * inBytes_;
+            repeatPixel(in, inBytes_, out, count);
+            in += inBytes_;
+        } else {
+            const std::size_t bytes = count * inBytes_;
+            if (!has(bytes)) {
+                return false;
             }
-            count -= n;
-            x += n;
-            if (x == header_.width) {
-                finishRow(row);
-                if (++r == header_.height) {
-                    return true;
-                }
-                row = rowStart(r);
-                x = 0;
-            }
+            std::memcpy(out, in, bytes);
+            in += bytes;
         }
+        filled += count;
+        remaining -= static_cast<int64_t>(count);
+        if (filled < width) {
+            continue;
+        }
+        // A packet longer than a narrow row fills several.
+        std::size_t used = 0;
+        for (; filled - used >= width; used += width) {
+            storeRow(stored.data() + used * inBytes_);
+        }
+        if (remaining == 0) {
+            return true;
+        }
+        std::memmove(stored.data(), stored.data() + used * inBytes_, (filled - used) * inBytes_);
+        filled -= used;
     }
 }
 
 }  // namespace
 
 Texture* TgaLoader::load(FileData* file) {
+    const std::string name = reasonName(*file);
     TgaHeader header{};
-    if (!readTgaHeader(*file, &header) || !isDecodableTga(header, file->getLength())) {
+    if (!readTgaHeader(*file, &header)) {
+        setLastError("%s: truncated: %d bytes cannot hold the 18-byte TGA header", name.c_str(),
+                     file->getLength());
+        return nullptr;
+    }
+    const std::string refusal = tgaRefusal(header, file->getLength());
+    if (!refusal.empty()) {
+        setLastError("%s: %s", name.c_str(), refusal.c_str());
         return nullptr;
     }
     const int components = tgaComponents(header);
     std::size_t bytes = 0;
     if (!checkedTextureSize(header.width, header.height, components, 1, &bytes)) {
+        setLastError("%s: TGA of %d x %d pixels exceeds the texture size limit", name.c_str(),
+                     header.width, header.height);
         return nullptr;
     }
-    std::unique_ptr<Texture> texture(new Texture(header.width, header.height, components, 1));
+    // Every row is written before the texture is handed out, so it need not be cleared first.
+    std::unique_ptr<Texture> texture(
+        new Texture(header.width, header.height, components, 1, Texture::Pixels::unwritten));
     if (bytes == 0) {
         return texture.release();
     }
     if (texture->getData() == nullptr) {
+        setLastError("%s: out of memory for %d x %d pixels", name.c_str(), header.width,
+                     header.height);
         return nullptr;
     }
     const Palette palette = readPalette(*file, header);
     TgaDecoder decoder(*file, header, palette, texture.get());
-    const bool decoded = isRunLengthTga(header) ? decoder.decodeRunLength() : decoder.decodeRaw();
-    return decoded ? texture.release() : nullptr;
+    if (!isRunLengthTga(header)) {
+        decoder.decodeRaw();
+        return texture.release();
+    }
+    if (!decoder.decodeRunLength()) {
+        setLastError("%s: truncated in the run-length data, in row %d of %d", name.c_str(),
+                     decoder.rowsStored() + 1, header.height);
+        return nullptr;
+    }
+    return texture.release();
 }

@@ -108,6 +108,10 @@ Camera demoCamera() {
     return camera;
 }
 
+Vector3 demoNozzle() {
+    return Vector3(4.5f, 0, -1.5f);
+}
+
 bool projectToWindow(const Camera& camera, const Vector3& p, float& x, float& y) {
     Vector3 window = camera.getScreenMatrix() * (p - camera.getPos());
     if (window.z <= 0) {

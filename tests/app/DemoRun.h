@@ -61,6 +61,10 @@ Screenshot readScreenshot(const std::string& path);
 // near 0.1, far 100, made left-handed after start-up, viewport 640 x 480.
 Camera demoCamera();
 
+// Where the demo's shaders launch the sparks from: the nozzle of
+// data/demos/particles/transform.vsh.
+Vector3 demoNozzle();
+
 // Where the demo's camera draws world point p, in window pixels from the lower-left corner; false
 // when p is behind the eye.
 bool projectToWindow(const Camera& camera, const Vector3& p, float& x, float& y);

@@ -67,7 +67,7 @@ TEST(DemoScreen, ShotsASecondApartDifferAroundTheFountainOnly) {
 
     // Only the sparks move, so every changed pixel is a spark in one shot or the other; their
     // middle must lie on the fountain's axis, the vertical through the nozzle.
-    Point nozzle = project(Vector3(0, 0, 5));
+    Point nozzle = project(demoNozzle());
     long changed = 0;
     double sumX = 0;
     long warm = 0;
@@ -115,7 +115,7 @@ TEST(DemoScreen, BrightAdditiveSparksOverADarkBackground) {
     EXPECT_GT(summed, 10) << "overlapping sparks do not add up";
 
     // The nozzle, where the youngest sparks crowd together, is the brightest place of all.
-    Point nozzle = project(Vector3(0, 0, 5));
+    Point nozzle = project(demoNozzle());
     int hot = 0;
     for (int dy = -8; dy <= 8; dy++) {
         for (int dx = -8; dx <= 8; dx++) {

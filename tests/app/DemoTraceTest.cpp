@@ -134,7 +134,7 @@ TEST_F(DemoTrace, StartUpFillsBothPairsWithTheSameFreshParticles) {
     EXPECT_EQ(uploads[0].floats, uploads[2].floats);
     EXPECT_EQ(uploads[1].floats, uploads[3].floats);
 
-    // Every particle at the nozzle with w = 1; velocities drawn from the unseeded rand() in the
+    // Every particle at (0, 0, 5) with w = 1; velocities drawn from the unseeded rand() in the
     // order x, y, z, each rnd(-1, 1) x 0.4, with w = 0.
     srand(1);
     auto draw = [] { return (-1 + static_cast<float>(rand()) / RAND_MAX * 2) * 0.4f; };

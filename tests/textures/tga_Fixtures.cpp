@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/Errors.h"
 #include "support/TestFiles.h"
 #include "tests/textures/texture_TestHelpers.h"
 #include "textures/TgaLoader.h"
@@ -223,6 +224,23 @@ const std::vector<DecodeCase>& decodeCases() {
          mapped(9, 24, {1, 2, 3, 4, 5, 6}, 3, {0x82, 1}),
          3,
          {6, 5, 4, 6, 5, 4, 6, 5, 4}},
+        {"a raw packet longer than a narrow row fills several rows, then the next packet goes on",
+         image(10, 32, 1, 4, {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x80, 13, 14, 15, 16}),
+         4,
+         {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}},
+        {"a run packet longer than a narrow row fills several rows, top row first",
+         image(10, 24, 2, 3, {0x00, 1, 2, 3, 0x84, 4, 5, 6}, 0x20),
+         3,
+         {6, 5, 4, 6, 5, 4, 6, 5, 4, 6, 5, 4, 3, 2, 1, 6, 5, 4}},
+        {"a run of 4-byte pixels longer than a doubling step is whole",
+         image(10, 32, 7, 1, {0x86, 1, 2, 3, 4}),
+         4,
+         {3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4}},
+        {"run-length 16-bit colour, a run then a raw pixel",
+         image(10, 16, 3, 1, concat(concat({0x81}, pixel555(1)), concat({0x00}, pixel555(0)))), 3,
+         concat(expected555(),
+                {static_cast<uint8_t>(widened(31)), static_cast<uint8_t>(widened(16)),
+                 static_cast<uint8_t>(widened(1))})},
     };
     return cases;
 }
@@ -300,6 +318,53 @@ TEST(TgaFixtures, UnsupportedOrLyingHeadersAreRefused) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(loader, build(c.tga)), nullptr);
     }
+}
+
+// Every refusal leaves a reason that names the file and what was wrong with it.
+TEST(TgaFixtures, RefusalsSayWhy) {
+    struct Reason {
+        Bytes file;
+        std::vector<const char*> words;
+    };
+    Tga bigMap = mapped(1, 24, Bytes(257 * 3, 1), 1, {0});
+    Tga shortMap = mapped(1, 24, {1, 2, 3, 4, 5, 6}, 1, {});
+    shortMap.mapLength = 200;
+    const Reason cases[] = {
+        {Bytes(17, 0), {"truncated", "17 bytes", "header"}},
+        {build(image(0, 24, 1, 1, {1, 2, 3})), {"image type 0", "no image data"}},
+        {build(image(4, 24, 1, 1, {1, 2, 3})), {"image type 4", "not supported"}},
+        {build(image(2, 12, 1, 1, {1, 2, 3})), {"pixel depth 12", "not supported"}},
+        {build(bigMap), {"colour map", "257 entries"}},
+        {build(shortMap), {"truncated", "colour map"}},
+        {build(image(2, 32, 65535, 65535, {1, 2, 3, 4})), {"truncated", "65535 x 65535"}},
+        {build(image(10, 8, 4000, 4000, {0xFF, 1})), {"truncated", "4000 x 4000"}},
+        {build(image(10, 24, 2, 3, {0x81, 1, 2, 3, 0x80, 4, 5})),
+         {"truncated in the run-length data", "row 2 of 3"}},
+        {build(image(10, 24, 2, 2, {0x81, 1, 2, 3})),
+         {"truncated in the run-length data", "row 2 of 2"}},
+    };
+    TempDir scratch;
+    const std::string path = scratch.file("x.tga");
+    TgaLoader loader;
+    for (const Reason& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        writeFileBytes(path, c.file);
+        setLastError("none yet");
+        EXPECT_EQ(decodeFile(loader, path), nullptr);
+        const std::string reason = getLastError();
+        EXPECT_EQ(reason.rfind(path + ": ", 0), 0u) << reason;
+        for (const char* word : c.words) {
+            EXPECT_NE(reason.find(word), std::string::npos) << reason;
+        }
+    }
+}
+
+// A success leaves the last reason alone.
+TEST(TgaFixtures, ASuccessKeepsTheLastReason) {
+    TgaLoader loader;
+    setLastError("earlier failure");
+    ASSERT_NE(decode(loader, build(image(10, 24, 1, 1, {0x00, 1, 2, 3}))), nullptr);
+    EXPECT_STREQ(getLastError(), "earlier failure");
 }
 
 TEST(TgaFixtures, WidthOrHeightZeroGivesAnEmptyTexture) {

@@ -1,6 +1,6 @@
 #version 120
-// Draws each spark as a point sprite: larger when near the eye, white-yellow when young, cooling to
-// a dim red as it ages. Sparks still waiting at the nozzle get no colour, so they add nothing.
+// Draws each spark as a point sprite: larger when near the eye, large and white-yellow when young,
+// shrinking and cooling to a dim red as it ages. Sparks still waiting at the nozzle get no colour, so they add nothing.
 //
 // Inputs as the simulation writes them: gl_Vertex = position (w = lifespan), gl_MultiTexCoord0 =
 // velocity (w = age).
@@ -20,7 +20,7 @@ void main() {
     float shown = (lifespan > waitingToLaunch && age >= 0.0) ? 1.0 : 0.0;
     float life = clamp(age / max(lifespan, 0.001), 0.0, 1.0);
 
-    gl_PointSize = clamp(90.0 / length(eye.xyz), 3.0, 40.0);
+    gl_PointSize = clamp(240.0 / length(eye.xyz) * (1.0 - 0.7 * life), 3.0, 40.0);
     tint = mix(hot, cool, life) * (1.0 - life * life) * shown;
     // Coordinate replacement overwrites this with the 0..1 position across the sprite.
     gl_TexCoord[0] = gl_MultiTexCoord0;
