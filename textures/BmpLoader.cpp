@@ -136,10 +136,10 @@ Texture* BmpLoader::load(FileData* file) {
     // Sizes are positive here, so no pixel array means the size was refused or not allocated.
     // Uncompressed rows cover every pixel, so only the run-length forms (whose jumps skip pixels,
     // leaving them black) need the pixels cleared first.
-    const Texture::Pixels start =
+    const Texture::Pixels initialPixels =
         header.compression == kBmpNone ? Texture::Pixels::unwritten : Texture::Pixels::zeroed;
     std::unique_ptr<Texture> texture(
-        new Texture(header.width, header.height, components, 1, start));
+        new Texture(header.width, header.height, components, 1, initialPixels));
     if (texture->getData() == nullptr) {
         setLastError("%s: BMP of %d x %d pixels exceeds the texture size limit or memory",
                      name.c_str(), header.width, header.height);
