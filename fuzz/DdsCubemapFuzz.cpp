@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::unique_ptr<Texture> owned(face);
         if (owned) {
             checkTexture(*owned);
+            if (isCheckedDdsInput(data, size)) {
+                checkBackedByInput(*owned, size);
+            }
         }
     }
     return 0;

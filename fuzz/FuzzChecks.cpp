@@ -94,6 +94,31 @@ void checkTexture(const Texture& texture) {
     touchBytes(texture.getData(), uploadedCompressedBytes(texture));
 }
 
+bool isCheckedDdsInput(const uint8_t* data, size_t size) {
+    if (size < 128 || std::memcmp(data, "DDS ", 4) != 0 || (data[80] & 0x4) == 0) {
+        return false;
+    }
+    const char* fourCC = reinterpret_cast<const char*>(data + 84);
+    for (const char* lenient : {"DXT1", "DXT3", "DXT5"}) {
+        if (std::memcmp(fourCC, lenient, 4) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void checkBackedByInput(const Texture& texture, size_t inputSize) {
+    std::size_t bytes = 0;
+    if (texture.isCompressed()) {
+        bytes = uploadedCompressedBytes(texture);
+    } else {
+        checkedTextureSize(texture.getWidth(), texture.getHeight(), texture.getNumComponents(), 1,
+                           &bytes);
+    }
+    const std::size_t backed = texture.isCompressed() ? inputSize : 3 * inputSize;
+    requireThat(bytes <= backed, "a checked DDS texture holds no more than its file backs");
+}
+
 void fuzzLoader(TextureLoader& loader, const uint8_t* data, size_t size) {
     std::unique_ptr<FileData> file(fileDataFromInput(data, size));
     std::unique_ptr<Texture> texture(loader.load(file.get()));

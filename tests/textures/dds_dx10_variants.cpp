@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -465,4 +466,64 @@ TEST_F(DdsVariants, SignedBc6hKeepsItsBlocks) {
     glGetCompressedTexImage(GL_TEXTURE_2D, 0, blocks.data());
     EXPECT_EQ(blocks, dds.data);
     glDeleteTextures(1, &name);
+}
+
+// What the loader makes of the extended header's shape fields, seen in the textures it gives.
+TEST(DdsDx10Shapes, CubeMapGivesEveryFaceAndLoadGivesTheFirst) {
+    DdsFile dds = dx10Dds(80, 4, 4, 3);
+    dds.miscFlag = kDdsMiscTextureCube;
+    dds.data = countingBytes(6 * 3 * 8, 11);
+    std::unique_ptr<FileData> file = fileDataFrom(dds.bytes());
+    std::unique_ptr<Texture> first(DdsLoader().load(file.get()));
+    ASSERT_NE(first, nullptr) << getLastError();
+    EXPECT_EQ(first->getNumLevels(), 3);
+    EXPECT_TRUE(std::equal(dds.data.begin(), dds.data.begin() + 24, first->getData()));
+    Texture* faces[6] = {};
+    ASSERT_TRUE(DdsLoader().loadCubemap(file.get(), faces)) << getLastError();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        std::unique_ptr<Texture> face(faces[i]);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->getFormat(), 0x8DBB);
+        EXPECT_EQ(face->getNumComponents(), 1);
+        EXPECT_EQ(face->getNumLevels(), 3);
+        EXPECT_TRUE(std::equal(dds.data.begin() + 24 * i, dds.data.begin() + 24 * (i + 1),
+                               face->getData()));
+    }
+}
+
+TEST(DdsDx10Shapes, ShapesReadAsOneTwoDimensionalImage) {
+    struct Case {
+        const char* what;
+        uint32_t dimension;
+        uint32_t arraySize;
+        uint32_t height;
+        uint32_t mipMapCount;
+        int numLevels;
+    };
+    const Case cases[] = {
+        {"dimension and array size left 0", 0, 0, 4, 1, 1},
+        {"a 1D texture of one row", 2, 1, 1, 1, 1},
+        {"no mip-map count: the base level alone", 3, 1, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DdsFile dds = dx10Dds(98, 8, c.height, c.mipMapCount);
+        dds.resourceDimension = c.dimension;
+        dds.arraySize = c.arraySize;
+        dds.data = countingBytes(2 * 16);
+        std::unique_ptr<FileData> file = fileDataFrom(dds.bytes());
+        std::unique_ptr<Texture> texture(DdsLoader().load(file.get()));
+        ASSERT_NE(texture, nullptr) << getLastError();
+        EXPECT_EQ(texture->getWidth(), 8);
+        EXPECT_EQ(texture->getHeight(), static_cast<int>(c.height));
+        EXPECT_EQ(texture->getNumLevels(), c.numLevels);
+        EXPECT_TRUE(std::equal(dds.data.begin(), dds.data.end(), texture->getData()));
+    }
+    DdsFile tall = dx10Dds(98, 8, 4);
+    tall.resourceDimension = 2;
+    tall.data = countingBytes(2 * 16);
+    std::unique_ptr<FileData> file = fileDataFrom(tall.bytes());
+    EXPECT_EQ(std::unique_ptr<Texture>(DdsLoader().load(file.get())), nullptr);
+    EXPECT_STREQ(getLastError(), "DDS file: a 1D texture of height 4");
 }
