@@ -39,6 +39,11 @@ constexpr uint16_t extendedTime = 0x1000;
 
 constexpr uint8_t storedMethod = 0x30;
 
+// Unix hosts keep the file's mode in the attributes; its type bits say what kind of file it is.
+constexpr uint8_t unixHost = 3;
+constexpr uint32_t fileTypeMask = 0xF000;
+constexpr uint32_t symbolicLinkType = 0xA000;
+
 constexpr size_t blockHeaderSize = 7;
 constexpr size_t mainHeaderSize = 13;
 constexpr size_t fileHeaderSize = 32;
@@ -178,6 +183,10 @@ bool Member::continuesStream() const {
 
 bool Member::isStored() const {
     return method == storedMethod;
+}
+
+bool Member::isSymbolicLink() const {
+    return hostSystem == unixHost && (attributes & fileTypeMask) == symbolicLinkType;
 }
 
 Archive::~Archive() {

@@ -29,6 +29,8 @@ struct Member {
     // Decoding starts from the window and tables the previous member left.
     bool continuesStream() const;
     bool isStored() const;
+    // A link made on a Unix host: its bytes are the path it points to, not a file's contents.
+    bool isSymbolicLink() const;
 };
 
 // The readable part of one RAR 2.x archive: its members up to the first header that cannot be read

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "resources/Errors.h"
 #include "resources/rar/RarArchive.h"
 #include "resources/rar/Unpacker.h"
 
@@ -79,9 +80,18 @@ int extractRarMember(uint8_t** buffer, uint32_t* length, const char* memberName,
         return 0;
     }
     const rar::Member& member = archive.members()[static_cast<size_t>(index)];
+    // A link's bytes name another file; handing them out as the member's contents would give the
+    // caller a path in place of a resource. It still takes its part in a solid stream.
+    if (member.isSymbolicLink()) {
+        setLastError("%s: %s is a symbolic link", archiveName, member.name.c_str());
+        return 0;
+    }
     rar::OutputBuffer out(member.unpackedSize);
     auto unpacker = std::make_unique<rar::Unpacker>();
     if (!unpacker->extract(archive, static_cast<size_t>(index), out)) {
+        if (unpacker->refusal() != nullptr) {
+            setLastError("%s: %s %s", archiveName, member.name.c_str(), unpacker->refusal());
+        }
         return 0;
     }
     *length = static_cast<uint32_t>(out.size());

@@ -24,7 +24,13 @@ class Unpacker {
     // have the member's size and CRC-32.
     bool extract(const Archive& archive, size_t index, OutputBuffer& out);
 
+    // After a failed extract(), which bound on the work the archive asked for it passed, or null
+    // when it failed for another reason.
+    const char* refusal() const { return unpack29_.refusal(); }
+
   private:
+    // Window and every method's tables, models and filters as a stream's first member has them.
+    void startStream();
     // Produces one member's bytes into out (or nowhere when out is null).
     bool unpack(const Archive& archive, const Member& member, OutputBuffer* out);
     bool decode(const Member& member, BitReader& in, bool solid);
