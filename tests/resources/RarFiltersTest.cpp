@@ -11,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "RarFilterRecords.h"
 #include "resources/rar/Filters.h"
 #include "resources/rar/StandardFilters.h"
 #include "resources/rar/Window.h"
-#include "RarFilterRecords.h"
 #include "support/RarBitWriter.h"
 
-using rar::FilterKind;
-using rar::FilterParameters;
 using filter_records::deltaProgram;
 using filter_records::putNumber;
 using filter_records::Record;
+using rar::FilterKind;
+using rar::FilterParameters;
 
 namespace {
 
@@ -426,4 +426,57 @@ TEST(RarFilters, NumberZeroStartsTheDefinitionsOver) {
     const std::vector<uint8_t> data = randomBytes(5, 3);
     ASSERT_TRUE(member.put(concat({1, 2, 3, 4, 5}, forwardDelta(data, 1))));
     EXPECT_EQ(member.finish(), concat({1, 2, 3, 4, 5}, data));
+}
+
+TEST(RarFilters, StackedFiltersAreBounded) {
+    const std::vector<uint8_t> zeros(4096, 0);
+    Member member(zeros.size());
+    ASSERT_TRUE(member.add({1, 0, 4096, 1, deltaProgram()}));
+    for (uint32_t s = 1; s < rar::Filters::maxStacked; ++s) {
+        ASSERT_TRUE(member.add({0, 0, 0, 1, {}})) << s;
+    }
+    EXPECT_EQ(member.filters.refusal(), nullptr);
+    EXPECT_FALSE(member.add({0, 0, 0, 1, {}}));
+    ASSERT_NE(member.filters.refusal(), nullptr);
+    EXPECT_STREQ(member.filters.refusal(), "stacks too many filters on one block");
+}
+
+TEST(RarFilters, FilteredBytesAreBoundedByTheDeclaredSize) {
+    // Three delta filters on each block of a 1 MiB member: three times the output, where the
+    // budget is twice it and an allowance.
+    const size_t size = 1u << 20;
+    const uint32_t blockLength = 0x10000;
+    const uint64_t budget = rar::Filters::workPerMemberByte * size + rar::Filters::workAllowance;
+    const std::vector<uint8_t> zeros(blockLength, 0);
+    Member member(size);
+    bool ok = true;
+    for (uint32_t at = 0; at < size && ok; at += blockLength) {
+        ok = member.add({at == 0 ? 1u : 0u, 0, blockLength, 1,
+                         at == 0 ? deltaProgram() : std::vector<uint8_t>{}}) &&
+             member.add({0, 0, 0, 1, {}}) && member.add({0, 0, 0, 1, {}}) && member.put(zeros);
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_NE(member.filters.refusal(), nullptr);
+    EXPECT_STREQ(member.filters.refusal(), "makes its filters work on many times its size");
+    // Refused before the block that would pass the budget ran, not long after.
+    EXPECT_LE(member.filters.filteredBytes(), budget);
+    EXPECT_GT(member.filters.filteredBytes() + blockLength, budget - 3 * blockLength);
+}
+
+TEST(RarFilters, EmptyBlocksAreBoundedByTheDeclaredSize) {
+    for (const size_t size : {size_t{1}, size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        const uint64_t allowance =
+            rar::Filters::emptyRecordAllowance + size / rar::Filters::bytesPerEmptyRecord;
+        Member member(size);
+        // A new filter without a length, then records that keep its length, each one place on.
+        ASSERT_TRUE(member.add({1, 0, 0, 0, deltaProgram()}));
+        for (uint64_t r = 1; r < allowance; ++r) {
+            ASSERT_TRUE(member.add({0, static_cast<uint32_t>(r), 0, 0, {}})) << r;
+        }
+        EXPECT_EQ(member.filters.refusal(), nullptr);
+        EXPECT_FALSE(member.add({0, static_cast<uint32_t>(allowance), 0, 0, {}}));
+        ASSERT_NE(member.filters.refusal(), nullptr);
+        EXPECT_STREQ(member.filters.refusal(), "sends too many filter records for empty blocks");
+    }
 }
