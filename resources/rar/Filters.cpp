@@ -104,8 +104,8 @@ void Filters::beginMember(const Window& window) {
                               ? ~static_cast<uint64_t>(0)
                               : declared * workPerMemberByte;
     workBudget_ = saturatingAdd(workBudget_, saturatingAdd(work, workAllowance));
-    emptyRecordBudget_ = saturatingAdd(emptyRecordBudget_,
-                                       emptyRecordAllowance + declared / bytesPerEmptyRecord);
+    emptyRecordBudget_ =
+        saturatingAdd(emptyRecordBudget_, emptyRecordAllowance + declared / bytesPerEmptyRecord);
 }
 
 bool Filters::spend(uint64_t count) {
