@@ -384,6 +384,36 @@ TEST(RarHostile, SymbolicLinksGiveNullAndStillList) {
     EXPECT_NE(list.output.find("25 testlink\n"), std::string::npos) << list.output;
 }
 
+TEST(RarHostile, ALinkInASolidStreamStillCarriesItsPart) {
+    // The link's bytes are history for the file after it, which matches back into them.
+    Lz29Writer writer;
+    writer.tables(false);
+    for (char c : std::string("LibarchiveAddingTest.html")) {
+        writer.literal(static_cast<uint8_t>(c));
+    }
+    writer.endMember(false);
+    const std::vector<uint8_t> linkBytes = writer.bytes;
+    const std::vector<uint8_t> linkPacked = writer.finish();
+    writer.match(25, 25);
+    writer.endMember(false);
+    const std::vector<uint8_t> fileBytes(writer.bytes.begin() + 25, writer.bytes.end());
+    FixtureMember link = member29("testlink", linkPacked, linkBytes);
+    link.hostSystem = 3;
+    link.attributes = 0xA1FF;
+    FixtureMember file = member29("copy.txt", writer.finish(), fileBytes, true);
+    file.hostSystem = 3;
+    file.attributes = 0x81A4;
+    TempDir dir;
+    RarFixture fixture(0x08);
+    fixture.member(link).member(file).end();
+    const std::string path = writeArchive(dir, fixture);
+    ASSERT_EQ(unarBytes(path, "copy.txt"), asString(fileBytes)) << "unar reads another stream";
+    EXPECT_FALSE(extract(path, "testlink").ok);
+    const Extraction e = extract(path, "copy.txt");
+    EXPECT_TRUE(e.ok) << e.reason;
+    EXPECT_EQ(asString(e.bytes), asString(fileBytes));
+}
+
 TEST(RarHostile, ANewStreamForgetsTheFiltersOfTheOneBefore) {
     std::mt19937 random(8);
     auto literals = [&](Lz29Writer& writer, int count) {
