@@ -36,11 +36,14 @@ struct Member {
     bool continuesStream = false;
     // The packed bytes are the member's bytes.
     bool stored = false;
+    // A link: its bytes are the path it points to, not a file's contents.
+    bool symbolicLink = false;
 
     bool isDirectory() const { return directory; }
     bool isEncrypted() const { return encrypted; }
     bool isSplit() const { return split; }
     bool isStored() const { return stored; }
+    bool isSymbolicLink() const { return symbolicLink; }
 };
 
 // What a block format's reader makes of an archive: its members in archive order, up to the first

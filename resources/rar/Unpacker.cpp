@@ -61,13 +61,20 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
     }
     const bool solid = archive.isSolid() && member.continuesStream && streamStarted_;
     if (!solid) {
-        window_.reset();
+        startStream();
     }
     BitReader in(packed, packedSize);
     window_.beginMember(member.unpackedSize, out);
     const bool decoded = decode(member, in, solid);
     streamStarted_ = true;
     return window_.endMember() && decoded && window_.remaining() == 0 && !in.overrun();
+}
+
+void Unpacker::startStream() {
+    window_.reset();
+    unpack15_.reset();
+    unpack20_.reset();
+    unpack29_.reset(window_);
 }
 
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
