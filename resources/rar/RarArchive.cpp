@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "resources/ByteSource.h"
 #include "resources/LittleEndian.h"
 #include "resources/PlatformFile.h"
 #include "resources/rar/MemberName.h"
+#include "resources/rar/Rar5Archive.h"
 
 namespace rar {
 
@@ -161,19 +163,19 @@ bool isRefused(uint16_t mainFlags) {
 }  // namespace
 
 bool Member::isDirectory() const {
-    return (flags & dictionaryBits) == dictionaryBits;
+    return format == Format::rar5 ? directory : (flags & dictionaryBits) == dictionaryBits;
 }
 
 bool Member::isEncrypted() const {
-    return (flags & encryptedMember) != 0;
+    return format == Format::rar5 ? encrypted : (flags & encryptedMember) != 0;
 }
 
 bool Member::isSplit() const {
-    return (flags & (splitBefore | splitAfter)) != 0;
+    return format == Format::rar5 ? split : (flags & (splitBefore | splitAfter)) != 0;
 }
 
 bool Member::continuesStream() const {
-    return (flags & solidMember) != 0;
+    return format == Format::rar5 ? solid : (flags & solidMember) != 0;
 }
 
 bool Member::isStored() const {
@@ -187,6 +189,14 @@ Archive::~Archive() {
 }
 
 bool Archive::open(const char* fileName) {
+    source_ = openFileSource(fileName);
+    uint8_t start[sizeof rar5Marker];
+    if (source_ != nullptr && source_->readAt(0, start, sizeof start) &&
+        std::memcmp(start, rar5Marker, sizeof rar5Marker) == 0) {
+        fileSize_ = source_->size();
+        return readRar5Members(*source_, fileName, members_, solid_);
+    }
+    source_.reset();
     handle_ = _open(fileName, _O_RDONLY | _O_BINARY);
     if (handle_ < 0) {
         return false;
@@ -237,6 +247,9 @@ bool Archive::readPacked(const Member& member, std::vector<uint8_t>& bytes) cons
         return false;
     }
     bytes.resize(static_cast<size_t>(member.packedSize));
+    if (source_ != nullptr) {
+        return bytes.empty() || source_->readAt(member.dataOffset, bytes.data(), bytes.size());
+    }
     return bytes.empty() || readAt(handle_, member.dataOffset, bytes.data(), bytes.size());
 }
 

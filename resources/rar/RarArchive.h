@@ -1,10 +1,34 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "resources/ByteSource.h"
+
 namespace rar {
+
+// The block format a member's header was read from.
+enum class Format : uint8_t { rar2, rar5 };
+
+// What a 5.0 redirection record makes of a member. A hard link or a file copy stands for the bytes
+// of the member it names; the others point outside what an archive holds.
+enum class Redirection : uint8_t {
+    none,
+    unixSymlink,
+    windowsSymlink,
+    junction,
+    hardLink,
+    fileCopy,
+    unknown
+};
+
+// The unpack version given to 5.0 members: the 5.0 method, and the 7.0 method this reader does
+// not decode.
+constexpr uint8_t unpackVersion50 = 50;
+constexpr uint8_t unpackVersion70 = 70;
 
 // One member as its file header describes it.
 struct Member {
@@ -21,6 +45,22 @@ struct Member {
     uint16_t flags = 0;
     // Where the packed bytes start in the archive file.
     int64_t dataOffset = 0;
+
+    Format format = Format::rar2;
+    // The fields of the 5.0 format, which has no flag word for them; a 2.x member keeps the
+    // defaults. The method is stored as 2.x numbers it (0x30 stored to 0x35 best) and the unpack
+    // version as one of the two above.
+    bool directory = false;
+    bool encrypted = false;
+    bool split = false;
+    bool solid = false;
+    uint64_t dictionarySize = 0;
+    bool hasCrc = true;
+    bool hasBlake2sp = false;
+    std::array<uint8_t, 32> blake2sp{};
+    Redirection redirection = Redirection::none;
+    // UTF-8, with "/" between folders.
+    std::string redirectTarget;
 
     bool isDirectory() const;
     bool isEncrypted() const;
@@ -58,6 +98,8 @@ class Archive {
     bool readBlocks();
 
     int handle_ = -1;
+    // A 5.0 archive is read through this instead of the handle.
+    std::unique_ptr<ByteSource> source_;
     int64_t fileSize_ = 0;
     bool solid_ = false;
     std::vector<Member> members_;

@@ -74,7 +74,8 @@ int extractRarMember(uint8_t** buffer, uint32_t* length, const char* memberName,
     if (memberName == nullptr || archiveName == nullptr || !archive.open(archiveName)) {
         return 0;
     }
-    const int index = archive.find(memberName);
+    const int found = archive.find(memberName);
+    const int index = found < 0 ? -1 : rar::bytesSource(archive, static_cast<size_t>(found));
     if (index < 0) {
         return 0;
     }

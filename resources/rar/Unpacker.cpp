@@ -1,7 +1,9 @@
 #include "resources/rar/Unpacker.h"
 
+#include <blake2.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <limits>
 
 namespace rar {
@@ -25,16 +27,37 @@ bool crcMatches(const OutputBuffer& out, uint32_t expected) {
     return crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == expected;
 }
 
+bool blake2spMatches(const OutputBuffer& out, const std::array<uint8_t, 32>& expected) {
+    std::array<uint8_t, 32> digest{};
+    return blake2sp(digest.data(), out.data(), nullptr, digest.size(), out.size(), 0) == 0 &&
+           digest == expected;
+}
+
+// Every check the member's header carries: a 5.0 member may have a CRC-32, a BLAKE2sp hash,
+// both or neither.
+bool checksMatch(const OutputBuffer& out, const Member& member) {
+    return (!member.hasCrc || crcMatches(out, member.crc)) &&
+           (!member.hasBlake2sp || blake2spMatches(out, member.blake2sp));
+}
+
+// Links to links are followed this far, so a cycle of them ends.
+constexpr int longestLinkChain = 8;
+
+// Directories and links carry no data and take no part in a solid stream, whatever their flags
+// say.
+bool carriesData(const Member& member) {
+    return !member.isDirectory() && member.redirection == Redirection::none;
+}
+
 // Where the solid stream that the member belongs to begins: the member itself unless it continues
-// its predecessors'. Directories carry no data and take no part in the stream, whatever their
-// flags say.
+// its predecessors'.
 size_t streamStart(const Archive& archive, size_t index) {
     if (!archive.isSolid()) {
         return index;
     }
     const std::vector<Member>& members = archive.members();
     size_t start = index;
-    while (start > 0 && (members[start].continuesStream() || members[start].isDirectory())) {
+    while (start > 0 && (members[start].continuesStream() || !carriesData(members[start]))) {
         --start;
     }
     return start;
@@ -42,12 +65,34 @@ size_t streamStart(const Archive& archive, size_t index) {
 
 }  // namespace
 
+int bytesSource(const Archive& archive, size_t index) {
+    const std::vector<Member>& members = archive.members();
+    int at = static_cast<int>(index);
+    for (int hop = 0; hop <= longestLinkChain; ++hop) {
+        const Member& member = members[static_cast<size_t>(at)];
+        if (member.redirection != Redirection::hardLink &&
+            member.redirection != Redirection::fileCopy) {
+            return at;
+        }
+        const int target = archive.find(member.redirectTarget.c_str());
+        if (target < 0 || target == at) {
+            return -1;
+        }
+        at = target;
+    }
+    return -1;
+}
+
 bool isExtractable(const Member& member) {
-    if (member.isEncrypted() || member.isSplit() || member.isDirectory()) {
+    if (member.isEncrypted() || member.isSplit() || member.isDirectory() ||
+        member.redirection != Redirection::none) {
         return false;
     }
     if (member.isStored()) {
         return member.packedSize == member.unpackedSize;
+    }
+    if (member.format == Format::rar5) {
+        return member.unpackVersion == unpackVersion50;
     }
     return member.unpackVersion == version15 || member.unpackVersion == version20 ||
            member.unpackVersion == version26 || member.unpackVersion == version29 ||
@@ -62,7 +107,7 @@ bool Unpacker::extract(const Archive& archive, size_t index, OutputBuffer& out) 
         return false;
     }
     for (size_t i = streamStart(archive, index); i < index; ++i) {
-        if (members[i].isDirectory()) {
+        if (!carriesData(members[i])) {
             continue;
         }
         if (!isExtractable(members[i]) || !unpack(archive, members[i], nullptr)) {
@@ -70,7 +115,7 @@ bool Unpacker::extract(const Archive& archive, size_t index, OutputBuffer& out) 
         }
     }
     return unpack(archive, target, &out) && out.size() == target.unpackedSize &&
-           crcMatches(out, target.crc);
+           checksMatch(out, target);
 }
 
 bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer* out) {
@@ -94,6 +139,9 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
 }
 
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
+    if (member.format == Format::rar5) {
+        return false;
+    }
     if (member.unpackVersion == version15) {
         return unpack15_.decode(in, window_, solid);
     }

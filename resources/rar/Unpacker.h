@@ -41,4 +41,8 @@ class Unpacker {
 // Can this reader produce the member's bytes at all.
 bool isExtractable(const Member& member);
 
+// The member whose bytes the one at index gives: itself, or for a hard link or a file copy the
+// member it names (followed through a short chain of such links). -1 when a link names no member.
+int bytesSource(const Archive& archive, size_t index);
+
 }  // namespace rar

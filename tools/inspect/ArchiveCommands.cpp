@@ -68,9 +68,10 @@ bool addSource(const char* option, const char* path) {
     return true;
 }
 
-// RAR archives are told by the marker they start with; anything else is read as ZIP.
+// RAR archives are told by the marker they start with; anything else is read as ZIP. The 2.x
+// marker and the 5.0 one share their first six bytes.
 bool startsWithRarMarker(const char* path) {
-    static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    static const uint8_t marker[6] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07};
     uint8_t start[sizeof marker];
     const int handle = _open(path, _O_RDONLY | _O_BINARY);
     if (handle < 0) {
