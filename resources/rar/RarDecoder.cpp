@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "resources/Errors.h"
 #include "resources/rar/RarArchive.h"
 #include "resources/rar/Unpacker.h"
 
@@ -75,14 +76,24 @@ int extractRarMember(uint8_t** buffer, uint32_t* length, const char* memberName,
         return 0;
     }
     const int found = archive.find(memberName);
-    const int index = found < 0 ? -1 : rar::bytesSource(archive, static_cast<size_t>(found));
+    if (found < 0) {
+        setLastError("%s: no member %s", archiveName, memberName);
+        return 0;
+    }
+    const int index = rar::bytesSource(archive, static_cast<size_t>(found));
     if (index < 0) {
+        setLastError("%s: %s links to no member", archiveName, memberName);
         return 0;
     }
     const rar::Member& member = archive.members()[static_cast<size_t>(index)];
+    if (const char* why = rar::whyNotExtractable(member)) {
+        setLastError("%s: %s %s", archiveName, member.name.c_str(), why);
+        return 0;
+    }
     rar::OutputBuffer out(member.unpackedSize);
     auto unpacker = std::make_unique<rar::Unpacker>();
     if (!unpacker->extract(archive, static_cast<size_t>(index), out)) {
+        setLastError("%s: %s is damaged", archiveName, member.name.c_str());
         return 0;
     }
     *length = static_cast<uint32_t>(out.size());

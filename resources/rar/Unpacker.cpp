@@ -83,6 +83,29 @@ int bytesSource(const Archive& archive, size_t index) {
     return -1;
 }
 
+const char* whyNotExtractable(const Member& member) {
+    if (member.isEncrypted()) {
+        return "is encrypted";
+    }
+    if (member.isDirectory()) {
+        return "is a directory";
+    }
+    if (member.isSplit()) {
+        return "spans volumes";
+    }
+    switch (member.redirection) {
+        case Redirection::none: break;
+        case Redirection::junction: return "is a junction";
+        case Redirection::unknown: return "is a link of an unknown kind";
+        default: return "is a symbolic link";
+    }
+    if (member.format == Format::rar5 && !member.isStored() &&
+        member.unpackVersion != unpackVersion50) {
+        return "is packed by a method newer than RAR 5.0's";
+    }
+    return isExtractable(member) ? nullptr : "is packed by a method not read";
+}
+
 bool isExtractable(const Member& member) {
     if (member.isEncrypted() || member.isSplit() || member.isDirectory() ||
         member.redirection != Redirection::none) {

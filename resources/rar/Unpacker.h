@@ -41,6 +41,10 @@ class Unpacker {
 // Can this reader produce the member's bytes at all.
 bool isExtractable(const Member& member);
 
+// Why it cannot, as the end of a reason that begins with the member's name ("is encrypted"), or
+// null when it can.
+const char* whyNotExtractable(const Member& member);
+
 // The member whose bytes the one at index gives: itself, or for a hard link or a file copy the
 // member it names (followed through a short chain of such links). -1 when a link names no member.
 int bytesSource(const Archive& archive, size_t index);
