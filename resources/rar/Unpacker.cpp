@@ -74,8 +74,11 @@ int bytesSource(const Archive& archive, size_t index) {
             member.redirection != Redirection::fileCopy) {
             return at;
         }
+        // The link's header declares the size of the file it stands for; a target of another
+        // size is not that file.
         const int target = archive.find(member.redirectTarget.c_str());
-        if (target < 0 || target == at) {
+        if (target < 0 || target == at ||
+            members[static_cast<size_t>(target)].unpackedSize != member.unpackedSize) {
             return -1;
         }
         at = target;
