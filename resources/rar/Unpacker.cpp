@@ -97,14 +97,21 @@ const char* whyNotExtractable(const Member& member) {
         return "spans volumes";
     }
     switch (member.redirection) {
-        case Redirection::none: break;
-        case Redirection::junction: return "is a junction";
-        case Redirection::unknown: return "is a link of an unknown kind";
-        default: return "is a symbolic link";
+        case Redirection::none:
+            break;
+        case Redirection::junction:
+            return "is a junction";
+        case Redirection::unknown:
+            return "is a link of an unknown kind";
+        default:
+            return "is a symbolic link";
     }
     if (member.format == Format::rar5 && !member.isStored() &&
         member.unpackVersion != unpackVersion50) {
         return "is packed by a method newer than RAR 5.0's";
+    }
+    if (member.isStored() && member.packedSize != member.unpackedSize) {
+        return "is damaged";
     }
     return isExtractable(member) ? nullptr : "is packed by a method not read";
 }
