@@ -43,6 +43,9 @@ class BitReader {
 
     uint64_t bitsConsumed() const { return consumed_; }
 
+    // How many bits the packed data holds.
+    uint64_t bitSize() const { return static_cast<uint64_t>(size_) * 8; }
+
   private:
     // Keeps at least 57 bits in the buffer; bytes past the end read as zero.
     void refill() {
