@@ -330,6 +330,11 @@ bool readRar5Members(const ByteSource& source, const char* archiveName,
         setLastError("%s: no member could be listed", archiveName);
         return false;
     }
+    // Each member says whether it continues the stream; an archive with such a member is solid
+    // whatever its main header says.
+    for (const Member& member : members) {
+        solid = solid || member.solid;
+    }
     return true;
 }
 

@@ -162,7 +162,8 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
     }
     const bool solid = archive.isSolid() && member.continuesStream() && streamStarted_;
     if (!solid) {
-        window_.reset();
+        // A 5.0 stream's matches reach as far back as its first member's header declares.
+        window_.reset(member.format == Format::rar5 ? member.dictionarySize : Window::size);
     }
     BitReader in(packed_.data(), packed_.size());
     window_.beginMember(member.unpackedSize, out);
@@ -173,7 +174,7 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
 
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
     if (member.format == Format::rar5) {
-        return false;
+        return unpack50_.decode(in, window_, solid);
     }
     if (member.unpackVersion == version15) {
         return unpack15_.decode(in, window_, solid);

@@ -7,6 +7,7 @@
 #include "resources/rar/Unpack15.h"
 #include "resources/rar/Unpack20.h"
 #include "resources/rar/Unpack29.h"
+#include "resources/rar/Unpack50.h"
 #include "resources/rar/Window.h"
 
 namespace rar {
@@ -33,6 +34,7 @@ class Unpacker {
     Unpack15 unpack15_;
     Unpack20 unpack20_;
     Unpack29 unpack29_;
+    Unpack50 unpack50_;
     std::vector<uint8_t> packed_;
     // Has the current solid stream produced a member yet.
     bool streamStarted_ = false;

@@ -33,6 +33,14 @@ inline std::string rar5CorpusDir() {
     return corpus.empty() ? "" : corpus + "/rar5";
 }
 
+// Every folder of RAR archives the corpus has: 2.x, 2.9 and 5.0; none when it is absent.
+inline std::vector<std::string> rarCorpusFolders() {
+    if (corpusDir().empty()) {
+        return {};
+    }
+    return {rarCorpusDir(), rarCorpusDir("v29"), rar5CorpusDir()};
+}
+
 // Every line of the folder's EXPECTED; fields are parted by two spaces, names hold single ones.
 inline std::vector<RarExpectation> readRarExpectations(const std::string& folder) {
     std::vector<RarExpectation> lines;

@@ -68,19 +68,21 @@ bool addSource(const char* option, const char* path) {
     return true;
 }
 
-// RAR archives are told by the marker they start with; anything else is read as ZIP. The 2.x
-// marker and the 5.0 one share their first six bytes.
+// RAR archives are told by the marker they start with, of either format; anything else is read
+// as ZIP.
 bool startsWithRarMarker(const char* path) {
-    static const uint8_t marker[6] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07};
-    uint8_t start[sizeof marker];
+    static const uint8_t marker2[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    static const uint8_t marker5[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
+    uint8_t start[sizeof marker5] = {};
     const int handle = _open(path, _O_RDONLY | _O_BINARY);
     if (handle < 0) {
         return false;
     }
-    const bool isRar = _read(handle, start, sizeof start) == static_cast<int>(sizeof start) &&
-                       memcmp(start, marker, sizeof marker) == 0;
+    const int got = _read(handle, start, sizeof start);
     _close(handle);
-    return isRar;
+    return (got >= static_cast<int>(sizeof marker2) &&
+            memcmp(start, marker2, sizeof marker2) == 0) ||
+           (got == static_cast<int>(sizeof marker5) && memcmp(start, marker5, sizeof marker5) == 0);
 }
 
 int listRar(const char* path) {
