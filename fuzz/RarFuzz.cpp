@@ -1,51 +1,59 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzChecks.h"
-#include "fuzz/InputFile.h"
+#include "resources/ByteSource.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/rar/MemberName.h"
-#include "resources/rar/RarDecoder.h"
 
 namespace {
 
-// The listing as the decoder's own records give it must agree with the source's entries.
-void checkRecords(const RarFileSystem& rar) {
-    RarMemberRecord* list = nullptr;
-    const int count = listRarArchive(rar.fileName.c_str(), &list);
-    requireThat((list == nullptr) == (count == 0), "a list is given exactly when members are");
-    requireThat(static_cast<size_t>(count) == rar.entries.size(),
-                "every listed member becomes an entry");
-    size_t i = 0;
-    for (const RarMemberRecord* r = list; r != nullptr; r = r->next, ++i) {
-        requireThat(i < rar.entries.size() && r->name == rar.entries[i].name &&
-                        r->nameLength == rar.entries[i].name.size(),
-                    "records and entries name the same members in the same order");
-    }
-    freeRarList(list);
+// Backward requests without a cache decode the stream again each time; a few are enough to
+// compare that path with the forward one.
+constexpr size_t backwardRequests = 16;
+
+std::unique_ptr<RarFileSystem> sourceOf(const uint8_t* data, size_t size) {
+    return std::make_unique<RarFileSystem>("fuzz.rar", memorySource(fileDataFromInput(data, size)));
+}
+
+std::string bytesOf(const FileData* member) {
+    return member == nullptr ? std::string("(null)")
+                             : std::string(reinterpret_cast<const char*>(member->data),
+                                           static_cast<size_t>(member->getLength()));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static InputFile archive("embers-fuzz-rar");
-    RarFileSystem rar(archive.write(data, size));
-    requireThat(rar.isOk() == !rar.entries.empty(), "an archive is usable exactly when it lists");
-    checkRecords(rar);
-    for (size_t i = 0; i < rar.entries.size(); ++i) {
-        std::unique_ptr<FileData> member(rar.getFile(rar.entries[i].name));
+    const std::unique_ptr<RarFileSystem> rar = sourceOf(data, size);
+    requireThat(rar->isOk() == !rar->entries.empty(), "an archive is usable exactly when it lists");
+    std::vector<std::string> forward;
+    for (size_t i = 0; i < rar->entries.size(); ++i) {
+        std::unique_ptr<FileData> member(rar->getFile(rar->entries[i].name));
+        forward.push_back(bytesOf(member.get()));
         if (member == nullptr) {
             continue;
         }
         // A request stands for the first member of a matching name.
         size_t first = 0;
-        while (!rar::namesMatch(rar.entries[first].name, rar.entries[i].name)) {
+        while (!rar::namesMatch(rar->entries[first].name, rar->entries[i].name)) {
             ++first;
         }
         requireThat(member->isOk(), "an extracted member holds bytes");
-        requireThat(static_cast<uint32_t>(member->getLength()) == rar.entries[first].size,
+        requireThat(static_cast<uint32_t>(member->getLength()) == rar->entries[first].size,
                     "an extracted member has the size its header declares");
+    }
+    // The same members asked for backwards, with no cache: each one decoded again from the start
+    // of its stream gives what going forward gave.
+    const std::unique_ptr<RarFileSystem> again = sourceOf(data, size);
+    again->setCacheLimit(0);
+    for (size_t n = 0; n < forward.size() && n < backwardRequests; ++n) {
+        const size_t i = forward.size() - 1 - n;
+        std::unique_ptr<FileData> member(again->getFile(again->entries[i].name));
+        requireThat(bytesOf(member.get()) == forward[i],
+                    "a member decoded again from its stream's start comes out the same");
     }
     return 0;
 }

@@ -2,37 +2,73 @@
 
 #include <algorithm>
 
+#include "resources/ByteSource.h"
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Resources.h"
-#include "resources/rar/RarDecoder.h"
+#include "resources/rar/Extractor.h"
+#include "resources/rar/RarArchive.h"
 
-RarFileSystem::RarFileSystem(const std::string& archiveName) : fileName(archiveName), broken(true) {
-    RarMemberRecord* list = nullptr;
-    const int count = listRarArchive(fileName.c_str(), &list);
-    if (list == nullptr) {
+RarFileSystem::RarFileSystem(const std::string& archiveName)
+    : RarFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
+
+RarFileSystem::RarFileSystem(const std::string& name, std::unique_ptr<ByteSource> source)
+    : fileName(name), broken(true), archive_(std::make_unique<rar::Archive>()) {
+    if (!archive_->open(std::move(source), fileName)) {
+        archive_.reset();
         return;
     }
     broken = false;
-    entries.reserve(static_cast<size_t>(std::max(count, 0)));
-    const RarMemberRecord* record = list;
-    for (int i = 0; i < count && record != nullptr; ++i, record = record->next) {
-        const uint32_t size =
-            static_cast<uint32_t>(std::min<uint64_t>(record->unpackedSize, UINT32_MAX));
-        entries.push_back({record->name, size});
+    entries.reserve(archive_->members().size());
+    for (const rar::Member& member : archive_->members()) {
+        // Directories hold no bytes, whatever their header says.
+        const uint64_t size = member.isDirectory() ? 0 : member.unpackedSize;
+        entries.push_back(
+            {member.name, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX))});
     }
-    freeRarList(list);
+    extractor_ = std::make_unique<rar::Extractor>(*archive_, defaultCacheLimit);
 }
 
+RarFileSystem::~RarFileSystem() = default;
+
 FileData* RarFileSystem::getFile(const std::string& name) {
-    uint8_t* buffer = nullptr;
-    uint32_t length = 0;
-    if (extractRarMember(&buffer, &length, name.c_str(), fileName.c_str(), "") == 0) {
+    if (broken) {
+        setLastError("%s: not a usable RAR archive", fileName.c_str());
         return nullptr;
     }
-    // The decoder never hands out more than a FileData can count.
-    return new FileData(buffer, static_cast<int>(length));
+    const int index = archive_->find(name);
+    if (index < 0) {
+        setLastError("%s: no member %s", fileName.c_str(), name.c_str());
+        return nullptr;
+    }
+    rar::OutputBuffer out(archive_->members()[static_cast<size_t>(index)].unpackedSize);
+    if (!extractor_->extract(static_cast<size_t>(index), out)) {
+        return nullptr;
+    }
+    const int length = static_cast<int>(out.size());
+    uint8_t* bytes = out.release();
+    if (bytes == nullptr) {
+        setLastError("%s: no memory for %s", fileName.c_str(), name.c_str());
+        return nullptr;
+    }
+    // The extractor never hands out more than a FileData can count.
+    return new FileData(bytes, length);
+}
+
+void RarFileSystem::setCacheLimit(size_t bytes) {
+    if (extractor_ != nullptr) {
+        extractor_->setCacheLimit(bytes);
+    }
+}
+
+size_t RarFileSystem::cacheLimit() const {
+    return extractor_ != nullptr ? extractor_->cacheLimit() : defaultCacheLimit;
 }
 
 bool addRarSource(const char* archiveName) {
     return addFileSystem(new RarFileSystem(archiveName != nullptr ? archiveName : ""));
+}
+
+bool addRarSource(const char* name, FileData* archive) {
+    return addFileSystem(new RarFileSystem(name != nullptr ? name : "", memorySource(archive)));
 }

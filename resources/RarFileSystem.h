@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "resources/FileSystem.h"
+
+class ByteSource;
+
+namespace rar {
+class Archive;
+class Extractor;
+}  // namespace rar
 
 // One member as the archive's listing reports it.
 struct RarEntry {
@@ -14,21 +23,52 @@ struct RarEntry {
     uint32_t size;
 };
 
-// Serves the members of one RAR archive on disk. The archive is listed once, on construction, to
-// know whether it can be used; each request has the decoder open it again and extract the member.
-// Names match without regard to ASCII case, with "/" and "\" alike. Nothing is printed.
+// Serves the members of one RAR archive, on disk or in memory. The archive is opened and its
+// directory parsed once, on construction, and both are kept for the source's life; a request
+// finds its member through a hash of the names (without regard to ASCII case, "/" and "\"
+// alike, the first member of a name winning) and extracts it.
+//
+// In a solid archive the decoder's state is kept between requests as well: a member ahead of
+// where the stream stands is decoded from there, and the members passed on the way are kept in a
+// cache of at most cacheLimit() bytes (64 MiB unless setCacheLimit says otherwise; 0 keeps none),
+// least recently used first out. A member behind the stream's position comes from the cache, or
+// else from decoding the stream again from its start. So reading every member in archive order
+// costs one pass over the stream, and in any order one pass when the members fit the cache.
+// Members of a non-solid archive decode on their own and are never cached.
+//
+// Failures set the reason (getLastError). Nothing is printed.
 class RarFileSystem : public FileSystem {
   public:
+    static constexpr size_t defaultCacheLimit = size_t{64} << 20;
+
+    // Opens the archive file of that name.
     explicit RarFileSystem(const std::string& archiveName);
+    // Reads the archive from source (null gives a source that is not ok); name is its fileName.
+    RarFileSystem(const std::string& name, std::unique_ptr<ByteSource> source);
+    ~RarFileSystem() override;
 
     bool isOk() const override { return !broken; }
     // The member's bytes, or null when no member has the name or it cannot be extracted.
     FileData* getFile(const std::string& name) override;
 
+    // The bound of the solid-stream cache, in bytes of members held; set it before the source is
+    // handed to addFileSystem to give that source its own.
+    void setCacheLimit(size_t bytes);
+    size_t cacheLimit() const;
+
     std::string fileName;
     std::vector<RarEntry> entries;
     bool broken;
+
+  private:
+    std::unique_ptr<rar::Archive> archive_;
+    std::unique_ptr<rar::Extractor> extractor_;
 };
 
 // Creates a RarFileSystem for the archive and hands it to addFileSystem: true when accepted.
 bool addRarSource(const char* archiveName);
+
+// The same for an archive already in memory: the source takes the FileData over (it is deleted
+// also when the source is refused) and reads it in place, without a copy. name is what the source
+// is called, in its fileName and in reasons.
+bool addRarSource(const char* name, FileData* archive);

@@ -140,4 +140,12 @@ bool namesMatch(const std::string& a, const std::string& b) {
     return true;
 }
 
+uint32_t matchHash(const std::string& name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<uint8_t>(matchKey(c))) * 16777619u;
+    }
+    return hash;
+}
+
 }  // namespace rar

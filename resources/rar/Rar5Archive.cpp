@@ -219,8 +219,9 @@ bool parseExtraRecords(HeaderReader area, Member& member) {
 void applyCompression(uint64_t info, Member& member) {
     const uint64_t version = info & versionBits;
     member.unpackVersion = version == 0 ? unpackVersion50 : version == 1 ? unpackVersion70 : 0;
-    member.solid = (info & solidBit) != 0;
     member.method = static_cast<uint8_t>(storedMethod + (info >> methodShift & methodBits));
+    member.stored = member.method == storedMethod;
+    member.continuesStream = (info & solidBit) != 0;
     member.dictionarySize = smallestDictionary << (info >> dictionaryShift & dictionaryBits);
 }
 
@@ -251,7 +252,6 @@ bool parseFileHeader(const Header& header, Member& member) {
     }
     member.name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(nameSize));
     member.format = Format::rar5;
-    member.flags = 0;
     member.attributes = static_cast<uint32_t>(attributes);
     member.hostSystem = host == 0 ? hostWindows : host == 1 ? hostUnix : 0xFF;
     member.hasCrc = (fileFlags & hasCrc32) != 0;
@@ -300,8 +300,10 @@ bool readMainHeader(const ByteSource& source, const char* archiveName, Header& h
 
 }  // namespace
 
-bool readRar5Members(const ByteSource& source, const char* archiveName,
-                     std::vector<Member>& members, bool& solid) {
+bool readBlocks50(const ByteSource& source, const std::string& name, Directory& directory) {
+    const char* archiveName = name.c_str();
+    std::vector<Member>& members = directory.members;
+    bool& solid = directory.solid;
     uint8_t start[sizeof rar5Marker];
     if (!source.readAt(0, start, sizeof start) ||
         std::memcmp(start, rar5Marker, sizeof rar5Marker) != 0) {
@@ -333,7 +335,7 @@ bool readRar5Members(const ByteSource& source, const char* archiveName,
     // Each member says whether it continues the stream; an archive with such a member is solid
     // whatever its main header says.
     for (const Member& member : members) {
-        solid = solid || member.solid;
+        solid = solid || member.continuesStream;
     }
     return true;
 }

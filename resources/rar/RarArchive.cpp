@@ -2,12 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "resources/ByteSource.h"
+#include "resources/Errors.h"
 #include "resources/LittleEndian.h"
-#include "resources/PlatformFile.h"
 #include "resources/rar/MemberName.h"
 #include "resources/rar/Rar5Archive.h"
 
@@ -70,14 +70,9 @@ struct Block {
     }
 };
 
-bool readAt(int handle, int64_t offset, void* bytes, size_t count) {
-    return _lseek(handle, offset, SEEK_SET) == offset &&
-           _read(handle, bytes, static_cast<unsigned int>(count)) == static_cast<int>(count);
-}
-
-bool readBlock(int handle, int64_t offset, Block& block) {
+bool readBlock(const ByteSource& source, int64_t offset, Block& block) {
     uint8_t fixed[blockHeaderSize];
-    if (!readAt(handle, offset, fixed, sizeof fixed)) {
+    if (!source.readAt(offset, fixed, sizeof fixed)) {
         return false;
     }
     const uint16_t size = readLe16(fixed + 5);
@@ -88,7 +83,7 @@ bool readBlock(int handle, int64_t offset, Block& block) {
     block.type = fixed[2];
     block.flags = readLe16(fixed + 3);
     block.header.resize(size);
-    return readAt(handle, offset, block.header.data(), size);
+    return source.readAt(offset, block.header.data(), size);
 }
 
 // Past the modification time, which the fixed fields hold, each of four times takes a DOS time
@@ -119,7 +114,10 @@ bool parseFileHeader(const Block& block, Member& member) {
         return false;
     }
     const uint8_t* p = h.data();
-    member.flags = block.flags;
+    member.directory = (block.flags & dictionaryBits) == dictionaryBits;
+    member.encrypted = (block.flags & encryptedMember) != 0;
+    member.split = (block.flags & (splitBefore | splitAfter)) != 0;
+    member.continuesStream = (block.flags & solidMember) != 0;
     member.packedSize = readLe32(p + 7);
     member.unpackedSize = readLe32(p + 11);
     member.hostSystem = p[15];
@@ -127,6 +125,7 @@ bool parseFileHeader(const Block& block, Member& member) {
     member.fileTime = readLe32(p + 20);
     member.unpackVersion = p[24];
     member.method = p[25];
+    member.stored = member.method == storedMethod;
     const size_t nameSize = readLe16(p + 26);
     member.attributes = readLe32(p + 28);
     size_t at = fileHeaderSize;
@@ -156,111 +155,150 @@ bool parseFileHeader(const Block& block, Member& member) {
     return true;
 }
 
-bool isRefused(uint16_t mainFlags) {
-    return (mainFlags & (volumeArchive | archiveComment | encryptedHeaders)) != 0;
+// The main header's features this reader does not take, with what the reason says of each.
+struct RefusedFeature {
+    uint16_t flag;
+    const char* reason;
+};
+constexpr RefusedFeature refusedFeatures[] = {
+    {volumeArchive, "volumes are not read"},
+    {archiveComment, "archive comments are not read"},
+    {encryptedHeaders, "encrypted headers are not read"},
+};
+
+bool readMainHeader(const ByteSource& source, const std::string& name, Block& block) {
+    if (!readBlock(source, sizeof marker, block) || block.type != mainHeaderType ||
+        block.header.size() < mainHeaderSize) {
+        setLastError("%s: no main header after the marker", name.c_str());
+        return false;
+    }
+    if (!block.crcMatches()) {
+        setLastError("%s: bad header CRC", name.c_str());
+        return false;
+    }
+    for (const RefusedFeature& feature : refusedFeatures) {
+        if ((block.flags & feature.flag) != 0) {
+            setLastError("%s: %s", name.c_str(), feature.reason);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The block formats by the marker at byte 0.
+struct BlockFormat {
+    const uint8_t* marker;
+    size_t markerSize;
+    bool (*read)(const ByteSource& source, const std::string& name, Directory& directory);
+};
+constexpr BlockFormat blockFormats[] = {
+    {marker, sizeof marker, readBlocks20},
+    {rar5Marker, sizeof rar5Marker, readBlocks50},
+};
+
+bool startsWith(const ByteSource& source, const uint8_t* bytes, size_t size) {
+    uint8_t start[16];
+    return size <= sizeof start && source.readAt(0, start, size) &&
+           std::memcmp(start, bytes, size) == 0;
 }
 
 }  // namespace
 
-bool Member::isDirectory() const {
-    return format == Format::rar5 ? directory : (flags & dictionaryBits) == dictionaryBits;
-}
-
-bool Member::isEncrypted() const {
-    return format == Format::rar5 ? encrypted : (flags & encryptedMember) != 0;
-}
-
-bool Member::isSplit() const {
-    return format == Format::rar5 ? split : (flags & (splitBefore | splitAfter)) != 0;
-}
-
-bool Member::continuesStream() const {
-    return format == Format::rar5 ? solid : (flags & solidMember) != 0;
-}
-
-bool Member::isStored() const {
-    return method == storedMethod;
-}
-
-Archive::~Archive() {
-    if (handle_ >= 0) {
-        _close(handle_);
-    }
-}
-
-bool Archive::open(const char* fileName) {
-    source_ = openFileSource(fileName);
-    uint8_t start[sizeof rar5Marker];
-    if (source_ != nullptr && source_->readAt(0, start, sizeof start) &&
-        std::memcmp(start, rar5Marker, sizeof rar5Marker) == 0) {
-        fileSize_ = source_->size();
-        return readRar5Members(*source_, fileName, members_, solid_);
-    }
-    source_.reset();
-    handle_ = _open(fileName, _O_RDONLY | _O_BINARY);
-    if (handle_ < 0) {
-        return false;
-    }
-    fileSize_ = _filelength(handle_);
-    return fileSize_ > 0 && readBlocks();
-}
-
-bool Archive::readBlocks() {
-    uint8_t start[sizeof marker];
-    if (!readAt(handle_, 0, start, sizeof start) ||
-        std::memcmp(start, marker, sizeof marker) != 0) {
-        return false;
-    }
+bool readBlocks20(const ByteSource& source, const std::string& name, Directory& directory) {
     Block block;
-    if (!readBlock(handle_, sizeof marker, block) || block.type != mainHeaderType ||
-        block.header.size() < mainHeaderSize || !block.crcMatches() || isRefused(block.flags)) {
+    if (!readMainHeader(source, name, block)) {
         return false;
     }
-    solid_ = (block.flags & solidArchive) != 0;
-    for (int64_t offset = block.next(); readBlock(handle_, offset, block);) {
+    directory.solid = (block.flags & solidArchive) != 0;
+    std::vector<Member>& members = directory.members;
+    for (int64_t offset = block.next(); readBlock(source, offset, block);) {
         if (block.type != fileHeaderType) {
             // A sub-block may belong to the archive as a whole (an authenticity record, a comment
             // of the newer kind), so one ahead of every member makes the archive unreadable; after
             // a member it ends the listing.
-            if (members_.empty() && block.type != endOfArchiveType) {
+            if (members.empty() && block.type != endOfArchiveType) {
+                setLastError("%s: a block of type 0x%02X before the first member is not read",
+                             name.c_str(), block.type);
                 return false;
             }
             break;
         }
+        // A header that cannot be read ends the listing; only when nothing was listed is it the
+        // reason the archive fails.
         Member member;
-        if (!block.crcMatches() || !parseFileHeader(block, member)) {
+        if (!block.crcMatches()) {
+            if (members.empty()) {
+                setLastError("%s: bad header CRC", name.c_str());
+                return false;
+            }
             break;
         }
-        members_.push_back(member);
-        if (member.packedSize > static_cast<uint64_t>(fileSize_ - member.dataOffset)) {
+        if (!parseFileHeader(block, member)) {
+            if (members.empty()) {
+                setLastError("%s: a file header is shorter than its fields", name.c_str());
+                return false;
+            }
+            break;
+        }
+        members.push_back(member);
+        if (member.packedSize > static_cast<uint64_t>(source.size() - member.dataOffset)) {
             break;
         }
         offset = member.dataOffset + static_cast<int64_t>(member.packedSize);
     }
-    return !members_.empty();
+    if (members.empty()) {
+        setLastError("%s: no members", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Archive::open(std::unique_ptr<ByteSource> source, const std::string& name) {
+    name_ = name;
+    source_ = std::move(source);
+    directory_ = Directory();
+    if (source_ == nullptr) {
+        setLastError("%s: cannot be opened", name_.c_str());
+        return false;
+    }
+    for (const BlockFormat& format : blockFormats) {
+        if (startsWith(*source_, format.marker, format.markerSize)) {
+            if (!format.read(*source_, name_, directory_)) {
+                directory_ = Directory();
+                return false;
+            }
+            names_.build(directory_.members);
+            return true;
+        }
+    }
+    setLastError("%s: not a RAR archive", name_.c_str());
+    return false;
+}
+
+bool Archive::holdsPacked(const Member& member) const {
+    return source_ != nullptr && source_->holds(member.dataOffset, member.packedSize) &&
+           member.packedSize <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+}
+
+const uint8_t* Archive::packedBytes(const Member& member, std::vector<uint8_t>& scratch) const {
+    if (!holdsPacked(member)) {
+        return nullptr;
+    }
+    const size_t size = static_cast<size_t>(member.packedSize);
+    if (const uint8_t* inPlace = source_->view(member.dataOffset, size)) {
+        return inPlace;
+    }
+    // A real pointer even for no bytes, so that null keeps meaning failure.
+    scratch.resize(std::max<size_t>(size, 1));
+    return source_->readAt(member.dataOffset, scratch.data(), size) ? scratch.data() : nullptr;
 }
 
 bool Archive::readPacked(const Member& member, std::vector<uint8_t>& bytes) const {
-    if (member.dataOffset > fileSize_ ||
-        member.packedSize > static_cast<uint64_t>(fileSize_ - member.dataOffset) ||
-        member.packedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+    if (!holdsPacked(member)) {
         return false;
     }
     bytes.resize(static_cast<size_t>(member.packedSize));
-    if (source_ != nullptr) {
-        return bytes.empty() || source_->readAt(member.dataOffset, bytes.data(), bytes.size());
-    }
-    return bytes.empty() || readAt(handle_, member.dataOffset, bytes.data(), bytes.size());
-}
-
-int Archive::find(const char* name) const {
-    const std::string wanted(name);
-    for (size_t i = 0; i < members_.size(); ++i) {
-        if (namesMatch(members_[i].name, wanted)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return bytes.empty() || source_->readAt(member.dataOffset, bytes.data(), bytes.size());
 }
 
 }  // namespace rar

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "resources/ByteSource.h"
+#include "resources/rar/NameIndex.h"
 
 namespace rar {
-
-// The block format a member's header was read from.
-enum class Format : uint8_t { rar2, rar5 };
 
 // What a 5.0 redirection record makes of a member. A hard link or a file copy stands for the bytes
 // of the member it names; the others point outside what an archive holds.
@@ -25,12 +23,16 @@ enum class Redirection : uint8_t {
     unknown
 };
 
-// The unpack version given to 5.0 members: the 5.0 method, and the 7.0 method this reader does
-// not decode.
+// The block format a member's header was read from.
+enum class Format : uint8_t { rar2, rar5 };
+
+// The unpack versions given to 5.0 members: the 5.0 method, and the 7.0 method (compression
+// version 1) this reader does not decode.
 constexpr uint8_t unpackVersion50 = 50;
 constexpr uint8_t unpackVersion70 = 70;
 
-// One member as its file header describes it.
+// One member as its file header describes it, in the terms every block format shares. Each block
+// format's reader fills the same shape, so the decoding side never looks at a header's flags.
 struct Member {
     // UTF-8 when the archive stored a Unicode name, otherwise the bytes as stored.
     std::string name;
@@ -39,70 +41,87 @@ struct Member {
     uint8_t hostSystem = 0;
     uint32_t crc = 0;
     uint32_t fileTime = 0;
+    // Which method decoder the packed bytes need (15, 20, 26, 29, 36 in the 2.x format).
     uint8_t unpackVersion = 0;
+    // The method byte as stored (0x30 to 0x35 in the 2.x format).
     uint8_t method = 0;
     uint32_t attributes = 0;
-    uint16_t flags = 0;
-    // Where the packed bytes start in the archive file.
+    // Where the packed bytes start in the archive.
     int64_t dataOffset = 0;
 
-    Format format = Format::rar2;
-    // The fields of the 5.0 format, which has no flag word for them; a 2.x member keeps the
-    // defaults. The method is stored as 2.x numbers it (0x30 stored to 0x35 best) and the unpack
-    // version as one of the two above.
     bool directory = false;
     bool encrypted = false;
+    // Split across volumes: part of the bytes live in another file.
     bool split = false;
-    bool solid = false;
+    // Decoding starts from the window and tables the previous member left.
+    bool continuesStream = false;
+    // The packed bytes are the member's bytes.
+    bool stored = false;
+
+    Format format = Format::rar2;
+    // How far back the member's matches may reach (the 5.0 format declares it per member).
     uint64_t dictionarySize = 0;
+    // A 5.0 member may carry a CRC-32, a BLAKE2sp hash, both or neither.
     bool hasCrc = true;
     bool hasBlake2sp = false;
     std::array<uint8_t, 32> blake2sp{};
     Redirection redirection = Redirection::none;
-    // UTF-8, with "/" between folders.
+    // The member a hard link or file copy names: UTF-8, "/" between folders.
     std::string redirectTarget;
 
-    bool isDirectory() const;
-    bool isEncrypted() const;
-    // Split across volumes: part of the bytes live in another file.
-    bool isSplit() const;
-    // Decoding starts from the window and tables the previous member left.
-    bool continuesStream() const;
-    bool isStored() const;
+    bool isDirectory() const { return directory; }
+    bool isEncrypted() const { return encrypted; }
+    bool isSplit() const { return split; }
+    bool isStored() const { return stored; }
 };
 
-// The readable part of one RAR 2.x archive: its members up to the first header that cannot be read
-// or is not supported. The archive file stays open while the object lives, for extraction.
+// What a block format's reader makes of an archive: its members in archive order, up to the first
+// header that cannot be read or is not supported.
+struct Directory {
+    bool solid = false;
+    std::vector<Member> members;
+};
+
+// Reads the blocks of a RAR 2.x archive (marker "Rar!" 1A 07 00), the marker already checked.
+// False, with the reason set, when the archive is of a kind this reader refuses or lists no
+// member; name is the archive's name in that reason.
+bool readBlocks20(const ByteSource& source, const std::string& name, Directory& directory);
+
+// The parsed directory of one archive over its bytes, which stay with it for extraction. Parsed
+// once, on open; lookups by name go through a hash and cost the same however many members there
+// are.
 class Archive {
   public:
     Archive() = default;
-    ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    // False when the file cannot be opened, is not a RAR 2.x archive, is of a kind this reader
-    // refuses (volumes, comments, encrypted headers, sub-blocks before the first member), or lists
-    // no member at all.
-    bool open(const char* fileName);
+    // Tells the block format by the marker at byte 0 and reads the directory. False, with the
+    // reason set ("NAME: ..."), when the source is null, not a RAR archive, of a kind this reader
+    // refuses (volumes, comments, encrypted headers, sub-blocks before the first member), or
+    // lists no member at all. name is what the archive is called in reasons.
+    bool open(std::unique_ptr<ByteSource> source, const std::string& name = "archive");
 
-    const std::vector<Member>& members() const { return members_; }
-    bool isSolid() const { return solid_; }
-
-    // The member's packed bytes, which must lie wholly inside the file; false otherwise.
-    bool readPacked(const Member& member, std::vector<uint8_t>& bytes) const;
+    const std::string& name() const { return name_; }
+    const std::vector<Member>& members() const { return directory_.members; }
+    bool isSolid() const { return directory_.solid; }
 
     // The first member whose name matches (ASCII case and the two separators aside), or -1.
-    int find(const char* name) const;
+    int find(const std::string& name) const { return names_.find(members(), name); }
+
+    // The member's packed bytes, which must lie wholly inside the archive: in place when the
+    // archive is in memory, otherwise read into scratch. Null when they cannot be read.
+    const uint8_t* packedBytes(const Member& member, std::vector<uint8_t>& scratch) const;
+    // The same, always copied into bytes; false when they cannot be read.
+    bool readPacked(const Member& member, std::vector<uint8_t>& bytes) const;
 
   private:
-    bool readBlocks();
+    bool holdsPacked(const Member& member) const;
 
-    int handle_ = -1;
-    // A 5.0 archive is read through this instead of the handle.
     std::unique_ptr<ByteSource> source_;
-    int64_t fileSize_ = 0;
-    bool solid_ = false;
-    std::vector<Member> members_;
+    std::string name_;
+    Directory directory_;
+    NameIndex names_;
 };
 
 }  // namespace rar

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "resources/ByteSource.h"
 #include "resources/Errors.h"
+#include "resources/rar/Extractor.h"
 #include "resources/rar/RarArchive.h"
-#include "resources/rar/Unpacker.h"
 
 namespace {
 
@@ -34,12 +35,17 @@ RarMemberRecord* newRecord(const rar::Member& member) {
     return record;
 }
 
+// The archive a name gives, parsed; false with the reason set when it cannot be used.
+bool openArchive(rar::Archive& archive, const char* archiveName) {
+    return archive.open(openFileSource(archiveName), archiveName);
+}
+
 }  // namespace
 
 int listRarArchive(const char* archiveName, RarMemberRecord** list) {
     *list = nullptr;
     rar::Archive archive;
-    if (archiveName == nullptr || !archive.open(archiveName)) {
+    if (archiveName == nullptr || !openArchive(archive, archiveName)) {
         return 0;
     }
     RarMemberRecord** link = list;
@@ -49,6 +55,7 @@ int listRarArchive(const char* archiveName, RarMemberRecord** list) {
         if (record == nullptr) {
             freeRarList(*list);
             *list = nullptr;
+            setLastError("%s: no memory for the listing", archiveName);
             return 0;
         }
         *link = record;
@@ -72,28 +79,19 @@ int extractRarMember(uint8_t** buffer, uint32_t* length, const char* memberName,
     *buffer = nullptr;
     *length = 0;
     rar::Archive archive;
-    if (memberName == nullptr || archiveName == nullptr || !archive.open(archiveName)) {
+    if (memberName == nullptr || archiveName == nullptr || !openArchive(archive, archiveName)) {
         return 0;
     }
-    const int found = archive.find(memberName);
-    if (found < 0) {
+    const int index = archive.find(memberName);
+    if (index < 0) {
         setLastError("%s: no member %s", archiveName, memberName);
         return 0;
     }
-    const int index = rar::bytesSource(archive, static_cast<size_t>(found));
-    if (index < 0) {
-        setLastError("%s: %s links to no member", archiveName, memberName);
-        return 0;
-    }
     const rar::Member& member = archive.members()[static_cast<size_t>(index)];
-    if (const char* why = rar::whyNotExtractable(member)) {
-        setLastError("%s: %s %s", archiveName, member.name.c_str(), why);
-        return 0;
-    }
     rar::OutputBuffer out(member.unpackedSize);
-    auto unpacker = std::make_unique<rar::Unpacker>();
-    if (!unpacker->extract(archive, static_cast<size_t>(index), out)) {
-        setLastError("%s: %s is damaged", archiveName, member.name.c_str());
+    // One request, so nothing decoded on the way is worth keeping.
+    rar::Extractor extractor(archive, 0);
+    if (!extractor.extract(static_cast<size_t>(index), out)) {
         return 0;
     }
     *length = static_cast<uint32_t>(out.size());

@@ -12,22 +12,26 @@
 
 namespace rar {
 
-// The whole state of one extraction: the dictionary and the packing methods' tables and models. A
-// fresh object per call, so a failed extraction leaves nothing behind for the next.
+// The whole decoding state of one stream of members: the dictionary and the packing methods'
+// tables and models. It lives as long as the archive's source, so a solid stream can go on from
+// the member it stands after; a member that does not continue the stream starts it afresh.
 class Unpacker {
   public:
     Unpacker() = default;
     Unpacker(const Unpacker&) = delete;
     Unpacker& operator=(const Unpacker&) = delete;
 
-    // Extracts the archive's member at index into out, first decoding the members of a solid
-    // stream that come before it. False when any of them cannot be decoded or the result does not
-    // have the member's size and CRC-32.
-    bool extract(const Archive& archive, size_t index, OutputBuffer& out);
+    bool isOk() const { return window_.isOk(); }
+
+    // Produces one member's bytes into out (or nowhere when out is null), going on from the
+    // state the previous member left when this one continues a solid stream that has started.
+    // False when the member cannot be decoded; the size and CRC-32 are the caller's to check.
+    bool unpack(const Archive& archive, const Member& member, OutputBuffer* out);
+
+    // The next member starts a stream, whatever its flags say.
+    void restartStream() { streamStarted_ = false; }
 
   private:
-    // Produces one member's bytes into out (or nowhere when out is null).
-    bool unpack(const Archive& archive, const Member& member, OutputBuffer* out);
     bool decode(const Member& member, BitReader& in, bool solid);
 
     Window window_;
@@ -43,12 +47,17 @@ class Unpacker {
 // Can this reader produce the member's bytes at all.
 bool isExtractable(const Member& member);
 
-// Why it cannot, as the end of a reason that begins with the member's name ("is encrypted"), or
+// Why it cannot ("is encrypted", "is a directory", ...), for the reason a request fails with;
 // null when it can.
 const char* whyNotExtractable(const Member& member);
 
+// Does the member take part in a solid stream: directories and links carry no data, whatever
+// their flags say.
+bool carriesData(const Member& member);
+
 // The member whose bytes the one at index gives: itself, or for a hard link or a file copy the
-// member it names (followed through a short chain of such links). -1 when a link names no member.
+// member it names (followed through a short chain of such links), which must declare the link's
+// size. -1 when a link names no such member.
 int bytesSource(const Archive& archive, size_t index);
 
 }  // namespace rar

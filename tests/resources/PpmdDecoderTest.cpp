@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/ByteSource.h"
 #include "resources/rar/BitReader.h"
 #include "resources/rar/PpmdDecoder.h"
 #include "resources/rar/RarArchive.h"
@@ -102,7 +103,8 @@ bool readCorpusMember(const std::string& archiveName, const std::string& memberN
         }
     }
     rar::Archive archive;
-    if (expected.archive.empty() || !archive.open((folder + "/" + archiveName).c_str())) {
+    const std::string path = folder + "/" + archiveName;
+    if (expected.archive.empty() || !archive.open(openFileSource(path.c_str()), path)) {
         return false;
     }
     const int index = archive.find(memberName.c_str());

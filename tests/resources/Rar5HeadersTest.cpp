@@ -67,14 +67,13 @@ TEST(Rar5Vint, AFailedReadStaysFailed) {
 
 // The members the parser lists from the bytes, or none when it refuses them.
 std::vector<std::string> listed(const std::vector<uint8_t>& bytes, bool* refused = nullptr) {
-    std::vector<rar::Member> members;
-    bool solid = false;
-    const bool ok = rar::readRar5Members(*memorySource(bytes), "a.rar", members, solid);
+    rar::Directory directory;
+    const bool ok = rar::readBlocks50(*memorySource(bytes), "a.rar", directory);
     if (refused != nullptr) {
         *refused = !ok;
     }
     std::vector<std::string> names;
-    for (const rar::Member& m : members) {
+    for (const rar::Member& m : directory.members) {
         names.push_back(m.name);
     }
     return names;
@@ -273,23 +272,23 @@ TEST(Rar5Headers, ReadsTheFieldsOfAFileHeader) {
     solid.compression = 0x40 | 3 << 7 | 8 << 10;
     solid.unpackedSize = uint64_t{5} << 40;
     solid.fileFlags = 0x2;
-    Rar5FixtureMember directory = storedMember5("dir", "");
-    directory.fileFlags = 0x1;
+    Rar5FixtureMember folder = storedMember5("dir", "");
+    folder.fileFlags = 0x1;
     Rar5FixtureMember link = storedMember5("c", "");
     link.records.push_back(redirectionRecord(4, "dir/b.bin"));
     link.records.push_back(blake2spRecord(blake2spOf({1, 2, 3})));
     Rar5FixtureMember newer = storedMember5("d", "delta");
     newer.compression = 1 | 2 << 7;
     const std::vector<uint8_t> bytes =
-        Rar5Fixture(0x4).member(solid).member(directory).member(link).member(newer).bytes();
-    std::vector<rar::Member> members;
-    bool isSolid = false;
-    ASSERT_TRUE(rar::readRar5Members(*memorySource(bytes), "a.rar", members, isSolid));
+        Rar5Fixture(0x4).member(solid).member(folder).member(link).member(newer).bytes();
+    rar::Directory directory;
+    ASSERT_TRUE(rar::readBlocks50(*memorySource(bytes), "a.rar", directory));
+    const std::vector<rar::Member>& members = directory.members;
     ASSERT_EQ(members.size(), 4u);
-    EXPECT_TRUE(isSolid);
+    EXPECT_TRUE(directory.solid);
     const rar::Member& b = members[0];
     EXPECT_EQ(b.format, rar::Format::rar5);
-    EXPECT_TRUE(b.continuesStream());
+    EXPECT_TRUE(b.continuesStream);
     EXPECT_EQ(b.method, 0x33);
     EXPECT_EQ(b.unpackVersion, rar::unpackVersion50);
     EXPECT_EQ(b.dictionarySize, uint64_t{32} << 20);
@@ -300,7 +299,7 @@ TEST(Rar5Headers, ReadsTheFieldsOfAFileHeader) {
     EXPECT_FALSE(b.isDirectory());
     EXPECT_EQ(bytes[static_cast<size_t>(b.dataOffset)], 'b');
     EXPECT_TRUE(members[1].isDirectory());
-    EXPECT_FALSE(members[1].continuesStream());
+    EXPECT_FALSE(members[1].continuesStream);
     EXPECT_EQ(members[2].redirection, rar::Redirection::hardLink);
     EXPECT_EQ(members[2].redirectTarget, "dir/b.bin");
     EXPECT_TRUE(members[2].hasBlake2sp);
@@ -388,21 +387,22 @@ TEST(Rar5Headers, ExtractsStoredMembersAndChecksWhatTheyCarry) {
     const ExtractCase cases[] = {
         {"a.txt", "alpha", nullptr},
         {"hashed.txt", "hashed bytes", nullptr},
-        {"wronghash.txt", nullptr, "wronghash.txt is damaged"},
-        {"wrongcrc.txt", nullptr, "wrongcrc.txt is damaged"},
+        {"wronghash.txt", nullptr, "wronghash.txt fails its BLAKE2sp check"},
+        {"wrongcrc.txt", nullptr, "wrongcrc.txt fails its CRC check"},
         {"unchecked.txt", "no check at all", nullptr},
         {"hard.txt", "alpha", nullptr},
         {"copy.txt", "hashed bytes", nullptr},
-        {"lyingsize.txt", nullptr, "lyingsize.txt links to no member"},
-        {"nowhere.txt", nullptr, "nowhere.txt links to no member"},
-        {"loopa", nullptr, "loopa links to no member"},
+        {"lyingsize.txt", nullptr, "lyingsize.txt links to no member of its size"},
+        {"nowhere.txt", nullptr, "nowhere.txt links to no member of its size"},
+        {"loopa", nullptr, "loopa links to no member of its size"},
         {"sym", nullptr, "sym is a symbolic link"},
         {"junction", nullptr, "junction is a junction"},
         {"secret.txt", nullptr, "SECRET.TXT is encrypted"},
-        {"newer.bin", nullptr, "newer.bin is packed by a method newer than RAR 5.0's"},
-        {"split.bin", nullptr, "split.bin spans volumes"},
-        {"unknown.bin", nullptr, "unknown.bin spans volumes"},
-        {"huge.bin", nullptr, "huge.bin is damaged"},
+        {"newer.bin", nullptr,
+         "newer.bin is packed by the RAR 7.0 method, which this reader lacks"},
+        {"split.bin", nullptr, "split.bin is split across volumes"},
+        {"unknown.bin", nullptr, "unknown.bin is split across volumes"},
+        {"huge.bin", nullptr, "huge.bin is too large to hold (18446744073709551615 bytes)"},
         {"folder", nullptr, "folder is a directory"},
         {"empty", "", nullptr},
         {"absent", nullptr, "no member absent"},

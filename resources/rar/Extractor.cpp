@@ -1,0 +1,193 @@
+#include "resources/rar/Extractor.h"
+
+#include <blake2.h>
+#include <zlib.h>
+
+#include <limits>
+
+#include "resources/Errors.h"
+
+namespace rar {
+
+namespace {
+
+bool crcMatches(const OutputBuffer& out, uint32_t expected) {
+    if (out.size() == 0) {
+        return expected == 0;
+    }
+    // One call: members stay below the FileData limit, well inside what zlib takes at once.
+    return crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == expected;
+}
+
+bool blake2spMatches(const OutputBuffer& out, const std::array<uint8_t, 32>& expected) {
+    std::array<uint8_t, 32> digest{};
+    return blake2sp(digest.data(), out.data(), nullptr, digest.size(), out.size(), 0) == 0 &&
+           digest == expected;
+}
+
+// Every check the member's header carries: a 5.0 member may have a CRC-32, a BLAKE2sp hash,
+// both or neither.
+bool checksMatch(const OutputBuffer& out, const Member& member) {
+    return (!member.hasCrc || crcMatches(out, member.crc)) &&
+           (!member.hasBlake2sp || blake2spMatches(out, member.blake2sp));
+}
+
+// Directories and links take no part in a stream; a member that does not continue the stream
+// begins one, and so does the first member, whatever its flags.
+std::vector<uint32_t> streamStartsOf(const std::vector<Member>& members) {
+    std::vector<uint32_t> starts(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        const bool continues = members[i].continuesStream || !carriesData(members[i]);
+        starts[i] = i > 0 && continues ? starts[i - 1] : static_cast<uint32_t>(i);
+    }
+    return starts;
+}
+
+}  // namespace
+
+Extractor::Extractor(const Archive& archive, size_t cacheLimit)
+    : archive_(archive), cache_(cacheLimit) {
+    if (archive_.isSolid()) {
+        streamStarts_ = streamStartsOf(archive_.members());
+    }
+}
+
+bool Extractor::extract(size_t asked, OutputBuffer& out) {
+    const char* archiveName = archive_.name().c_str();
+    const int source = bytesSource(archive_, asked);
+    if (source < 0) {
+        setLastError("%s: %s links to no member of its size", archiveName,
+                     archive_.members()[asked].name.c_str());
+        return false;
+    }
+    const size_t index = static_cast<size_t>(source);
+    const Member& member = archive_.members()[index];
+    if (member.unpackedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        setLastError("%s: %s is too large to hold (%llu bytes)", archiveName, member.name.c_str(),
+                     static_cast<unsigned long long>(member.unpackedSize));
+        return false;
+    }
+    if (const char* why = whyNotExtractable(member)) {
+        setLastError("%s: %s %s", archiveName, member.name.c_str(), why);
+        return false;
+    }
+    if (unpacker() == nullptr) {
+        setLastError("%s: no memory for the dictionary", archiveName);
+        return false;
+    }
+    return archive_.isSolid() ? extractFromStream(index, out) : extractAlone(index, out);
+}
+
+bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
+    if (!decodeMember(index, &out)) {
+        return failBroken(index, index);
+    }
+    return checkResult(archive_.members()[index], out);
+}
+
+bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
+    const MemberCache::View cached = cache_.get(index);
+    if (cached.bytes != nullptr) {
+        ++counts_.cacheHits;
+        // Only members whose size and CRC-32 were right are kept, and out is sized for them.
+        return out.append(cached.bytes, cached.size) || failBroken(index, index);
+    }
+    const size_t start = streamStarts_[index];
+    const auto broken = brokenFrom_.find(start);
+    if (broken != brokenFrom_.end() && index >= broken->second) {
+        return failBroken(index, broken->second);
+    }
+    if (stream_ != start || next_ > index) {
+        if (stream_ != none && (start < stream_ || (start == stream_ && index < next_))) {
+            ++counts_.restarts;
+        }
+        unpacker_->restartStream();
+        stream_ = start;
+        next_ = start;
+    }
+    if (!advanceTo(index)) {
+        return false;
+    }
+    next_ = index + 1;
+    if (!decodeMember(index, &out)) {
+        brokenFrom_[start] = index;
+        stream_ = none;
+        return failBroken(index, index);
+    }
+    return checkResult(archive_.members()[index], out);
+}
+
+bool Extractor::advanceTo(size_t index) {
+    const std::vector<Member>& members = archive_.members();
+    for (; next_ < index; ++next_) {
+        const Member& member = members[next_];
+        if (!carriesData(member)) {
+            continue;
+        }
+        const bool keep = cache_.admits(member.unpackedSize) && !cache_.contains(next_);
+        OutputBuffer kept(keep ? member.unpackedSize : 0);
+        if (!isExtractable(member) || !decodeMember(next_, keep ? &kept : nullptr)) {
+            brokenFrom_[stream_] = next_;
+            stream_ = none;
+            return failBroken(index, next_);
+        }
+        // A member that decodes but fails its own check leaves the stream going: later members
+        // have their own checks to tell whether they came out right.
+        if (keep && kept.size() == member.unpackedSize && checksMatch(kept, member)) {
+            const size_t size = kept.size();
+            cache_.put(next_, kept.release(), size);
+        }
+    }
+    return true;
+}
+
+bool Extractor::decodeMember(size_t index, OutputBuffer* out) {
+    ++counts_.decoded;
+    return unpacker_->unpack(archive_, archive_.members()[index], out);
+}
+
+bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const {
+    if (out.size() != member.unpackedSize) {
+        setLastError("%s: %s is damaged (%zu of %llu bytes)", archive_.name().c_str(),
+                     member.name.c_str(), out.size(),
+                     static_cast<unsigned long long>(member.unpackedSize));
+        return false;
+    }
+    if (member.hasCrc && !crcMatches(out, member.crc)) {
+        setLastError("%s: %s fails its CRC check", archive_.name().c_str(), member.name.c_str());
+        return false;
+    }
+    if (member.hasBlake2sp && !blake2spMatches(out, member.blake2sp)) {
+        setLastError("%s: %s fails its BLAKE2sp check", archive_.name().c_str(),
+                     member.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Extractor::failBroken(size_t index, size_t broken) const {
+    const std::vector<Member>& members = archive_.members();
+    const char* archiveName = archive_.name().c_str();
+    const char* why = whyNotExtractable(members[broken]);
+    if (index == broken) {
+        setLastError("%s: %s is damaged", archiveName, members[index].name.c_str());
+    } else {
+        setLastError("%s: %s needs %s, which %s", archiveName, members[index].name.c_str(),
+                     members[broken].name.c_str(), why != nullptr ? why : "is damaged");
+    }
+    return false;
+}
+
+Unpacker* Extractor::unpacker() {
+    if (unpacker_ == nullptr) {
+        // The dictionary and tables are megabytes: made once, on the first request.
+        auto made = std::make_unique<Unpacker>();
+        if (!made->isOk()) {
+            return nullptr;
+        }
+        unpacker_ = std::move(made);
+    }
+    return unpacker_.get();
+}
+
+}  // namespace rar

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "resources/rar/MemberCache.h"
+#include "resources/rar/RarArchive.h"
+#include "resources/rar/Unpacker.h"
+
+namespace rar {
+
+// What an Extractor has done, for tests and benchmarks to see how requests were served.
+struct ExtractCounts {
+    // Members run through a method decoder or copied from a stored member, targets included.
+    uint64_t decoded = 0;
+    // Requests that lay behind the position of their solid stream and were not in the cache, so
+    // that the stream was decoded again from its first member.
+    uint64_t restarts = 0;
+    // Requests served from the cache.
+    uint64_t cacheHits = 0;
+};
+
+// Extracts the members of one archive for as long as it lives, keeping the decoding state
+// between requests.
+//
+// In a solid archive a request for a member ahead of where its stream stands goes on decoding
+// from there; the members passed on the way are kept in a MemberCache bounded in bytes. A member
+// behind the stream's position comes from the cache or, failing that, from decoding the stream
+// again from its first member. A member whose decoding fails makes it and every later member of
+// its stream fail from then on, without decoding again, and never a member before it.
+//
+// Members of a non-solid archive need nothing before them, so they decode on their own and are
+// never cached: the caller already holds what it asked for, and a second request costs no more
+// than the first.
+class Extractor {
+  public:
+    static constexpr size_t defaultCacheLimit = size_t{64} << 20;
+
+    explicit Extractor(const Archive& archive, size_t cacheLimit = defaultCacheLimit);
+    Extractor(const Extractor&) = delete;
+    Extractor& operator=(const Extractor&) = delete;
+
+    // 0 keeps nothing; members held beyond a lowered limit are let go at once.
+    void setCacheLimit(size_t bytes) { cache_.setLimit(bytes); }
+    size_t cacheLimit() const { return cache_.limit(); }
+
+    // The member at index into out (sized for its unpacked size): exactly its bytes, their
+    // CRC-32 and BLAKE2sp hash the header's; for a hard link or a file copy, the bytes of the
+    // member it names. False, with the reason set, when they cannot be produced.
+    bool extract(size_t index, OutputBuffer& out);
+
+    const ExtractCounts& counts() const { return counts_; }
+
+  private:
+    bool extractAlone(size_t index, OutputBuffer& out);
+    bool extractFromStream(size_t index, OutputBuffer& out);
+    // Decodes the members from the stream's position up to index, keeping what the cache admits.
+    bool advanceTo(size_t index);
+    bool decodeMember(size_t index, OutputBuffer* out);
+    bool checkResult(const Member& member, const OutputBuffer& out) const;
+    bool failBroken(size_t index, size_t broken) const;
+    Unpacker* unpacker();
+
+    const Archive& archive_;
+    std::unique_ptr<Unpacker> unpacker_;
+    MemberCache cache_;
+    ExtractCounts counts_;
+    // Each member's first member of its solid stream.
+    std::vector<uint32_t> streamStarts_;
+    // The stream the decoder stands in, and the member it would decode next; none before the
+    // first request of a solid archive.
+    static constexpr size_t none = SIZE_MAX;
+    size_t stream_ = none;
+    size_t next_ = 0;
+    // The first member of each stream that cannot be decoded, by the stream's first member.
+    std::unordered_map<size_t, size_t> brokenFrom_;
+};
+
+}  // namespace rar
