@@ -1,5 +1,6 @@
 #include "RarWriter50.h"
 
+#include <blake2.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -61,6 +62,54 @@ constexpr uint64_t fileAttributes = 0100644;
 constexpr uint64_t directoryAttributes = 040755;
 constexpr int normalMethod = 3;
 
+constexpr uint64_t hashRecord = 0x02;
+constexpr uint64_t blake2spHash = 0;
+constexpr uint64_t redirectionRecord = 0x05;
+
+// Links name their target by its place among the members before them.
+bool isByteLink(const Rar5MemberSpec& member) {
+    return member.link == Rar5Link::hardLink || member.link == Rar5Link::fileCopy;
+}
+
+const Rar5MemberSpec* earlierMember(const std::vector<Rar5MemberSpec>& members, size_t before,
+                                    const std::string& name) {
+    for (size_t i = 0; i < before; ++i) {
+        if (members[i].name == name && !members[i].directory) {
+            return &members[i];
+        }
+    }
+    return nullptr;
+}
+
+void appendRecord(std::vector<uint8_t>& area, uint64_t type, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> typed;
+    putVint(typed, type);
+    typed.insert(typed.end(), body.begin(), body.end());
+    putVint(area, typed.size());
+    area.insert(area.end(), typed.begin(), typed.end());
+}
+
+// The checked bytes are the member's own, or for a hard link or a file copy its target's.
+std::vector<uint8_t> extraArea(const Rar5MemberSpec& member, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> area;
+    if (member.blake2sp && !member.directory) {
+        std::vector<uint8_t> body = {static_cast<uint8_t>(blake2spHash)};
+        uint8_t digest[32] = {};
+        blake2sp(digest, bytes.data(), nullptr, sizeof digest, bytes.size(), 0);
+        body.insert(body.end(), std::begin(digest), std::end(digest));
+        appendRecord(area, hashRecord, body);
+    }
+    if (member.link != Rar5Link::none) {
+        std::vector<uint8_t> body;
+        putVint(body, static_cast<uint64_t>(member.link));
+        putVint(body, 0);
+        putVint(body, member.linkTarget.size());
+        body.insert(body.end(), member.linkTarget.begin(), member.linkTarget.end());
+        appendRecord(area, redirectionRecord, body);
+    }
+    return area;
+}
+
 bool canWrite(const Rar5ArchiveSpec& archive, const std::vector<Rar5MemberSpec>& members) {
     const uint64_t dictionary = archive.dictionarySize;
     if (dictionary < (uint64_t{1} << 17) || dictionary > (uint64_t{1} << 32) ||
@@ -69,32 +118,65 @@ bool canWrite(const Rar5ArchiveSpec& archive, const std::vector<Rar5MemberSpec>&
     }
     for (const Rar5MemberSpec& member : members) {
         // A stored member's bytes would not pass through the shared window of a solid stream.
-        if (member.name.empty() || (archive.solid && member.stored && !member.directory)) {
+        if (member.name.empty() || (archive.solid && member.stored && !member.directory &&
+                                    member.link == Rar5Link::none)) {
+            return false;
+        }
+        if (isByteLink(member) &&
+            earlierMember(members, static_cast<size_t>(&member - members.data()),
+                          member.linkTarget) == nullptr) {
             return false;
         }
     }
     return true;
 }
 
+// checked: the bytes the member stands for, which its size and checks are those of.
 std::vector<uint8_t> fileHeaderBody(const Rar5MemberSpec& member, uint64_t dataSize,
-                                    uint64_t compression) {
+                                    uint64_t compression, const std::vector<uint8_t>& checked) {
+    const std::vector<uint8_t> extra = extraArea(member, checked);
+    const bool hasDataArea = !member.directory;
     std::vector<uint8_t> body;
     putVint(body, fileHeader);
-    putVint(body, member.directory ? 0u : uint32_t{hasData});
-    if (!member.directory) {
+    putVint(body,
+            (extra.empty() ? 0u : uint32_t{hasExtra}) | (hasDataArea ? uint32_t{hasData} : 0u));
+    if (!extra.empty()) {
+        putVint(body, extra.size());
+    }
+    if (hasDataArea) {
         putVint(body, dataSize);
     }
-    putVint(body, member.directory ? directoryFlag : crcFlag);
-    putVint(body, member.directory ? 0 : member.bytes.size());
+    const bool crc = member.crc32 && !member.directory;
+    putVint(body, (member.directory ? directoryFlag : 0) | (crc ? crcFlag : 0));
+    putVint(body, member.directory ? 0 : checked.size());
     putVint(body, member.directory ? directoryAttributes : fileAttributes);
-    if (!member.directory) {
-        put32(body, crc32Of(member.bytes.data(), member.bytes.size()));
+    if (crc) {
+        put32(body, crc32Of(checked.data(), checked.size()));
     }
     putVint(body, compression);
     putVint(body, hostUnix);
     putVint(body, member.name.size());
     body.insert(body.end(), member.name.begin(), member.name.end());
+    body.insert(body.end(), extra.begin(), extra.end());
     return body;
+}
+
+// A service header of the name, its bytes stored.
+void appendService(std::vector<uint8_t>& out, const std::string& name,
+                   const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> body;
+    putVint(body, serviceHeader);
+    putVint(body, hasData);
+    putVint(body, data.size());
+    putVint(body, crcFlag);
+    putVint(body, data.size());
+    putVint(body, 0);
+    put32(body, crc32Of(data.data(), data.size()));
+    putVint(body, 0);
+    putVint(body, hostUnix);
+    putVint(body, name.size());
+    body.insert(body.end(), name.begin(), name.end());
+    appendHeader(out, body, data);
 }
 
 }  // namespace
@@ -111,16 +193,25 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
     putVint(main, 0);
     putVint(main, archive.solid ? solidArchiveFlag : 0);
     appendHeader(out, main);
+    if (!archive.comment.empty()) {
+        appendService(out, "CMT",
+                      std::vector<uint8_t>(archive.comment.begin(), archive.comment.end()));
+    }
 
     RarPack50Encoder encoder(archive.dictionarySize);
     bool streamStarted = false;
-    for (const Rar5MemberSpec& member : members) {
+    for (size_t i = 0; i < members.size(); ++i) {
+        const Rar5MemberSpec& member = members[i];
         RarPack50Stats memberStats;
         std::vector<uint8_t> data;
         uint64_t compression = 0;
+        const std::vector<uint8_t>* checked = &member.bytes;
         if (member.directory) {
             compression = 0;
-        } else if (member.stored) {
+        } else if (isByteLink(member)) {
+            checked = &earlierMember(members, i, member.linkTarget)->bytes;
+            compression = compressionInfo(false, 0, archive.dictionarySize);
+        } else if (member.stored || member.link != Rar5Link::none) {
             data = member.bytes;
             compression = compressionInfo(false, 0, archive.dictionarySize);
         } else {
@@ -132,7 +223,7 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
             compression = compressionInfo(solid, normalMethod, archive.dictionarySize);
             streamStarted = true;
         }
-        appendHeader(out, fileHeaderBody(member, data.size(), compression), data);
+        appendHeader(out, fileHeaderBody(member, data.size(), compression, *checked), data);
         if (stats != nullptr) {
             stats->push_back(memberStats);
         }

@@ -8,14 +8,33 @@
 
 // Writes RAR 5.0 archives for tests and benchmarks: no archiver that makes them exists on Debian.
 // Members are stored or packed with the 5.0 method, in normal or solid archives; every header
-// has its CRC-32 and every file header the data's CRC-32.
+// has its CRC-32, and every file header the data's CRC-32, a BLAKE2sp hash record or both.
+// Directories, links (a redirection record) and an archive comment can go in too.
+
+// The kinds of a redirection record, as the format numbers them.
+enum class Rar5Link : uint8_t {
+    none = 0,
+    unixSymlink = 1,
+    windowsSymlink = 2,
+    junction = 3,
+    hardLink = 4,
+    fileCopy = 5
+};
 
 struct Rar5MemberSpec {
     std::string name;  // UTF-8, "/" between folders
+    // For a symbolic link or junction: the target as the archiver stores it, a stored member's
+    // bytes. For a hard link or a file copy: nothing; the header declares the target's size.
     std::vector<uint8_t> bytes;
     bool stored = false;
     bool directory = false;
     RarPack50Settings settings;
+    // The checks the header carries.
+    bool crc32 = true;
+    bool blake2sp = false;
+    Rar5Link link = Rar5Link::none;
+    // The member the link names: an earlier member's name for a hard link or a file copy.
+    std::string linkTarget;
 };
 
 struct Rar5ArchiveSpec {
@@ -23,11 +42,13 @@ struct Rar5ArchiveSpec {
     bool solid = false;
     // 128 KiB to 4 GiB, a power of two: the header's dictionary size and the farthest match.
     uint64_t dictionarySize = uint64_t{1} << 20;
+    // When not empty, a comment service header ("CMT") right after the main header.
+    std::string comment;
 };
 
 // The archive's bytes, or empty when the request cannot be written (a dictionary size out of
-// range, an empty name, filters the packer refuses). When stats is given it gets one record per
-// member.
+// range, an empty name, filters the packer refuses, a hard link or file copy naming no earlier
+// member). When stats is given it gets one record per member.
 std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
                                       const std::vector<Rar5MemberSpec>& members,
                                       std::vector<RarPack50Stats>* stats = nullptr);
