@@ -1,5 +1,5 @@
-// embers-make-rar, run as built: the archives it writes from files must pass unar's CRC checks and
-// give the files back through embers-inspect, for each of its packing options.
+// embers-make-rar, run as built: the archives it writes from files, of either format, must pass
+// unar's CRC checks and give the files back through embers-inspect, for each of its options.
 #include <string>
 #include <vector>
 
@@ -56,8 +56,10 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
         files += " " + quoted(input.argument);
         listing += std::to_string(input.bytes.size()) + " " + input.member + "\n";
     }
-    for (const char* options : {"", "--solid", "--stored", "--best --table-symbols 300",
-                                "--audio 2", "--solid --audio 4", "--dictionary 64"}) {
+    for (const char* options :
+         {"", "--solid", "--stored", "--best --table-symbols 300", "--audio 2", "--solid --audio 4",
+          "--dictionary 64", "--rar5", "--rar5 --solid", "--rar5 --stored",
+          "--rar5 --blake2sp --dictionary 128", "--rar5 --solid --dictionary 4194304"}) {
         SCOPED_TRACE(options);
         const std::string archive = dir.file("out.rar");
         CommandResult made = runCommand("cd " + dir.path() + " && " +
@@ -90,7 +92,11 @@ TEST(MakeRar, RefusesWhatItCannotWrite) {
     for (const Case& c :
          {Case{"--solid --stored out.rar a.txt", 1}, Case{"out.rar missing", 1},
           Case{"--audio 5 out.rar a.txt", 2}, Case{"--dictionary 100 out.rar a.txt", 1},
-          Case{"out.rar", 2}, Case{"--frobnicate out.rar a.txt", 2}}) {
+          Case{"out.rar", 2}, Case{"--frobnicate out.rar a.txt", 2},
+          Case{"--rar5 --solid --stored out.rar a.txt", 1}, Case{"--rar5 --best out.rar a.txt", 2},
+          Case{"--blake2sp out.rar a.txt", 2}, Case{"--rar5 --dictionary 64 out.rar a.txt", 2},
+          Case{"--rar5 --dictionary 300 out.rar a.txt", 1},
+          Case{"--dictionary 2048 out.rar a.txt", 2}}) {
         SCOPED_TRACE(c.arguments);
         CommandResult result = runCommand("cd " + dir.path() + " && " +
                                           tool("embers-make-rar", c.arguments) + " 2>&1");
