@@ -135,17 +135,14 @@ bool canWrite(const Rar5ArchiveSpec& archive, const std::vector<Rar5MemberSpec>&
 std::vector<uint8_t> fileHeaderBody(const Rar5MemberSpec& member, uint64_t dataSize,
                                     uint64_t compression, const std::vector<uint8_t>& checked) {
     const std::vector<uint8_t> extra = extraArea(member, checked);
-    const bool hasDataArea = !member.directory;
     std::vector<uint8_t> body;
     putVint(body, fileHeader);
-    putVint(body,
-            (extra.empty() ? 0u : uint32_t{hasExtra}) | (hasDataArea ? uint32_t{hasData} : 0u));
+    // Every file header has a data area, a directory's empty: bsdtar takes one without for broken.
+    putVint(body, (extra.empty() ? 0u : uint32_t{hasExtra}) | uint32_t{hasData});
     if (!extra.empty()) {
         putVint(body, extra.size());
     }
-    if (hasDataArea) {
-        putVint(body, dataSize);
-    }
+    putVint(body, dataSize);
     const bool crc = member.crc32 && !member.directory;
     putVint(body, (member.directory ? directoryFlag : 0) | (crc ? crcFlag : 0));
     putVint(body, member.directory ? 0 : checked.size());
