@@ -84,6 +84,19 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
         if (distance >= step && start + step <= capacity_ && source + step <= capacity_) {
             std::memmove(&bytes_[start], &bytes_[source], step);
             position_ += step;
+        } else if (start + step <= capacity_ && source < start) {
+            // An overlapping match that does not wrap repeats the distance bytes before it: copy
+            // them once, then double what is copied, each copy from the match's own start.
+            uint8_t* to = &bytes_[start];
+            const auto period = static_cast<uint32_t>(distance);
+            uint32_t done = std::min(period, step);
+            std::memcpy(to, &bytes_[source], done);
+            while (done < step) {
+                const uint32_t more = std::min(done, step - done);
+                std::memcpy(to + done, to, more);
+                done += more;
+            }
+            position_ += step;
         } else {
             // Overlapping matches repeat their own output, so they go byte by byte.
             for (uint32_t i = 0; i < step; ++i) {
