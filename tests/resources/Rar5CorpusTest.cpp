@@ -1,6 +1,7 @@
 // The RAR 5.0 corpus through addRarSource and loadResource: archives made by the RAR archiver
 // itself and by fuzzers, each line of their EXPECTED checked with both spellings of the member's
-// name. Each archive is a test of its own, so no other archive's source can answer for it.
+// name, the archive read from memory (embers-inspect's tests read it from its file). Each archive
+// is a test of its own, so no other archive's source can answer for it.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -62,6 +63,11 @@ std::vector<std::string> listedNames(const std::string& path) {
     return names;
 }
 
+// The archive as a source from memory, under its own name.
+bool addFromMemory(const std::string& path, const std::string& name) {
+    return addRarSource(name.c_str(), new FileData(path.c_str()));
+}
+
 std::string digestOf(const FileData& file) {
     return sha256Of(file.data, static_cast<size_t>(file.getLength()));
 }
@@ -79,13 +85,13 @@ TEST_P(Rar5Corpus, EveryLineHolds) {
     ASSERT_FALSE(lines.empty());
     const std::string kind = lines[0].expect;
     if (kind == "refuse") {
-        EXPECT_FALSE(addRarSource(path.c_str()));
+        EXPECT_FALSE(addFromMemory(path, GetParam()));
         EXPECT_TRUE(listedNames(path).empty());
         return;
     }
     if (kind == "hostile") {
         // Whatever lists may load or not; it must only come back.
-        if (addRarSource(path.c_str())) {
+        if (addFromMemory(path, GetParam())) {
             for (const std::string& name : listedNames(path)) {
                 std::unique_ptr<FileData> file(loadResource(name.c_str()));
                 EXPECT_TRUE(file == nullptr || file->isOk()) << name;
@@ -93,7 +99,7 @@ TEST_P(Rar5Corpus, EveryLineHolds) {
         }
         return;
     }
-    ASSERT_TRUE(addRarSource(path.c_str()));
+    ASSERT_TRUE(addFromMemory(path, GetParam()));
     // What a link may give besides null: the bytes of a member the archive holds.
     std::vector<std::string> memberDigests;
     for (const RarExpectation& e : lines) {
