@@ -64,7 +64,6 @@ constexpr uint8_t hostUnix = 3;
 
 // One header as stored: its common fields read, the rest left to the parser of its type.
 struct Header {
-    int64_t offset = 0;
     uint64_t type = 0;
     uint64_t flags = 0;
     uint64_t extraSize = 0;
@@ -86,45 +85,42 @@ struct Header {
     }
 };
 
-enum class ReadResult { ok, unreadable, badCrc };
-
-// The header at offset, its CRC checked and its sizes held by the source; nothing the source
-// cannot back is allocated.
-ReadResult readHeader(const ByteSource& source, int64_t offset, Header& header) {
+// The header at offset, its CRC checked and its sizes held by the source; false when it cannot be
+// read. Nothing the source cannot back is allocated.
+bool readHeader(const ByteSource& source, int64_t offset, Header& header) {
     uint8_t start[crcFieldSize + longestSizeField] = {};
     if (!source.holds(offset, crcFieldSize + 1)) {
-        return ReadResult::unreadable;
+        return false;
     }
     const size_t available = source.holds(offset, sizeof start)
                                  ? sizeof start
                                  : static_cast<size_t>(source.size() - offset);
     if (!source.readAt(offset, start, available)) {
-        return ReadResult::unreadable;
+        return false;
     }
     HeaderReader sizeField(start + crcFieldSize, available - crcFieldSize);
     uint64_t size = 0;
     if (!sizeField.vint(size) || size == 0 || size > largestHeader) {
-        return ReadResult::unreadable;
+        return false;
     }
     const size_t sizeFieldLength = static_cast<size_t>(sizeField.position() - start) - crcFieldSize;
     const int64_t bodyOffset = offset + static_cast<int64_t>(crcFieldSize + sizeFieldLength);
     if (!source.holds(bodyOffset, size)) {
-        return ReadResult::unreadable;
+        return false;
     }
     header.bytes.resize(static_cast<size_t>(size));
     if (!source.readAt(bodyOffset, header.bytes.data(), header.bytes.size())) {
-        return ReadResult::unreadable;
+        return false;
     }
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, start + crcFieldSize, static_cast<uInt>(sizeFieldLength));
     crc = crc32(crc, header.bytes.data(), static_cast<uInt>(header.bytes.size()));
     if (crc != (static_cast<uint32_t>(start[0]) | static_cast<uint32_t>(start[1]) << 8 |
                 static_cast<uint32_t>(start[2]) << 16 | static_cast<uint32_t>(start[3]) << 24)) {
-        return ReadResult::badCrc;
+        return false;
     }
 
     HeaderReader common(header.bytes.data(), header.bytes.size());
-    header.offset = offset;
     header.extraSize = 0;
     header.dataSize = 0;
     common.vint(header.type);
@@ -136,15 +132,15 @@ ReadResult readHeader(const ByteSource& source, int64_t offset, Header& header) 
         common.vint(header.dataSize);
     }
     if (!common.ok() || header.extraSize > common.remaining()) {
-        return ReadResult::unreadable;
+        return false;
     }
     header.fieldsAt = static_cast<size_t>(common.position() - header.bytes.data());
     header.dataOffset = bodyOffset + static_cast<int64_t>(size);
     if (!source.holds(header.dataOffset, header.dataSize)) {
-        return ReadResult::unreadable;
+        return false;
     }
     header.next = header.dataOffset + static_cast<int64_t>(header.dataSize);
-    return ReadResult::ok;
+    return true;
 }
 
 Redirection redirectionOf(uint64_t type) {
@@ -225,8 +221,8 @@ void applyCompression(uint64_t info, Member& member) {
     member.dictionarySize = smallestDictionary << (info >> dictionaryShift & dictionaryBits);
 }
 
-// The fields file and service headers share. False when the header is too short for them or its
-// name is empty or holds a zero byte.
+// A file header's fields and extra records. False when the header is too short for them, a record
+// is damaged, or the name is empty or holds a zero byte.
 bool parseFileHeader(const Header& header, Member& member) {
     HeaderReader fields = header.fields();
     uint64_t fileFlags = 0;
@@ -283,7 +279,7 @@ bool isRefusedMain(const Header& header, const char* archiveName, bool& solid) {
 // The first header must be the main header; an encryption header in its place hides the rest.
 bool readMainHeader(const ByteSource& source, const char* archiveName, Header& header,
                     bool& solid) {
-    if (readHeader(source, sizeof rar5Marker, header) != ReadResult::ok) {
+    if (!readHeader(source, sizeof rar5Marker, header)) {
         setLastError("%s: damaged main header", archiveName);
         return false;
     }
@@ -315,8 +311,7 @@ bool readBlocks50(const ByteSource& source, const std::string& name, Directory& 
         return false;
     }
     for (int64_t offset = header.next;;) {
-        const ReadResult result = readHeader(source, offset, header);
-        if (result != ReadResult::ok || header.type == endOfArchive) {
+        if (!readHeader(source, offset, header) || header.type == endOfArchive) {
             break;
         }
         if (header.type == fileHeader) {
