@@ -69,7 +69,8 @@ bool canWrite(const Rar5ArchiveSpec& archive, const std::vector<Rar5MemberSpec>&
     }
     for (const Rar5MemberSpec& member : members) {
         // A stored member's bytes would not pass through the shared window of a solid stream.
-        if (member.name.empty() || (archive.solid && member.stored && !member.directory)) {
+        if (member.name.empty() ||
+            (archive.solid && member.stored && !member.directory && !member.bytes.empty())) {
             return false;
         }
     }
@@ -120,7 +121,9 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
         uint64_t compression = 0;
         if (member.directory) {
             compression = 0;
-        } else if (member.stored) {
+        } else if (member.stored || member.bytes.empty()) {
+            // As the RAR archiver does, an empty file is stored: bsdtar takes no packed stream
+            // of no bytes.
             data = member.bytes;
             compression = compressionInfo(false, 0, archive.dictionarySize);
         } else {

@@ -13,6 +13,7 @@
 struct Rar5MemberSpec {
     std::string name;  // UTF-8, "/" between folders
     std::vector<uint8_t> bytes;
+    // Empty members are always stored, as the RAR archiver stores them.
     bool stored = false;
     bool directory = false;
     RarPack50Settings settings;
