@@ -26,6 +26,8 @@ constexpr uint8_t escapedLevelLength = 15;
 constexpr uint32_t maxFilterBlock = 0x400000;
 constexpr uint32_t maxDeltaChannels = 32;
 constexpr uint32_t x86FileSize = 0x1000000;
+// The shortest block bsdtar takes a filter code for.
+constexpr uint32_t trailerLength = 4;
 
 // How many bytes a match at this distance is longer than its length code says.
 uint32_t bonusOf(uint64_t distance) {
@@ -137,8 +139,8 @@ void applyRar5Filter(const RarFilter50& filter, uint8_t* data, uint32_t fileOffs
         case RarFilter50::x86CallsAndJumps:
             for (uint32_t at = 0; at + 4 < length;) {
                 const uint8_t opcode = data[at++];
-                if (opcode != 0xE8 && !(filter.kind == RarFilter50::x86CallsAndJumps &&
-                                        opcode == 0xE9)) {
+                if (opcode != 0xE8 &&
+                    !(filter.kind == RarFilter50::x86CallsAndJumps && opcode == 0xE9)) {
                     continue;
                 }
                 const int64_t offset = (at + fileOffset) % x86FileSize;
@@ -216,12 +218,18 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
     Choice ahead;
     bool haveAhead = false;
     for (uint32_t pos = begin; pos < end;) {
+        // unar hands on its window's bytes late: a step that runs over a multiple of the
+        // dictionary size overwrites the window's first bytes before they go out.
         uint32_t limit = end;
+        if (dictionarySize_ < end) {
+            limit = static_cast<uint32_t>(
+                std::min<uint64_t>(end, (pos / dictionarySize_ + 1) * dictionarySize_));
+        }
         while (nextFilter < filters.size()) {
             const RarFilter50& filter = filters[nextFilter];
             const uint32_t sendAt = begin + filter.start - filter.sentAhead;
             if (sendAt > pos) {
-                limit = sendAt;
+                limit = std::min(limit, sendAt);
                 break;
             }
             addFilter(filter, pos - (begin + filter.start - filter.sentAhead) + filter.sentAhead,
@@ -246,6 +254,14 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
             memberStart = false;
         }
     }
+    // unar reads a few bytes past the last code of a stream and fails where the packed data
+    // ends there. A filter code gives it those bytes: its block would start where the member
+    // ends, so no decoder ever applies it.
+    RarFilter50 trailer;
+    trailer.kind = RarFilter50::delta;
+    trailer.length = trailerLength;
+    addFilter(trailer, 0, stats);
+    --stats.filters[RarFilter50::delta];
     flushBlock(true, memberStart, settings, stats);
 }
 
@@ -282,8 +298,8 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
                      8 + slot + lengthCodeOf(length).bits);
         }
     }
-    const RarMatcher::Match match = matcher_.longest(
-        data, pos, std::min(available, longestCodedLength + 3), reach, chainDepth);
+    const RarMatcher::Match match =
+        matcher_.longest(data, pos, std::min(available, longestCodedLength + 3), reach, chainDepth);
     if (match.length > 0) {
         const uint32_t bonus = bonusOf(match.distance);
         const uint32_t length = std::min(match.length, longestCodedLength + bonus);
@@ -349,8 +365,7 @@ void RarPack50Encoder::addToken(const Choice& choice, uint32_t pos, RarPack50Sta
     block_.push_back(token);
 }
 
-void RarPack50Encoder::addFilter(const RarFilter50& filter, uint32_t ahead,
-                                 RarPack50Stats& stats) {
+void RarPack50Encoder::addFilter(const RarFilter50& filter, uint32_t ahead, RarPack50Stats& stats) {
     Token token{};
     token.symbol = filterSymbol;
     token.filter = filter;
@@ -432,8 +447,8 @@ void RarPack50Encoder::flushBlock(bool last, bool memberStart, const RarPack50Se
     const uint32_t lastBits = bits % 8 == 0 ? 8 : static_cast<uint32_t>(bits % 8);
     const size_t size = bytes.size();
     const uint32_t sizeBytes = size < 0x100 ? 1 : size < 0x10000 ? 2 : 3;
-    const uint32_t flags = (lastBits - 1) | (sizeBytes - 1) << 3 | (last ? 0x40u : 0u) |
-                           (reuse ? 0u : 0x80u);
+    const uint32_t flags =
+        (lastBits - 1) | (sizeBytes - 1) << 3 | (last ? 0x40u : 0u) | (reuse ? 0u : 0x80u);
     uint32_t checksum = 0x5A ^ flags;
     packed_.push_back(static_cast<uint8_t>(flags));
     packed_.push_back(0);

@@ -10,9 +10,9 @@
 // really exercised.
 struct RarPack50Stats {
     uint64_t literals = 0;
-    uint64_t matches = 0;      // codes 262-305: a length and a distance
-    uint64_t farMatches = 0;   // those whose distance makes them longer than their length code
-    uint64_t repeatLast = 0;   // code 257
+    uint64_t matches = 0;           // codes 262-305: a length and a distance
+    uint64_t farMatches = 0;        // those whose distance makes them longer than their length code
+    uint64_t repeatLast = 0;        // code 257
     uint64_t oldDistances[4] = {};  // codes 258-261
     uint64_t filters[4] = {};  // code 256, by filter kind: delta, x86 calls, calls and jumps, ARM
     uint64_t blocks = 0;

@@ -119,7 +119,7 @@ bool canWrite(const Rar5ArchiveSpec& archive, const std::vector<Rar5MemberSpec>&
     for (const Rar5MemberSpec& member : members) {
         // A stored member's bytes would not pass through the shared window of a solid stream.
         if (member.name.empty() || (archive.solid && member.stored && !member.directory &&
-                                    member.link == Rar5Link::none)) {
+                                    member.link == Rar5Link::none && !member.bytes.empty())) {
             return false;
         }
         if (isByteLink(member) &&
@@ -208,7 +208,9 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
         } else if (isByteLink(member)) {
             checked = &earlierMember(members, i, member.linkTarget)->bytes;
             compression = compressionInfo(false, 0, archive.dictionarySize);
-        } else if (member.stored || member.link != Rar5Link::none) {
+        } else if (member.stored || member.link != Rar5Link::none || member.bytes.empty()) {
+            // As the RAR archiver does, an empty file is stored: bsdtar takes no packed stream
+            // of no bytes.
             data = member.bytes;
             compression = compressionInfo(false, 0, archive.dictionarySize);
         } else {

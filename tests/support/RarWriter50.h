@@ -26,6 +26,7 @@ struct Rar5MemberSpec {
     // For a symbolic link or junction: the target as the archiver stores it, a stored member's
     // bytes. For a hard link or a file copy: nothing; the header declares the target's size.
     std::vector<uint8_t> bytes;
+    // Empty members are always stored, as the RAR archiver stores them.
     bool stored = false;
     bool directory = false;
     RarPack50Settings settings;
