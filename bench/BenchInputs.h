@@ -25,3 +25,19 @@ inline std::string zipArchiveName(int members) {
 
 constexpr const char* kRarMember = "member.bin";
 constexpr size_t kRarMemberBytes = 20u << 20;
+
+// The RAR read-all case: members written as files under kRarReadAllFolder and listed in
+// kRarReadAllList; scripts/bench packs them plain and solid with embers-make-rar.
+constexpr int kRarReadAllMembers = 10000;
+constexpr const char* kRarReadAllFolder = "rar-read-all";
+constexpr const char* kRarReadAllList = "rar-read-all.list";
+constexpr const char* kRarPlainArchive = "rar-read-all-plain.rar";
+constexpr const char* kRarSolidArchive = "rar-read-all-solid.rar";
+// The RAR lookup case: archives of 100 and 100,000 one-line members.
+constexpr const char* kRarLookupLine = "rar-line.txt";
+inline std::string rarLookupList(int members) {
+    return "rar-lookup-" + std::to_string(members) + ".list";
+}
+inline std::string rarLookupArchive(int members) {
+    return "rar-lookup-" + std::to_string(members) + ".rar";
+}

@@ -1,6 +1,7 @@
 // embers-bench-inputs DIR: writes the inputs that scripts/bench measures and that Pillow cannot
 // make: the raw picture the other image files are made from, the RLE8 bitmap, the DXT5 surface,
-// the ZIP archives and the member the RAR case packs. Everything comes from fixed seeds.
+// the ZIP archives, the member the RAR case packs and the members and lists of the RAR read-all
+// and lookup cases. Everything comes from fixed seeds.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "bench/InputWriters.h"
 #include "bench/Pictures.h"
 #include "bench/Prose.h"
+#include "bench/RarInputs.h"
 #include "bench/ZipArchives.h"
 
 namespace {
@@ -51,7 +53,11 @@ bool writeInputs(const std::string& dir) {
                            MemberSize::Line) &&
            writeZipArchive(dir + "/" + zipArchiveName(kManyMembers), kManyMembers,
                            MemberSize::Line) &&
-           writeFile(dir + "/" + kRarMember, rarMember(picture));
+           writeFile(dir + "/" + kRarMember, rarMember(picture)) &&
+           writeRarReadAllInputs(dir, kRarReadAllFolder, kRarReadAllList, kRarReadAllMembers,
+                                 picture) &&
+           writeRarLookupInputs(dir, kRarLookupLine, rarLookupList(kFewMembers), kFewMembers) &&
+           writeRarLookupInputs(dir, kRarLookupLine, rarLookupList(kManyMembers), kManyMembers);
 }
 
 }  // namespace

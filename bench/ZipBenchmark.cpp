@@ -13,6 +13,7 @@
 #include "bench/BenchRunner.h"
 #include "bench/HeapCounter.h"
 #include "bench/ZipArchives.h"
+#include "resources/ByteSource.h"
 #include "resources/FileData.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
@@ -48,6 +49,31 @@ void oursReadAll(benchmark::State& state, const std::vector<std::string>& names)
     reportTransientHeap(state, transient);
 }
 
+// The same archive handed over in memory, as one found inside another archive is: its members are
+// inflated from the archive's own bytes. Asked directly, since the source on disk answers the
+// lookup first.
+void oursReadAllFromMemory(benchmark::State& state, const std::string& path,
+                           const std::vector<std::string>& names) {
+    ZipFileSystem zip("read-all.zip", memorySource(new FileData(path.c_str())));
+    long long transient = 0;
+    for (const std::string& name : names) {
+        heap::PeakWatch watch;
+        std::unique_ptr<FileData> file(zip.getFile(name));
+        if (file == nullptr) {
+            state.SkipWithError("a member was not found");
+            return;
+        }
+        transient = std::max<long long>(transient, watch.transientBytes());
+    }
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            std::unique_ptr<FileData> file(zip.getFile(name));
+            benchmark::DoNotOptimize(file->data);
+        }
+    }
+    reportTransientHeap(state, transient);
+}
+
 // One member as a libzip program reads it: located by its exact name, read whole into its own
 // buffer; reading on to the end makes libzip compare the CRC-32 with the directory's.
 bool readWithLibzip(zip_t* archive, const std::string& name) {
@@ -73,6 +99,35 @@ void libzipReadAll(benchmark::State& state, const std::string& path,
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
     if (archive == nullptr || !readWithLibzip(archive, names.back())) {
         state.SkipWithError("libzip cannot read the archive");
+        zip_discard(archive);
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            if (!readWithLibzip(archive, name)) {
+                state.SkipWithError("libzip failed on a member");
+                break;
+            }
+        }
+    }
+    zip_discard(archive);
+}
+
+// libzip over the archive's bytes in a buffer of its own.
+void libzipReadAllFromMemory(benchmark::State& state, const std::string& path,
+                             const std::vector<std::string>& names) {
+    const FileData bytes(path.c_str());
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes.data, static_cast<zip_uint64_t>(bytes.length), 0, &error);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (archive == nullptr || !readWithLibzip(archive, names.back())) {
+        state.SkipWithError("libzip cannot read the archive from memory");
+        if (archive == nullptr) {
+            zip_source_free(source);
+        }
         zip_discard(archive);
         return;
     }
@@ -158,6 +213,12 @@ int main(int argc, char** argv) {
             [names](benchmark::State& state) { oursReadAll(state, *names); });
     addCase(options, "libzip/zip_read_all", [readAllPath, names](benchmark::State& state) {
         libzipReadAll(state, readAllPath, *names);
+    });
+    addCase(options, "ours/zip_read_all_memory", [readAllPath, names](benchmark::State& state) {
+        oursReadAllFromMemory(state, readAllPath, *names);
+    });
+    addCase(options, "libzip/zip_read_all_memory", [readAllPath, names](benchmark::State& state) {
+        libzipReadAllFromMemory(state, readAllPath, *names);
     });
     addCase(options, "ours/zip_lookup_few",
             [fewPath](benchmark::State& state) { oursLookup(state, fewPath, kFewMembers); });

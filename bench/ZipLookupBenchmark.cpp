@@ -1,7 +1,7 @@
 // Reading a ZIP directory, looking one member up (at 100, 10,000 and 100,000 members) and reading
 // every member of a 10,000-member archive by name, beside libzip on the same archives. The lookup
 // must stay flat as the directory grows.
-#include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
 #include "resources/Resources.h"
@@ -99,34 +100,24 @@ std::string largeMemberArchive() {
     return path;
 }
 
-// The source announces itself on standard output each time it is built; keep that out of the
-// report while the loop runs.
-class QuietStdout {
+// The source announces itself each time it is built; keep that out of the report while the loops
+// run.
+class QuietLog {
   public:
-    QuietStdout() : saved_(dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        close(devNull);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-
-  private:
-    int saved_;
+    QuietLog() { setLogSink(nullptr); }
+    ~QuietLog() { setLogSink(defaultLogSink); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
 };
 
 std::unique_ptr<ZipFileSystem> openEmbers(const std::string& path) {
-    QuietStdout quiet;
+    QuietLog quiet;
     return std::make_unique<ZipFileSystem>(path);
 }
 
 void embersReadDirectory(benchmark::State& state) {
     std::string path = archiveOf(static_cast<int>(state.range(0)));
-    QuietStdout quiet;
+    QuietLog quiet;
     for (auto _ : state) {
         ZipFileSystem zip(path);
         benchmark::DoNotOptimize(zip.entries.data());
@@ -193,7 +184,7 @@ void libzipLocateLastNoCase(benchmark::State& state) {
 // Every member by name through the public lookup, as a user of the resource layer reads them.
 void embersReadAllMembers(benchmark::State& state) {
     static bool added = [] {
-        QuietStdout quiet;
+        QuietLog quiet;
         return addZipSource(largeMemberArchive().c_str());
     }();
     if (!added) {
@@ -247,7 +238,7 @@ void libzipReadAllMembers(benchmark::State& state) {
     zip_discard(archive);
 }
 
-// The floor under both: the same members inflated from an archive already in memory into buffers
+// The floor under libzip: the same members inflated from an archive already in memory into buffers
 // of their size, and their CRC-32 computed; no lookup, no file calls.
 void zlibInflateAllMembers(benchmark::State& state) {
     std::string path = largeMemberArchive();
@@ -280,6 +271,36 @@ void zlibInflateAllMembers(benchmark::State& state) {
     }
 }
 
+// The floor under ours: the same with libdeflate, which the source inflates with, in one call per
+// member into a buffer of its size.
+void libdeflateInflateAllMembers(benchmark::State& state) {
+    std::string path = largeMemberArchive();
+    auto zip = openEmbers(path);
+    FileData archive(path.c_str());
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        size_t total = 0;
+        for (const ZipEntry& entry : zip->entries) {
+            const uint8_t* local = archive.data + readLe32(entry.header + 42);
+            uint32_t size = readLe32(entry.header + 24);
+            std::unique_ptr<uint8_t, decltype(&std::free)> bytes(
+                static_cast<uint8_t*>(std::malloc(size + 1)), &std::free);
+            const uint8_t* packed = local + 30 + readLe16(local + 26) + readLe16(local + 28);
+            bool sound =
+                libdeflate_deflate_decompress(decompressor, packed, readLe32(entry.header + 20),
+                                              bytes.get(), size, nullptr) == LIBDEFLATE_SUCCESS &&
+                libdeflate_crc32(0, bytes.get(), size) == readLe32(entry.header + 16);
+            if (!sound) {
+                state.SkipWithError("member not inflated soundly");
+                break;
+            }
+            total += size;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    libdeflate_free_decompressor(decompressor);
+}
+
 void memberCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(100)->Arg(10000)->Arg(100000);
 }
@@ -296,5 +317,6 @@ BENCHMARK(libzipLocateLastNoCase)->Apply(memberCounts);
 BENCHMARK(embersReadAllMembers)->Unit(benchmark::kMillisecond);
 BENCHMARK(libzipReadAllMembers)->Unit(benchmark::kMillisecond);
 BENCHMARK(zlibInflateAllMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK(libdeflateInflateAllMembers)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

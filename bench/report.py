@@ -12,8 +12,8 @@ import sys
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
-# rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rar5" a case and side
-# of rar5_timing.py's.
+# rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
+# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's.
 ROWS = [
     ("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     ("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"), 0.5),
@@ -28,7 +28,9 @@ ROWS = [
     ("DDS DXT5 with all levels", ("gb", "ours/dds_dxt5"), "copying the file's bytes",
      ("gb", "copy/dds_dxt5"), 1.5),
     ("ZIP: read all 10,000 members by name", ("gb", "ours/zip_read_all"), "libzip",
-     ("gb", "libzip/zip_read_all"), 1.0),
+     ("gb", "libzip/zip_read_all"), 0.7),
+    ("ZIP: read all 10,000 members by name, archive in memory", ("gb", "ours/zip_read_all_memory"),
+     "libzip from a buffer", ("gb", "libzip/zip_read_all_memory"), None),
     ("ZIP: one lookup in 100,000 members vs in 100", ("gb", "ours/zip_lookup_many"),
      "ours, 100 members", ("gb", "ours/zip_lookup_few"), 2.0),
     ("ZIP: opening a 100,000-member archive", ("gb", "ours/zip_open_many"), "libzip zip_open",
@@ -42,6 +44,19 @@ ROWS = [
      ("rar29", "ppmd/peer"), 1.0),
     ("RAR 2.9 solid + delta filter: extract the second member (corpus)",
      ("rar29", "solid_delta_filter/ours"), "unar", ("rar29", "solid_delta_filter/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, plain, archive order",
+     ("rarall", "plain_archive_order/ours"), "unar to a folder", ("rarall", "plain_archive_order/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, plain, shuffled",
+     ("rarall", "plain_shuffled/ours"), "unar to a folder", ("rarall", "plain_shuffled/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, solid, archive order",
+     ("rarall", "solid_archive_order/ours"), "unar to a folder", ("rarall", "solid_archive_order/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, solid, shuffled",
+     ("rarall", "solid_shuffled/ours"), "unar to a folder", ("rarall", "solid_shuffled/peer"), 1.0),
+    ("RAR 2.0: read all 10,000 members by name, solid, shuffled, 16 MiB cache",
+     ("rarall", "solid_shuffled_16mib/ours"), "unar to a folder",
+     ("rarall", "solid_shuffled_16mib/peer"), None),
+    ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
+     "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "unar",
      ("rar5", "large/unar"), 1.0),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "bsdtar",
@@ -69,7 +84,7 @@ def load_json(path):
 # Our case name is the first two parts of Google Benchmark's run name.
 def google_benchmark_results(results_dir):
     found = {}
-    for program in ("images", "zip", "particles"):
+    for program in ("images", "zip", "rar", "particles"):
         for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
             name = "/".join(entry["run_name"].split("/")[:2])
             if entry.get("error_occurred"):
@@ -92,9 +107,12 @@ def results(results_dir):
         status = rar.get("status", "not measured")
         rar_sides = {side: {"error": status} for side in ("ours", "peer")}
     rar29 = corpus_sides(load_json(os.path.join(results_dir, "rar29.json")), ("ours", "peer"))
+    rarall = corpus_sides(load_json(os.path.join(results_dir, "rar_read_all.json")),
+                          ("ours", "peer"))
     rar5 = corpus_sides(load_json(os.path.join(results_dir, "rar5.json")),
                         ("ours", "unar", "bsdtar"))
-    return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rar5": rar5}
+    return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
+            "rar5": rar5}
 
 
 # The sides of a per-case answer as "case/side" results; the heap is ours alone.

@@ -21,24 +21,34 @@ class FileSource : public ByteSource {
     FileSource& operator=(const FileSource&) = delete;
 
     bool readAt(int64_t offset, void* dest, size_t count) const override {
-        if (!holds(offset, count)) {
-            return false;
+        return holds(offset, count) && readUpTo(offset, dest, count) == static_cast<int64_t>(count);
+    }
+
+    int64_t readUpTo(int64_t offset, void* dest, size_t count) const override {
+        if (offset < 0) {
+            return -1;
         }
         auto* bytes = static_cast<uint8_t*>(dest);
-        // pread may stop early (signals, very large requests); keep asking until the range is in.
+        int64_t copied = 0;
+        // pread may stop early (signals, very large requests); keep asking until the range is in
+        // or the file ends.
         while (count > 0) {
             const ssize_t got = pread(handle_, bytes, count, static_cast<off_t>(offset));
             if (got < 0 && errno == EINTR) {
                 continue;
             }
-            if (got <= 0) {
-                return false;
+            if (got < 0) {
+                return -1;
+            }
+            if (got == 0) {
+                break;
             }
             bytes += got;
             offset += got;
+            copied += got;
             count -= static_cast<size_t>(got);
         }
-        return true;
+        return copied;
     }
 
   private:
@@ -63,6 +73,18 @@ class MemorySource : public ByteSource {
             std::memcpy(dest, bytes_ + offset, count);
         }
         return true;
+    }
+
+    int64_t readUpTo(int64_t offset, void* dest, size_t count) const override {
+        if (offset < 0) {
+            return -1;
+        }
+        const size_t available = offset < size() ? static_cast<size_t>(size() - offset) : 0;
+        const size_t copied = count < available ? count : available;
+        if (copied > 0) {
+            std::memcpy(dest, bytes_ + offset, copied);
+        }
+        return static_cast<int64_t>(copied);
     }
 
     const uint8_t* view(int64_t offset, size_t count) const override {

@@ -20,6 +20,11 @@ class ByteSource {
     // unspecified, when the range does not lie wholly inside the source or the read fails.
     virtual bool readAt(int64_t offset, void* dest, size_t count) const = 0;
 
+    // Copies up to count bytes starting at offset into dest, stopping early only where the bytes
+    // end, as a file that shrank since its size was measured does: the number copied, or -1 when
+    // the read fails or the offset is negative. Nothing is copied from past the end.
+    virtual int64_t readUpTo(int64_t offset, void* dest, size_t count) const = 0;
+
     // The bytes of a range in place when the source holds them in memory, else null. Lets a
     // decoder read a memory archive without copying it.
     virtual const uint8_t* view(int64_t offset, size_t count) const { return nullptr; }

@@ -3,9 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
+#include "resources/ByteSource.h"
 #include "resources/Paths.h"
-#include "resources/PlatformFile.h"
 
 namespace {
 
@@ -26,25 +27,24 @@ FileData::FileData(const char* name)
       length(0),
       pos(0),
       fileName(withSeparators(name != nullptr ? name : "", '\\')) {
-    int handle = _open(fileName.c_str(), _O_RDONLY | _O_BINARY);
-    if (handle < 0) {
+    // Read-only and untranslated, the size measured once, on opening.
+    const std::unique_ptr<ByteSource> file = openFileSource(fileName.c_str());
+    if (file == nullptr) {
         return;
     }
     // A size the signed 32-bit length cannot hold must not wrap into a small or negative one.
-    int64_t size = _filelength(handle);
-    if (size < 0 || size > std::numeric_limits<int32_t>::max()) {
-        _close(handle);
+    const int64_t size = file->size();
+    if (size > std::numeric_limits<int32_t>::max()) {
         return;
     }
     // malloc(0) may legally give null; one spare byte keeps an empty file ok everywhere.
     data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
     if (data == nullptr) {
-        _close(handle);
         return;
     }
-    // The count read, not the size asked for: a file that shrank leaves no unread bytes counted.
-    length = _read(handle, data, static_cast<unsigned int>(size));
-    _close(handle);
+    // The count read, not the size asked for: a file that shrank leaves no unread bytes counted,
+    // and a failed read leaves -1.
+    length = static_cast<int32_t>(file->readUpTo(0, data, static_cast<size_t>(size)));
 }
 
 FileData::FileData(uint8_t* buffer, int bufferLength)

@@ -1,12 +1,14 @@
 #include "resources/Resources.h"
 
+#include <sys/stat.h>
+
 #include <list>
 #include <memory>
 #include <string>
 
 #include "resources/FileData.h"
 #include "resources/Folder.h"
-#include "resources/PlatformFile.h"
+#include "resources/Paths.h"
 
 // Defined by the texture layer; declared here rather than included so resources/ stays below it.
 void registerBuiltinTextureLoaders();
@@ -48,6 +50,7 @@ bool addFolderSource(const char* directory) {
 }
 
 bool fileExists(const char* name) {
-    FileStatus info;
-    return _stat64i32(name, &info) == 0;
+    // POSIX knows only "/" between folders; the resource layer's names may use either.
+    struct stat info;
+    return name != nullptr && stat(withSeparators(name, '/').c_str(), &info) == 0;
 }

@@ -1,20 +1,18 @@
 #include "resources/ZipFileSystem.h"
 
-// The stream fields take const input.
-#define ZLIB_CONST
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 
+#include "resources/ByteSource.h"
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
 #include "resources/Paths.h"
-#include "resources/PlatformFile.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -28,12 +26,21 @@ constexpr int endRecordSize = 22;
 constexpr int localHeaderSize = 30;
 constexpr int64_t largestEndRecordReach = endRecordSize + 65535;
 constexpr int searchWindow = 1024;
+constexpr size_t directoryChunk = 64 * 1024;
 constexpr size_t longestName = 1023;
 // Deflate cannot expand one input byte into more than 1032 output bytes (two one-bit codes per
 // 258-byte match); a declared size beyond that is a lie the file cannot back.
 constexpr uint64_t deflateMaxRatio = 1032;
 constexpr uint32_t zip64Marker = 0xFFFFFFFF;
 constexpr uint16_t encryptedFlag = 0x0001;
+constexpr uint16_t storedMethod = 0;
+constexpr uint16_t deflatedMethod = 8;
+
+// What a failed extraction says after "ARCHIVE: MEMBER ".
+constexpr const char* truncatedReason = "is truncated";
+constexpr const char* noLocalHeaderReason = "has no local header";
+constexpr const char* unreadableReason = "cannot be read";
+constexpr const char* noMemoryReason = "does not fit in memory";
 
 // The central directory fields this source uses.
 struct MemberInfo {
@@ -64,14 +71,18 @@ std::string lookupKey(const std::string& request) {
     return key;
 }
 
-bool seekTo(int handle, int64_t offset) {
-    return _lseek(handle, offset, SEEK_SET) == offset;
-}
-
-// Reads the directory front to back through one buffer instead of a call per field.
-class SequentialReader {
+// Reads the directory front to back: in place from an archive in memory, else through one buffer
+// instead of a read per field.
+class DirectoryReader {
   public:
-    explicit SequentialReader(int handle) : handle_(handle), buffer_(64 * 1024) {}
+    DirectoryReader(const ByteSource& archive, int64_t offset) : archive_(archive), next_(offset) {
+        const auto rest = static_cast<size_t>(archive.size() - offset);
+        if (const uint8_t* bytes = archive.view(offset, rest)) {
+            start_ = bytes;
+            end_ = bytes + rest;
+            next_ = archive.size();
+        }
+    }
 
     // False when fewer than count bytes are left.
     bool read(void* dest, size_t count) {
@@ -80,8 +91,8 @@ class SequentialReader {
             if (start_ == end_ && !refill()) {
                 return false;
             }
-            size_t taken = std::min(count, end_ - start_);
-            std::memcpy(out, buffer_.data() + start_, taken);
+            const size_t taken = std::min(count, static_cast<size_t>(end_ - start_));
+            std::memcpy(out, start_, taken);
             out += taken;
             start_ += taken;
             count -= taken;
@@ -89,40 +100,50 @@ class SequentialReader {
         return true;
     }
 
+    // Past the end is harmless: the next read simply finds nothing.
     void skip(size_t count) {
-        size_t buffered = std::min(count, end_ - start_);
+        const size_t buffered = std::min(count, static_cast<size_t>(end_ - start_));
         start_ += buffered;
-        if (count > buffered) {
-            // Past the end is harmless: the next read simply finds nothing.
-            _lseek(handle_, static_cast<int64_t>(count - buffered), SEEK_CUR);
-        }
+        next_ += static_cast<int64_t>(count - buffered);
     }
 
   private:
     bool refill() {
-        int got = _read(handle_, buffer_.data(), static_cast<unsigned int>(buffer_.size()));
-        start_ = 0;
-        end_ = got > 0 ? static_cast<size_t>(got) : 0;
-        return end_ > 0;
+        if (next_ >= archive_.size()) {
+            return false;
+        }
+        const auto count =
+            static_cast<size_t>(std::min<int64_t>(directoryChunk, archive_.size() - next_));
+        buffer_.resize(directoryChunk);
+        if (!archive_.readAt(next_, buffer_.data(), count)) {
+            return false;
+        }
+        next_ += static_cast<int64_t>(count);
+        start_ = buffer_.data();
+        end_ = start_ + count;
+        return true;
     }
 
-    int handle_;
+    const ByteSource& archive_;
+    // The archive offset of the first byte not yet buffered.
+    int64_t next_;
     std::vector<uint8_t> buffer_;
-    size_t start_ = 0;
-    size_t end_ = 0;
+    const uint8_t* start_ = nullptr;
+    const uint8_t* end_ = nullptr;
 };
 
-// The offset of the end record nearest the end of the file, or -1. Windows of 1024 bytes overlap by
-// 22 so a record straddling two windows is seen whole in the lower one.
-int64_t findEndRecord(int handle, int64_t fileSize, uint8_t record[endRecordSize]) {
-    int64_t lowerLimit = fileSize > largestEndRecordReach ? fileSize - largestEndRecordReach : 0;
+// The offset of the end record nearest the end of the archive, or -1. Windows of 1024 bytes
+// overlap by 22 so a record straddling two windows is seen whole in the lower one.
+int64_t findEndRecord(const ByteSource& archive, uint8_t record[endRecordSize]) {
+    const int64_t size = archive.size();
+    const int64_t lowerLimit = size > largestEndRecordReach ? size - largestEndRecordReach : 0;
     uint8_t window[searchWindow];
-    for (int64_t p = fileSize; p > lowerLimit;) {
+    for (int64_t p = size; p > lowerLimit;) {
         p = p > searchWindow - endRecordSize ? p - (searchWindow - endRecordSize) : 0;
-        if (_lseek(handle, p, SEEK_SET) != p) {
+        const int n = static_cast<int>(std::min<int64_t>(searchWindow, size - p));
+        if (!archive.readAt(p, window, static_cast<size_t>(n))) {
             return -1;
         }
-        int n = _read(handle, window, searchWindow);
         for (int offset = n - endRecordSize; offset >= 0; --offset) {
             if (readLe32(window + offset) == endRecordSignature) {
                 std::memcpy(record, window + offset, endRecordSize);
@@ -141,40 +162,35 @@ int64_t localRecordSize(const uint8_t* local) {
     return int64_t{localHeaderSize} + readLe16(local + 26) + readLe16(local + 28);
 }
 
-// Where the member's data starts, or -1 when its local header is missing or runs past the file.
-int64_t memberDataStart(int handle, int64_t fileSize, uint32_t localOffset) {
-    uint8_t local[localHeaderSize];
-    if (localOffset > fileSize - localHeaderSize || !seekTo(handle, localOffset) ||
-        _read(handle, local, localHeaderSize) != localHeaderSize) {
-        return -1;
+// Why no archive of ours can honour the member's sizes and flags, or the archive cannot back
+// them; null when it can be extracted.
+const char* unextractableReason(const MemberInfo& info, int64_t archiveSize) {
+    if ((info.flags & encryptedFlag) != 0) {
+        return "is encrypted";
     }
-    int64_t recordSize = localRecordSize(local);
-    return recordSize < 0 ? -1 : localOffset + recordSize;
-}
-
-// Sizes and flags that no archive of ours can honour, or that the file cannot back.
-bool isExtractable(const MemberInfo& info, int64_t fileSize) {
-    if ((info.flags & encryptedFlag) != 0 || info.compressedSize == zip64Marker ||
-        info.uncompressedSize == zip64Marker || info.localHeaderOffset == zip64Marker) {
-        return false;
+    if (info.compressedSize == zip64Marker || info.uncompressedSize == zip64Marker ||
+        info.localHeaderOffset == zip64Marker) {
+        return "needs ZIP64, which is not supported";
     }
-    if (info.uncompressedSize > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-        info.compressedSize > fileSize) {
-        return false;
+    if (info.uncompressedSize > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        return "is too large to hold";
+    }
+    if (info.compressedSize > archiveSize) {
+        return truncatedReason;
     }
     switch (info.method) {
-        case 0:
+        case storedMethod:
             // A stored member shorter than its declared size would be padded with zeros.
-            return info.compressedSize == info.uncompressedSize;
-        case 8:
-            return info.uncompressedSize <= uint64_t{info.compressedSize} * deflateMaxRatio;
+            return info.compressedSize == info.uncompressedSize
+                       ? nullptr
+                       : "is stored with a packed size unlike its size";
+        case deflatedMethod:
+            return info.uncompressedSize <= uint64_t{info.compressedSize} * deflateMaxRatio
+                       ? nullptr
+                       : "declares more bytes than its packed data can hold";
         default:
-            return false;
+            return "uses a compression method other than stored and deflate";
     }
-}
-
-bool readExactly(int handle, uint8_t* out, uint32_t size) {
-    return _read(handle, out, size) == static_cast<int>(size);
 }
 
 using MallocBuffer = std::unique_ptr<uint8_t, decltype(&std::free)>;
@@ -185,66 +201,6 @@ MallocBuffer allocate(size_t size) {
 
 MallocBuffer noBuffer() {
     return MallocBuffer(nullptr, &std::free);
-}
-
-// Archivers write the local name as in the directory and a local extra field as long or a little
-// longer (Info-ZIP's local timestamps carry two more times than the central ones).
-constexpr int64_t localExtraSlack = 64;
-
-// The member's compressed bytes in one block: one seek and one read bring the local header and the
-// data together when the local name and extra field fit the room the directory's lengths leave,
-// and the data is read again from its own start otherwise. The block holds at least the
-// compressed size, so the second read fits it too. Null when the header or the data is missing.
-MallocBuffer readCompressed(int handle, int64_t fileSize, const uint8_t* header,
-                            const MemberInfo& info, const uint8_t*& data) {
-    int64_t room = localHeaderSize + readLe16(header + 28) + readLe16(header + 30) +
-                   localExtraSlack + int64_t{info.compressedSize};
-    room = std::min(room, fileSize - info.localHeaderOffset);
-    if (room < localHeaderSize || !seekTo(handle, info.localHeaderOffset)) {
-        return noBuffer();
-    }
-    MallocBuffer block = allocate(static_cast<size_t>(room));
-    int got = block ? _read(handle, block.get(), static_cast<unsigned int>(room)) : -1;
-    int64_t recordSize = got >= localHeaderSize ? localRecordSize(block.get()) : -1;
-    if (recordSize < 0) {
-        return noBuffer();
-    }
-    if (recordSize + info.compressedSize <= got) {
-        data = block.get() + recordSize;
-        return block;
-    }
-    if (!seekTo(handle, info.localHeaderOffset + recordSize) ||
-        !readExactly(handle, block.get(), info.compressedSize)) {
-        return noBuffer();
-    }
-    data = block.get();
-    return block;
-}
-
-// The whole compressed stream goes to raw inflate in one call with the output buffer of exactly the
-// declared size: with Z_FINISH and room for everything, zlib writes straight into the buffer and
-// keeps no sliding window to copy into. Sound only when the stream ends exactly at that size.
-bool inflateMember(const uint8_t* compressed, uint32_t compressedSize, uint8_t* out,
-                   uint32_t uncompressedSize) {
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    stream.next_in = compressed;
-    stream.avail_in = compressedSize;
-    stream.next_out = out;
-    stream.avail_out = uncompressedSize;
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-        return false;
-    }
-    int result = inflate(&stream, Z_FINISH);
-    uLong produced = stream.total_out;
-    inflateEnd(&stream);
-    return result == Z_STREAM_END && produced == uncompressedSize;
-}
-
-// Damaged member data can still inflate cleanly, and stored data always "extracts"; only the
-// checksum the archiver recorded tells sound bytes from damaged ones.
-bool matchesCrc(const uint8_t* bytes, uint32_t size, uint32_t expected) {
-    return crc32(crc32(0, nullptr, 0), bytes, size) == expected;
 }
 
 // The member's buffer with one zero byte after it, which lets a text member serve as a
@@ -258,84 +214,191 @@ MallocBuffer allocateMember(uint32_t size) {
     return buffer;
 }
 
-// Straight into the member's buffer, once the data is known to lie within the file.
-MallocBuffer readStored(int handle, int64_t fileSize, const MemberInfo& info) {
-    int64_t dataStart = memberDataStart(handle, fileSize, info.localHeaderOffset);
-    if (dataStart < 0 || dataStart > fileSize - info.compressedSize || !seekTo(handle, dataStart)) {
+// Where the member's data starts behind its local header, or -1 (with the reason) when the header
+// is missing or the data runs past the archive.
+int64_t memberDataStart(const ByteSource& archive, const MemberInfo& info, const char*& why) {
+    uint8_t local[localHeaderSize];
+    const int64_t recordSize = archive.readAt(info.localHeaderOffset, local, localHeaderSize)
+                                   ? localRecordSize(local)
+                                   : -1;
+    if (recordSize < 0) {
+        why = noLocalHeaderReason;
+        return -1;
+    }
+    const int64_t start = info.localHeaderOffset + recordSize;
+    if (!archive.holds(start, info.compressedSize)) {
+        why = truncatedReason;
+        return -1;
+    }
+    return start;
+}
+
+// Archivers write the local name as in the directory and a local extra field as long or a little
+// longer (Info-ZIP's local timestamps carry two more times than the central ones).
+constexpr int64_t localExtraSlack = 64;
+
+// The packed bytes of a member of an archive file, in one block: one read brings the local header
+// and the data together when the local name and extra field fit the room the directory's lengths
+// leave, and the data is read again from its own start otherwise. The block then holds at least
+// the packed size, so the second read fits it too. Null (with the reason) when the header or the
+// data is missing.
+MallocBuffer readPacked(const ByteSource& archive, const uint8_t* header, const MemberInfo& info,
+                        const uint8_t*& packed, const char*& why) {
+    const int64_t room = std::min(localHeaderSize + readLe16(header + 28) + readLe16(header + 30) +
+                                      localExtraSlack + int64_t{info.compressedSize},
+                                  archive.size() - info.localHeaderOffset);
+    if (room < localHeaderSize) {
+        why = noLocalHeaderReason;
+        return noBuffer();
+    }
+    MallocBuffer block = allocate(static_cast<size_t>(room));
+    if (!block || !archive.readAt(info.localHeaderOffset, block.get(), static_cast<size_t>(room))) {
+        why = block ? unreadableReason : noMemoryReason;
+        return noBuffer();
+    }
+    const int64_t recordSize = localRecordSize(block.get());
+    if (recordSize < 0) {
+        why = noLocalHeaderReason;
+        return noBuffer();
+    }
+    const int64_t start = info.localHeaderOffset + recordSize;
+    if (!archive.holds(start, info.compressedSize)) {
+        why = truncatedReason;
+        return noBuffer();
+    }
+    if (recordSize + info.compressedSize <= room) {
+        packed = block.get() + recordSize;
+        return block;
+    }
+    if (!archive.readAt(start, block.get(), info.compressedSize)) {
+        why = unreadableReason;
+        return noBuffer();
+    }
+    packed = block.get();
+    return block;
+}
+
+// One decompressor per thread, kept: it holds no state between calls, only its tables' room.
+libdeflate_decompressor* inflater() {
+    thread_local const std::unique_ptr<libdeflate_decompressor,
+                                       decltype(&libdeflate_free_decompressor)>
+        decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    return decompressor.get();
+}
+
+// The whole packed stream in one call, into the member's buffer of exactly its declared size;
+// with no room for the count written, anything but exactly that size is a failure. Null on
+// success, else the reason.
+const char* inflateInto(const uint8_t* packed, uint32_t packedSize, uint8_t* out, uint32_t size) {
+    libdeflate_decompressor* decompressor = inflater();
+    if (decompressor == nullptr) {
+        return noMemoryReason;
+    }
+    switch (libdeflate_deflate_decompress(decompressor, packed, packedSize, out, size, nullptr)) {
+        case LIBDEFLATE_SUCCESS:
+            return nullptr;
+        case LIBDEFLATE_SHORT_OUTPUT:
+            return "inflates to fewer bytes than it declares";
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            return "inflates to more bytes than it declares";
+        default:
+            return "holds damaged deflate data";
+    }
+}
+
+// Straight into the member's buffer, once the data is known to lie within the archive.
+MallocBuffer readStored(const ByteSource& archive, const MemberInfo& info, const char*& why) {
+    const int64_t start = memberDataStart(archive, info, why);
+    if (start < 0) {
         return noBuffer();
     }
     MallocBuffer member = allocateMember(info.uncompressedSize);
-    if (!member || !readExactly(handle, member.get(), info.compressedSize)) {
+    if (!member || !archive.readAt(start, member.get(), info.compressedSize)) {
+        why = member ? unreadableReason : noMemoryReason;
         return noBuffer();
     }
     return member;
 }
 
-// The member's buffer is allocated only once its compressed bytes have all arrived.
-MallocBuffer readDeflated(int handle, int64_t fileSize, const uint8_t* header,
-                          const MemberInfo& info) {
-    const uint8_t* compressed = nullptr;
-    MallocBuffer block = readCompressed(handle, fileSize, header, info, compressed);
-    if (!block) {
+// An archive in memory is inflated from in place; from a file the member's buffer is allocated
+// only once its packed bytes have all arrived.
+MallocBuffer readDeflated(const ByteSource& archive, const uint8_t* header, const MemberInfo& info,
+                          const char*& why) {
+    const uint8_t* packed = nullptr;
+    MallocBuffer block = noBuffer();
+    if (archive.view(info.localHeaderOffset, localHeaderSize) != nullptr) {
+        const int64_t start = memberDataStart(archive, info, why);
+        packed = start < 0 ? nullptr : archive.view(start, info.compressedSize);
+    } else {
+        block = readPacked(archive, header, info, packed, why);
+    }
+    if (packed == nullptr) {
         return noBuffer();
     }
     MallocBuffer member = allocateMember(info.uncompressedSize);
-    if (!member ||
-        !inflateMember(compressed, info.compressedSize, member.get(), info.uncompressedSize)) {
+    if (!member) {
+        why = noMemoryReason;
         return noBuffer();
     }
-    return member;
+    why = inflateInto(packed, info.compressedSize, member.get(), info.uncompressedSize);
+    return why == nullptr ? std::move(member) : noBuffer();
+}
+
+// Damaged member data can still inflate cleanly, and stored data always "extracts"; only the
+// checksum the archiver recorded tells sound bytes from damaged ones.
+bool matchesCrc(const uint8_t* bytes, uint32_t size, uint32_t expected) {
+    return libdeflate_crc32(0, bytes, size) == expected;
 }
 
 }  // namespace
 
 ZipFileSystem::ZipFileSystem(const std::string& archiveName)
-    : fileName(archiveName),
-      broken(true),
-      archiveHandle(_open(fileName.c_str(), _O_RDONLY | _O_BINARY)),
-      archiveSize(-1) {
-    if (archiveHandle < 0) {
+    : ZipFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
+
+ZipFileSystem::ZipFileSystem(const std::string& name, std::unique_ptr<ByteSource> source)
+    : fileName(name), broken(true), archive(std::move(source)) {
+    if (archive == nullptr) {
+        setLastError("%s: cannot be opened", fileName.c_str());
         return;
     }
     broken = false;
-    archiveSize = _lseek(archiveHandle, 0, SEEK_END);
     readDirectory();
-    std::printf("Added zip source: %s\n", fileName.c_str());
+    logMessage(LogStream::output, "Added zip source: %s\n", fileName.c_str());
 }
 
-ZipFileSystem::~ZipFileSystem() {
-    if (archiveHandle >= 0) {
-        _close(archiveHandle);
-    }
-}
+ZipFileSystem::~ZipFileSystem() = default;
 
 void ZipFileSystem::readDirectory() {
-    const int handle = archiveHandle;
-    const int64_t fileSize = archiveSize;
+    const int64_t archiveSize = archive->size();
     uint8_t endRecord[endRecordSize];
-    if (fileSize < endRecordSize || findEndRecord(handle, fileSize, endRecord) < 0) {
+    if (archiveSize < endRecordSize || findEndRecord(*archive, endRecord) < 0) {
         return;
     }
-    int64_t directoryOffset = readLe32(endRecord + 16);
-    if (directoryOffset > fileSize ||
-        _lseek(handle, directoryOffset, SEEK_SET) != directoryOffset) {
+    const int64_t directoryOffset = readLe32(endRecord + 16);
+    if (directoryOffset > archiveSize) {
+        setLastError("%s: the central directory lies beyond the end of the archive",
+                     fileName.c_str());
         broken = true;
         return;
     }
     ZipEntry entry;
-    // The end record's entry count only sizes the containers, capped by what the file can hold.
-    size_t expected = std::min<int64_t>(
-        readLe16(endRecord + 10), (fileSize - directoryOffset) / int64_t{sizeof entry.header});
+    // The end record's entry count only sizes the containers, capped by what the archive can hold.
+    const size_t expected = std::min<int64_t>(
+        readLe16(endRecord + 10), (archiveSize - directoryOffset) / int64_t{sizeof entry.header});
     entries.reserve(expected);
     firstEntryByName.reserve(expected);
-    SequentialReader reader(handle);
+    DirectoryReader reader(*archive, directoryOffset);
     while (reader.read(entry.header, sizeof entry.header)) {
-        uint32_t signature = readLe32(entry.header);
+        const uint32_t signature = readLe32(entry.header);
         if (signature == endRecordSignature || signature == zip64EndRecordSignature) {
             return;
         }
-        size_t nameLength = readLe16(entry.header + 28);
+        const size_t nameLength = readLe16(entry.header + 28);
         if (signature != directoryHeaderSignature || nameLength > longestName) {
+            setLastError("%s: the central directory is broken at entry %zu (%s)", fileName.c_str(),
+                         entries.size(),
+                         signature != directoryHeaderSignature ? "no header signature"
+                                                               : "a name of over 1023 bytes");
             broken = true;
             return;
         }
@@ -351,19 +414,29 @@ void ZipFileSystem::readDirectory() {
 }
 
 FileData* ZipFileSystem::getFile(const std::string& name) {
-    auto found = firstEntryByName.find(lookupKey(name));
-    return found == firstEntryByName.end() ? nullptr : extract(entries[found->second]);
-}
-
-FileData* ZipFileSystem::extract(const ZipEntry& entry) const {
-    MemberInfo info = memberInfo(entry.header);
-    if (!isExtractable(info, archiveSize)) {
+    const auto found = firstEntryByName.find(lookupKey(name));
+    if (found == firstEntryByName.end()) {
+        setLastError("%s: no member named %s", fileName.c_str(), name.c_str());
         return nullptr;
     }
-    MallocBuffer member = info.method == 0
-                              ? readStored(archiveHandle, archiveSize, info)
-                              : readDeflated(archiveHandle, archiveSize, entry.header, info);
-    if (!member || !matchesCrc(member.get(), info.uncompressedSize, info.crc)) {
+    return extract(entries[found->second], name);
+}
+
+FileData* ZipFileSystem::extract(const ZipEntry& entry, const std::string& request) const {
+    const MemberInfo info = memberInfo(entry.header);
+    const char* why = unextractableReason(info, archive->size());
+    MallocBuffer member = noBuffer();
+    if (why == nullptr) {
+        member = info.method == storedMethod ? readStored(*archive, info, why)
+                                             : readDeflated(*archive, entry.header, info, why);
+    }
+    if (member && !matchesCrc(member.get(), info.uncompressedSize, info.crc)) {
+        why = "fails its CRC check";
+        member.reset();
+    }
+    if (!member) {
+        setLastError("%s: %s %s", fileName.c_str(), request.c_str(),
+                     why != nullptr ? why : unreadableReason);
         return nullptr;
     }
     return new FileData(member.release(), static_cast<int>(info.uncompressedSize));
@@ -371,4 +444,8 @@ FileData* ZipFileSystem::extract(const ZipEntry& entry) const {
 
 bool addZipSource(const char* archiveName) {
     return addFileSystem(new ZipFileSystem(archiveName != nullptr ? archiveName : ""));
+}
+
+bool addZipSource(const char* name, FileData* archive) {
+    return addFileSystem(new ZipFileSystem(name != nullptr ? name : "", memorySource(archive)));
 }

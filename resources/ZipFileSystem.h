@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "resources/FileSystem.h"
+
+class ByteSource;
 
 // One member as listed in the central directory.
 struct ZipEntry {
@@ -15,13 +18,20 @@ struct ZipEntry {
     uint8_t header[46];
 };
 
-// Serves the members of one ZIP archive on disk. The central directory is read once, on
-// construction, and the archive stays open for the life of the source, so a request costs a seek
-// and a read or two. Names match without regard to ASCII case, and "\" in a request stands for "/".
+// Serves the members of one ZIP archive, on disk or in memory. The central directory is read
+// once, on construction, and the archive stays open (or held) for the life of the source, so a
+// request costs a read or two; a member of an archive in memory is inflated straight from the
+// archive's own bytes. Names match without regard to ASCII case, and "\" in a request stands for
+// "/". Every failure leaves a reason naming the archive (and the member) for getLastError.
 class ZipFileSystem : public FileSystem {
   public:
-    // Prints "Added zip source: NAME" whenever the archive could be opened.
+    // Opens the archive file. Prints "Added zip source: NAME" whenever the archive could be
+    // opened.
     explicit ZipFileSystem(const std::string& archiveName);
+    // Serves the archive the source holds (see memorySource), calling it name in fileName and in
+    // messages. A null source is an archive that cannot be opened. Prints "Added zip source: NAME"
+    // whenever the source is not null.
+    ZipFileSystem(const std::string& name, std::unique_ptr<ByteSource> archive);
     ~ZipFileSystem() override;
 
     ZipFileSystem(const ZipFileSystem&) = delete;
@@ -39,16 +49,20 @@ class ZipFileSystem : public FileSystem {
 
   private:
     void readDirectory();
-    FileData* extract(const ZipEntry& entry) const;
+    FileData* extract(const ZipEntry& entry, const std::string& request) const;
 
-    // -1 when the archive could not be opened.
-    int archiveHandle;
-    // As found when the directory was read; bounds every offset and size taken from it.
-    int64_t archiveSize;
+    // Null when the archive could not be opened.
+    std::unique_ptr<ByteSource> archive;
 
     // Lowered name to the first entry of that name, so a lookup needs no walk of the directory.
     std::unordered_map<std::string, size_t> firstEntryByName;
 };
 
-// Creates a ZipFileSystem for the archive and hands it to addFileSystem: true when accepted.
+// Creates a ZipFileSystem for the archive file and hands it to addFileSystem: true when accepted.
 bool addZipSource(const char* archiveName);
+
+// The same for an archive already in memory, such as one loadResource found inside another
+// archive. Takes over the FileData, which the source keeps for its life and reads in place; it
+// is deleted at once when the source is refused (a null or not-ok FileData is refused too). name
+// is what the source is called: its fileName and the name in its messages and reasons.
+bool addZipSource(const char* name, FileData* archive);

@@ -49,6 +49,7 @@ Extractor::Extractor(const Archive& archive, size_t cacheLimit)
     : archive_(archive), cache_(cacheLimit) {
     if (archive_.isSolid()) {
         streamStarts_ = streamStartsOf(archive_.members());
+        handedOut_.assign(archive_.members().size(), false);
     }
 }
 
@@ -114,6 +115,7 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
         stream_ = none;
         return failBroken(index, index);
     }
+    handedOut_[index] = true;
     return checkResult(archive_.members()[index], out);
 }
 
@@ -124,7 +126,8 @@ bool Extractor::advanceTo(size_t index) {
         if (!carriesData(member)) {
             continue;
         }
-        const bool keep = cache_.admits(member.unpackedSize) && !cache_.contains(next_);
+        const bool keep =
+            cache_.admits(member.unpackedSize) && !cache_.contains(next_) && !handedOut_[next_];
         OutputBuffer kept(keep ? member.unpackedSize : 0);
         if (!isExtractable(member) || !decodeMember(next_, keep ? &kept : nullptr)) {
             brokenFrom_[stream_] = next_;

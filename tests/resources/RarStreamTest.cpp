@@ -179,6 +179,22 @@ TEST_F(RarStream, TheCacheKeepsWhatItsBoundAllows) {
     EXPECT_EQ(extractor.counts().cacheHits, 2u);
 }
 
+// A pass that goes by a member already handed out keeps the members not yet asked for instead.
+TEST_F(RarStream, MembersHandedOutAreNotKeptAgainOnTheWay) {
+    rar::Extractor extractor(*archive_, 2 * memberSize + memberSize / 2);
+    expectMember(extractor, 8);
+    expectMember(extractor, 3);
+    EXPECT_EQ(extractor.counts().restarts, 1u);
+    // From 4 on to 9: 4 to 7 are kept as they pass, the last two of them staying; 8 is not.
+    expectMember(extractor, 9);
+    const rar::ExtractCounts before = extractor.counts();
+    expectMember(extractor, 7);
+    expectMember(extractor, 6);
+    EXPECT_EQ(extractor.counts().cacheHits, before.cacheHits + 2);
+    expectMember(extractor, 8);
+    EXPECT_EQ(extractor.counts().restarts, before.restarts + 1);
+}
+
 TEST(RarMemberCache, EvictsTheLeastRecentlyUsedByBytes) {
     rar::MemberCache cache(100);
     auto bytes = [](size_t size) { return static_cast<uint8_t*>(std::malloc(size)); };

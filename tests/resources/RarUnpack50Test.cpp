@@ -335,7 +335,10 @@ TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
         specs.push_back(spec);
     }
     std::vector<RarPack50Stats> stats;
-    const Bytes archive = writeRar5Archive({c.solid, c.dictionary}, specs, &stats);
+    Rar5ArchiveSpec spec;
+    spec.solid = c.solid;
+    spec.dictionarySize = c.dictionary;
+    const Bytes archive = writeRar5Archive(spec, specs, &stats);
     ASSERT_FALSE(archive.empty());
 
     for (size_t i = 0; i < c.members.size(); ++i) {

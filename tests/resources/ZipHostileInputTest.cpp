@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "ZipTestArchives.h"
+#include "resources/ByteSource.h"
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/ZipFileSystem.h"
 #include "support/TestFiles.h"
@@ -58,7 +60,35 @@ struct Archive {
         writeFileBytes(dir.file("m.zip"), modified);
         return openQuietly(dir.file("m.zip"));
     }
+
+    // The modified copy called m.zip, from memory.
+    std::unique_ptr<ZipFileSystem> openInMemory(const std::vector<uint8_t>& modified) const {
+        setLogSink(nullptr);
+        auto zip = std::make_unique<ZipFileSystem>("m.zip", memorySource(modified));
+        setLogSink(defaultLogSink);
+        return zip;
+    }
+
+    // The modified copy as a file and from memory: both must behave alike.
+    std::vector<std::unique_ptr<ZipFileSystem>> openBoth(
+        const std::vector<uint8_t>& modified) const {
+        std::vector<std::unique_ptr<ZipFileSystem>> both;
+        both.push_back(open(modified));
+        both.push_back(openInMemory(modified));
+        return both;
+    }
 };
+
+std::string sourceKind(const std::unique_ptr<ZipFileSystem>& zip) {
+    return zip->fileName == "m.zip" ? "from memory" : "from a file";
+}
+
+// The last reason names the archive and the member and says what was wrong.
+void expectReason(const std::string& member, const char* keyWords) {
+    const std::string reason = getLastError();
+    EXPECT_NE(reason.find("m.zip: " + member + " "), std::string::npos) << reason;
+    EXPECT_NE(reason.find(keyWords), std::string::npos) << reason;
+}
 
 // Where the data of the member of that stored name begins, behind its local header.
 size_t localDataOf(const std::vector<uint8_t>& archive, const std::string& name) {
@@ -114,6 +144,10 @@ with zipfile.ZipFile('c.zip', 'w') as z:
         auto zip = openQuietly(dir.file("m.zip"));
         ASSERT_TRUE(zip->isOk());
         EXPECT_EQ(zip->getFile(c.member), nullptr);
+        EXPECT_EQ(getLastError(), dir.file("m.zip") + ": " + c.member + " fails its CRC check");
+        ZipFileSystem inMemory("m.zip", memorySource(modified));
+        EXPECT_EQ(inMemory.getFile(c.member), nullptr);
+        EXPECT_EQ(getLastError(), std::string("m.zip: ") + c.member + " fails its CRC check");
 
         auto sound = openQuietly(dir.file("c.zip"));
         std::unique_ptr<FileData> file(sound->getFile(c.member));
@@ -130,23 +164,28 @@ TEST(ZipHostileInput, LyingMemberHeadersGiveNull) {
         const char* member;
         size_t field;  // offset within the central header
         uint32_t value;
+        const char* reason;
     };
     const uint32_t fileSize = static_cast<uint32_t>(archive.bytes.size());
     const Case cases[] = {
-        {"inflate gives fewer bytes than declared", "deflated.txt", 24, 800 * 18 + 1},
-        {"inflate gives more bytes than declared", "deflated.txt", 24, 800 * 18 - 1},
-        {"deflate data cut short", "deflated.txt", 20, 40},
-        {"stored data shorter than declared", "stored.bin", 24, 3001},
-        {"stored data longer than declared", "stored.bin", 24, 2999},
-        {"data runs past the file", "stored.bin", 20, fileSize},
-        {"compressed size past the file", "noise.bin", 20, 0xFFFFFFF0},
-        {"size beyond the signed 32-bit length", "deflated.txt", 24, 0x80000000},
-        {"declared size no deflate data can back", "deflated.txt", 24, 0x7FFFFFFF},
-        {"local header offset past the file", "stored.bin", 42, fileSize + 100},
-        {"local header offset into the last bytes", "stored.bin", 42, fileSize - 10},
-        {"local header offset at no local header", "stored.bin", 42, 1},
-        {"unknown method", "stored.bin", 10, 99},
-        {"encrypted flag", "deflated.txt", 8, 0x0001},
+        {"inflate gives fewer bytes than declared", "deflated.txt", 24, 800 * 18 + 1,
+         "fewer bytes than it declares"},
+        {"inflate gives more bytes than declared", "deflated.txt", 24, 800 * 18 - 1,
+         "more bytes than it declares"},
+        {"deflate data cut short", "deflated.txt", 20, 40, "damaged deflate data"},
+        {"stored data shorter than declared", "stored.bin", 24, 3001, "packed size"},
+        {"stored data longer than declared", "stored.bin", 24, 2999, "packed size"},
+        {"data runs past the file", "stored.bin", 20, fileSize, "packed size"},
+        {"compressed size past the file", "noise.bin", 20, 0xFFFFFFF0, "truncated"},
+        {"size beyond the signed 32-bit length", "deflated.txt", 24, 0x80000000, "too large"},
+        {"declared size no deflate data can back", "deflated.txt", 24, 0x7FFFFFFF,
+         "more bytes than its packed data can hold"},
+        {"local header offset past the file", "stored.bin", 42, fileSize + 100, "local header"},
+        {"local header offset into the last bytes", "stored.bin", 42, fileSize - 10,
+         "local header"},
+        {"local header offset at no local header", "stored.bin", 42, 1, "local header"},
+        {"unknown method", "stored.bin", 10, 99, "compression method"},
+        {"encrypted flag", "deflated.txt", 8, 0x0001, "encrypted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,9 +196,12 @@ TEST(ZipHostileInput, LyingMemberHeadersGiveNull) {
         } else {
             put32(modified, header + c.field, c.value);
         }
-        auto zip = archive.open(modified);
-        ASSERT_TRUE(zip->isOk());
-        EXPECT_EQ(zip->getFile(c.member), nullptr);
+        for (const auto& zip : archive.openBoth(modified)) {
+            SCOPED_TRACE(sourceKind(zip));
+            ASSERT_TRUE(zip->isOk());
+            EXPECT_EQ(zip->getFile(c.member), nullptr);
+            expectReason(c.member, c.reason);
+        }
     }
 }
 
@@ -173,15 +215,21 @@ TEST(ZipHostileInput, BrokenDirectoryIsNotOk) {
         size_t offset;
         uint32_t value;
         bool wide;
+        const char* reason;
     };
     size_t second = centralHeaderOf(archive.bytes, "stored.bin");
     const Case cases[] = {
-        {"directory offset past the file", endRecord + 16, 0x7FFFFFF0, true},
-        {"directory offset zip64 marker", endRecord + 16, 0xFFFFFFFF, true},
-        {"directory offset at member data", endRecord + 16, 40, true},
-        {"second header signature damaged", second, 0x02014B51, true},
-        {"name of 1024 bytes", second + 28, 1024, false},
-        {"name of 65535 bytes", second + 28, 65535, false},
+        {"directory offset past the file", endRecord + 16, 0x7FFFFFF0, true,
+         "central directory lies beyond the end"},
+        {"directory offset zip64 marker", endRecord + 16, 0xFFFFFFFF, true,
+         "central directory lies beyond the end"},
+        {"directory offset at member data", endRecord + 16, 40, true,
+         "central directory is broken at entry 0"},
+        {"second header signature damaged", second, 0x02014B51, true,
+         "central directory is broken at entry 1"},
+        {"name of 1024 bytes", second + 28, 1024, false, "central directory is broken at entry 1"},
+        {"name of 65535 bytes", second + 28, 65535, false,
+         "central directory is broken at entry 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +239,14 @@ TEST(ZipHostileInput, BrokenDirectoryIsNotOk) {
         } else {
             put16(modified, c.offset, static_cast<uint16_t>(c.value));
         }
-        EXPECT_FALSE(archive.open(modified)->isOk());
+        for (bool inMemory : {false, true}) {
+            auto zip = inMemory ? archive.openInMemory(modified) : archive.open(modified);
+            const std::string reason = getLastError();
+            SCOPED_TRACE(sourceKind(zip));
+            EXPECT_FALSE(zip->isOk());
+            EXPECT_EQ(reason.find(zip->fileName + ": "), 0u) << reason;
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        }
     }
 }
 
@@ -202,11 +257,13 @@ TEST(ZipHostileInput, EveryTruncationFailsCleanly) {
     ASSERT_FALSE(HasFatalFailure());
     for (size_t length = 0; length < archive.bytes.size(); length += 7) {
         std::vector<uint8_t> cut(archive.bytes.begin(), archive.bytes.begin() + length);
-        auto zip = archive.open(cut);
-        for (size_t i = 0; i < archive.names.size(); ++i) {
-            std::unique_ptr<FileData> file(zip->getFile(archive.names[i]));
-            if (file != nullptr) {
-                EXPECT_EQ(textOf(*file), archive.expected[i]) << "cut at " << length;
+        for (const auto& zip : archive.openBoth(cut)) {
+            for (size_t i = 0; i < archive.names.size(); ++i) {
+                std::unique_ptr<FileData> file(zip->getFile(archive.names[i]));
+                if (file != nullptr) {
+                    EXPECT_EQ(textOf(*file), archive.expected[i])
+                        << "cut at " << length << " " << sourceKind(zip);
+                }
             }
         }
     }
@@ -222,12 +279,13 @@ TEST(ZipHostileInput, DamagedDirectoryBytesFailCleanly) {
         for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}}) {
             std::vector<uint8_t> modified = archive.bytes;
             modified[offset] = value;
-            auto zip = archive.open(modified);
-            for (const ZipEntry& entry : zip->entries) {
-                std::unique_ptr<FileData> file(zip->getFile(entry.name));
-                if (file != nullptr) {
-                    EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
-                        << "byte " << offset << " = " << int{value};
+            for (const auto& zip : archive.openBoth(modified)) {
+                for (const ZipEntry& entry : zip->entries) {
+                    std::unique_ptr<FileData> file(zip->getFile(entry.name));
+                    if (file != nullptr) {
+                        EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
+                            << "byte " << offset << " = " << int{value} << " " << sourceKind(zip);
+                    }
                 }
             }
         }
@@ -249,17 +307,19 @@ TEST(ZipHostileInput, RandomDamageFailsCleanly) {
         for (int damage = damageCount(random); damage > 0; --damage) {
             modified[offsetOf(random)] = static_cast<uint8_t>(byteOf(random));
         }
-        auto zip = archive.open(modified);
-        for (const ZipEntry& entry : zip->entries) {
-            std::unique_ptr<FileData> file(zip->getFile(entry.name));
-            if (file == nullptr) {
-                continue;
-            }
-            EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
-                << "round " << round;
-            for (size_t i = 0; i < archive.names.size(); ++i) {
-                if (entry.name == archive.names[i]) {
-                    EXPECT_EQ(textOf(*file), archive.expected[i]) << "round " << round;
+        for (const auto& zip : archive.openBoth(modified)) {
+            SCOPED_TRACE(sourceKind(zip));
+            for (const ZipEntry& entry : zip->entries) {
+                std::unique_ptr<FileData> file(zip->getFile(entry.name));
+                if (file == nullptr) {
+                    continue;
+                }
+                EXPECT_EQ(static_cast<uint32_t>(file->getLength()), declaredSize(entry))
+                    << "round " << round;
+                for (size_t i = 0; i < archive.names.size(); ++i) {
+                    if (entry.name == archive.names[i]) {
+                        EXPECT_EQ(textOf(*file), archive.expected[i]) << "round " << round;
+                    }
                 }
             }
         }

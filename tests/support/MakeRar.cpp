@@ -17,10 +17,12 @@ namespace {
 
 const char usage[] =
     "usage: embers-make-rar [--solid] [--stored] [--best] [--audio CHANNELS]\n"
-    "                       [--table-symbols N] [--dictionary KIB] OUT.rar FILE...\n"
+    "                       [--table-symbols N] [--dictionary KIB] [--files-from LIST]\n"
+    "                       OUT.rar [FILE...]\n"
     "       embers-make-rar --rar5 [--solid] [--stored] [--blake2sp] [--dictionary KIB]\n"
-    "                       OUT.rar FILE...\n"
-    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME. The 2.x\n"
+    "                       [--files-from LIST] OUT.rar [FILE...]\n"
+    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME. LIST holds\n"
+    "one FILE a line, for more members than a command line takes; they come first. The 2.x\n"
     "dictionary is 64 to 1024 KiB, the 5.0 one 128 KiB to 4 GiB; both a power of two.\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -64,6 +66,27 @@ void nameAndPath(const std::string& argument, std::string& name, std::string& pa
     path = argument;
     const size_t slash = argument.find_last_of('/');
     name = slash == std::string::npos ? argument : argument.substr(slash + 1);
+}
+
+// The lines of a --files-from list, empty lines left out.
+bool readList(const std::string& path, std::vector<std::string>& lines) {
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes)) {
+        return false;
+    }
+    std::string line;
+    for (const uint8_t byte : bytes) {
+        if (byte != '\n') {
+            line += static_cast<char>(byte);
+        } else if (!line.empty()) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return true;
 }
 
 bool parseCount(const char* text, long low, long high, long& value) {
@@ -122,6 +145,7 @@ int main(int argc, char** argv) {
     RarArchiveSpec archive;
     RarMemberSpec defaults;
     Rar5Options rar5;
+    std::vector<std::string> files;
     int arg = 1;
     for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
         const std::string option = argv[arg];
@@ -153,6 +177,11 @@ int main(int argc, char** argv) {
             archive.dictionarySize = static_cast<uint32_t>(std::min(value, 1024L)) * 1024;
             rar5.dictionaryKib = value;
             ++arg;
+        } else if (option == "--files-from" && hasValue) {
+            if (!readList(argv[++arg], files)) {
+                std::fprintf(stderr, "embers-make-rar: cannot read %s\n", argv[arg]);
+                return 1;
+            }
         } else {
             std::fputs(usage, stderr);
             return 2;
@@ -161,17 +190,19 @@ int main(int argc, char** argv) {
     const bool dictionaryFits =
         rar5.dictionaryKib == 0 ||
         (rar5.chosen ? rar5.dictionaryKib >= 128 : rar5.dictionaryKib <= 1024);
-    if (argc - arg < 2 || (rar5.chosen && rar5.onlyRar2Options) ||
+    files.insert(files.end(), argv + std::min(arg + 1, argc), argv + argc);
+    if (arg >= argc || files.empty() || (rar5.chosen && rar5.onlyRar2Options) ||
         (rar5.blake2sp && !rar5.chosen) || !dictionaryFits) {
         std::fputs(usage, stderr);
         return 2;
     }
-    const std::string output = argv[arg++];
+    const std::string output = argv[arg];
     std::vector<RarMemberSpec> members;
-    for (; arg < argc; ++arg) {
+    members.reserve(files.size());
+    for (const std::string& file : files) {
         RarMemberSpec member = defaults;
         std::string path;
-        nameAndPath(argv[arg], member.name, path);
+        nameAndPath(file, member.name, path);
         if (!readFile(path, member.bytes)) {
             std::fprintf(stderr, "embers-make-rar: cannot read %s\n", path.c_str());
             return 1;

@@ -1,13 +1,12 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "resources/ByteSource.h"
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
-#include "resources/PlatformFile.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
@@ -15,25 +14,11 @@
 
 namespace {
 
-// Standard output carries only the listing or the member's bytes; the lines the sources print on
-// being added go to standard error while this is alive.
-class StdoutToStderr {
-  public:
-    StdoutToStderr() : saved_(dup(STDOUT_FILENO)) {
-        fflush(stdout);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StdoutToStderr() {
-        fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-    StdoutToStderr(const StdoutToStderr&) = delete;
-    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
-
-  private:
-    int saved_;
-};
+// Standard output carries only the listing or the member's bytes; the framework's messages (the
+// line an archive source announces itself with) go to standard error.
+void toStandardError(LogStream, const char* message) {
+    fputs(message, stderr);
+}
 
 int listUsage() {
     fprintf(stderr, "usage: embers-inspect list ARCHIVE\n");
@@ -49,23 +34,29 @@ uint32_t uncompressedSize(const ZipEntry& entry) {
     return readLe32(entry.header + 24);
 }
 
+// An archive named by --zip or --rar: the file when it is on disk, else what the sources given
+// before it find under that name, read from memory (an archive inside another one).
+bool addArchiveSource(const char* path, bool (*addFile)(const char*),
+                      bool (*addMemory)(const char*, FileData*)) {
+    if (fileExists(path)) {
+        return addFile(path);
+    }
+    FileData* inner = loadResource(path);
+    return inner != nullptr && addMemory(path, inner);
+}
+
 // Registers one source named by an option; false (after saying why) when it cannot be used.
 bool addSource(const char* option, const char* path) {
     if (strcmp(option, "--folder") == 0) {
         return addFolderSource(path);
     }
-    if (strcmp(option, "--zip") == 0) {
-        if (!addZipSource(path)) {
-            fprintf(stderr, "embers-inspect: cannot use zip archive %s\n", path);
-            return false;
-        }
-        return true;
+    const bool zip = strcmp(option, "--zip") == 0;
+    const bool added = zip ? addArchiveSource(path, addZipSource, addZipSource)
+                           : addArchiveSource(path, addRarSource, addRarSource);
+    if (!added) {
+        fprintf(stderr, "embers-inspect: cannot use %s archive %s\n", zip ? "zip" : "rar", path);
     }
-    if (!addRarSource(path)) {
-        fprintf(stderr, "embers-inspect: cannot use rar archive %s\n", path);
-        return false;
-    }
-    return true;
+    return added;
 }
 
 // RAR archives are told by the marker they start with, of either format; anything else is read
@@ -73,16 +64,12 @@ bool addSource(const char* option, const char* path) {
 bool startsWithRarMarker(const char* path) {
     static const uint8_t marker2[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     static const uint8_t marker5[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
-    uint8_t start[sizeof marker5] = {};
-    const int handle = _open(path, _O_RDONLY | _O_BINARY);
-    if (handle < 0) {
-        return false;
-    }
-    const int got = _read(handle, start, sizeof start);
-    _close(handle);
-    return (got >= static_cast<int>(sizeof marker2) &&
-            memcmp(start, marker2, sizeof marker2) == 0) ||
-           (got == static_cast<int>(sizeof marker5) && memcmp(start, marker5, sizeof marker5) == 0);
+    uint8_t start[sizeof marker5];
+    const std::unique_ptr<ByteSource> file = openFileSource(path);
+    return file != nullptr && ((file->readAt(0, start, sizeof marker2) &&
+                                memcmp(start, marker2, sizeof marker2) == 0) ||
+                               (file->readAt(0, start, sizeof marker5) &&
+                                memcmp(start, marker5, sizeof marker5) == 0));
 }
 
 int listRar(const char* path) {
@@ -111,11 +98,8 @@ int inspectList(int argc, char** argv) {
     if (startsWithRarMarker(argv[0])) {
         return listRar(argv[0]);
     }
-    std::unique_ptr<ZipFileSystem> zip;
-    {
-        StdoutToStderr quiet;
-        zip = std::make_unique<ZipFileSystem>(argv[0]);
-    }
+    setLogSink(toStandardError);
+    const auto zip = std::make_unique<ZipFileSystem>(argv[0]);
     if (!zip->isOk()) {
         fprintf(stderr, "embers-inspect: cannot read zip archive %s\n", argv[0]);
         return 1;
@@ -127,13 +111,11 @@ int inspectList(int argc, char** argv) {
 }
 
 int inspectCat(int argc, char** argv) {
+    setLogSink(toStandardError);
     int i = 0;
-    {
-        StdoutToStderr quiet;
-        for (; i + 1 < argc && isSourceOption(argv[i]); i += 2) {
-            if (!addSource(argv[i], argv[i + 1])) {
-                return 1;
-            }
+    for (; i + 1 < argc && isSourceOption(argv[i]); i += 2) {
+        if (!addSource(argv[i], argv[i + 1])) {
+            return 1;
         }
     }
     if (i != argc - 1 || isSourceOption(argv[i])) {
