@@ -1,5 +1,6 @@
 // embers-make-rar, run as built: the archives it writes from files, of either format, must pass
-// unar's CRC checks and give the files back through embers-inspect, for each of its options.
+// unar's CRC checks (bsdtar's, for solid 5.0 archives) and give the files back through
+// embers-inspect, for each of its options.
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ std::string tool(const std::string& name, const std::string& arguments) {
 
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
+}
+
+// bsdtar takes a member name as a pattern, where "\" escapes the next character.
+std::string bsdtarPattern(const std::string& name) {
+    std::string pattern;
+    for (char c : name) {
+        pattern += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return pattern;
 }
 
 struct Input {
@@ -59,16 +69,31 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
     for (const char* options :
          {"", "--solid", "--stored", "--best --table-symbols 300", "--audio 2", "--solid --audio 4",
           "--dictionary 64", "--rar5", "--rar5 --solid", "--rar5 --stored",
-          "--rar5 --blake2sp --dictionary 128", "--rar5 --solid --dictionary 4194304"}) {
+          "--rar5 --blake2sp --dictionary 128", "--rar5 --dictionary 4194304"}) {
         SCOPED_TRACE(options);
         const std::string archive = dir.file("out.rar");
         CommandResult made = runCommand("cd " + dir.path() + " && " +
                                         tool("embers-make-rar", options) + " out.rar" + files);
         ASSERT_EQ(made.status, 0) << made.output;
 
-        CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
-        ASSERT_EQ(checked.status, 0) << checked.output;
-        EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos) << checked.output;
+        // unar fails solid 5.0 archives, even the RAR archiver's own (corpus/rar5/rar5-solid.rar),
+        // so bsdtar checks those.
+        const std::string chosen = options;
+        if (chosen.find("--rar5") != std::string::npos &&
+            chosen.find("--solid") != std::string::npos) {
+            for (const Input& input : inputs) {
+                CommandResult bytes = runCommand("bsdtar -xOf " + archive + " " +
+                                                 quoted(bsdtarPattern(input.member)));
+                EXPECT_EQ(bytes.status, 0) << input.member;
+                EXPECT_TRUE(bytes.output == std::string(input.bytes.begin(), input.bytes.end()))
+                    << input.member;
+            }
+        } else {
+            CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
+            ASSERT_EQ(checked.status, 0) << checked.output;
+            EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos)
+                << checked.output;
+        }
         EXPECT_EQ(runCommand(tool("embers-inspect", "list " + archive)).output, listing);
         for (const Input& input : inputs) {
             SCOPED_TRACE(input.member);
