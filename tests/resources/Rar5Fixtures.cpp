@@ -64,8 +64,8 @@ std::array<uint8_t, 32> blake2spOf(const std::vector<uint8_t>& bytes) {
     return digest;
 }
 
-Rar5FixtureMember storedMember5(const std::string& name, const std::string& text) {
-    Rar5FixtureMember member;
+Rar5HeaderSpec storedMember5(const std::string& name, const std::string& text) {
+    Rar5HeaderSpec member;
     member.name = name;
     member.data.assign(text.begin(), text.end());
     return member;
@@ -98,7 +98,7 @@ Rar5Fixture& Rar5Fixture::header(uint64_t type, uint64_t flags, const std::vecto
     return *this;
 }
 
-Rar5Fixture& Rar5Fixture::member(const Rar5FixtureMember& member) {
+Rar5Fixture& Rar5Fixture::member(const Rar5HeaderSpec& member) {
     const std::vector<uint8_t> extra = extraArea(member.records);
     std::vector<uint8_t> fields;
     if (!extra.empty()) {

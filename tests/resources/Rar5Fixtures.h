@@ -29,7 +29,7 @@ Rar5Record encryptionRecord();
 std::array<uint8_t, 32> blake2spOf(const std::vector<uint8_t>& bytes);
 
 // One file (or service) header and its data area.
-struct Rar5FixtureMember {
+struct Rar5HeaderSpec {
     std::string name;
     std::vector<uint8_t> data;
     // The file flags: 0x1 directory, 0x2 Unix time, 0x4 CRC-32 (on by default), 0x8 size unknown.
@@ -46,7 +46,7 @@ struct Rar5FixtureMember {
     bool wrongHeaderCrc = false;
 };
 
-Rar5FixtureMember storedMember5(const std::string& name, const std::string& text);
+Rar5HeaderSpec storedMember5(const std::string& name, const std::string& text);
 
 // Builds an archive header by header.
 class Rar5Fixture {
@@ -56,7 +56,7 @@ class Rar5Fixture {
     // The marker alone.
     static Rar5Fixture markerOnly();
 
-    Rar5Fixture& member(const Rar5FixtureMember& member);
+    Rar5Fixture& member(const Rar5HeaderSpec& member);
     // A service header (type 3) of the name, with its data.
     Rar5Fixture& service(const std::string& name, const std::vector<uint8_t>& data);
     // Any header: the fields after type and flags (extra and data sizes included when the flags

@@ -127,7 +127,7 @@ std::vector<ListCase> listCases() {
                          .bytes(),
                      {"a.txt"},
                      nullptr});
-    Rar5FixtureMember badCrc = storedMember5("b.txt", "beta");
+    Rar5HeaderSpec badCrc = storedMember5("b.txt", "beta");
     badCrc.wrongHeaderCrc = true;
     cases.push_back({"the listing stops at a header whose CRC is wrong",
                      Rar5Fixture()
@@ -216,23 +216,23 @@ std::vector<ListCase> listCases() {
                          .bytes(),
                      {"a.txt"},
                      nullptr});
-    Rar5FixtureMember emptyRecord = storedMember5("b.txt", "beta");
+    Rar5HeaderSpec emptyRecord = storedMember5("b.txt", "beta");
     emptyRecord.records.push_back({0x03, {0}, 0});
     cases.push_back(
         {"an extra record of size 0",
          Rar5Fixture().member(storedMember5("a.txt", "alpha")).member(emptyRecord).bytes(),
          {"a.txt"},
          nullptr});
-    Rar5FixtureMember cutRecord = storedMember5("b.txt", "beta");
+    Rar5HeaderSpec cutRecord = storedMember5("b.txt", "beta");
     cutRecord.records.push_back({0x02, {0, 1, 2, 3}, {}});  // a BLAKE2sp hash of four bytes
     cases.push_back(
         {"a hash record cut short",
          Rar5Fixture().member(storedMember5("a.txt", "alpha")).member(cutRecord).bytes(),
          {"a.txt"},
          nullptr});
-    Rar5FixtureMember lyingLink = storedMember5("b.txt", "");
+    Rar5HeaderSpec lyingLink = storedMember5("b.txt", "");
     lyingLink.records.push_back({0x05, {4, 0, 100, 'a'}, {}});
-    Rar5FixtureMember longRecord = storedMember5("b.txt", "beta");
+    Rar5HeaderSpec longRecord = storedMember5("b.txt", "beta");
     longRecord.records.push_back({0x03, {0}, 90});
     cases.push_back(
         {"a link target longer than its record",
@@ -267,17 +267,17 @@ TEST(Rar5Headers, ListsWhatIsReadableAndRefusesTheRest) {
 }
 
 TEST(Rar5Headers, ReadsTheFieldsOfAFileHeader) {
-    Rar5FixtureMember solid = storedMember5("dir/b.bin", "beta");
+    Rar5HeaderSpec solid = storedMember5("dir/b.bin", "beta");
     // Version 0, solid, method 3, a 32 MiB dictionary (128 KiB << 8).
     solid.compression = 0x40 | 3 << 7 | 8 << 10;
     solid.unpackedSize = uint64_t{5} << 40;
     solid.fileFlags = 0x2;
-    Rar5FixtureMember folder = storedMember5("dir", "");
+    Rar5HeaderSpec folder = storedMember5("dir", "");
     folder.fileFlags = 0x1;
-    Rar5FixtureMember link = storedMember5("c", "");
+    Rar5HeaderSpec link = storedMember5("c", "");
     link.records.push_back(redirectionRecord(4, "dir/b.bin"));
     link.records.push_back(blake2spRecord(blake2spOf({1, 2, 3})));
-    Rar5FixtureMember newer = storedMember5("d", "delta");
+    Rar5HeaderSpec newer = storedMember5("d", "delta");
     newer.compression = 1 | 2 << 7;
     const std::vector<uint8_t> bytes =
         Rar5Fixture(0x4).member(solid).member(folder).member(link).member(newer).bytes();
@@ -316,69 +316,69 @@ struct ExtractCase {
 };
 
 TEST(Rar5Headers, ExtractsStoredMembersAndChecksWhatTheyCarry) {
-    Rar5FixtureMember hashed = storedMember5("hashed.txt", "hashed bytes");
+    Rar5HeaderSpec hashed = storedMember5("hashed.txt", "hashed bytes");
     hashed.fileFlags = 0;
     hashed.records.push_back(blake2spRecord(blake2spOf(hashed.data)));
-    Rar5FixtureMember wrongHash = storedMember5("wronghash.txt", "hashed bytes");
+    Rar5HeaderSpec wrongHash = storedMember5("wronghash.txt", "hashed bytes");
     wrongHash.records.push_back(blake2spRecord(blake2spOf({'x'})));
-    Rar5FixtureMember wrongCrc = storedMember5("wrongcrc.txt", "crc bytes");
+    Rar5HeaderSpec wrongCrc = storedMember5("wrongcrc.txt", "crc bytes");
     wrongCrc.crc = 0x12345678;
-    Rar5FixtureMember unchecked = storedMember5("unchecked.txt", "no check at all");
+    Rar5HeaderSpec unchecked = storedMember5("unchecked.txt", "no check at all");
     unchecked.fileFlags = 0;
-    Rar5FixtureMember hard = storedMember5("HARD.txt", "");
+    Rar5HeaderSpec hard = storedMember5("HARD.txt", "");
     hard.unpackedSize = 5;
     hard.records.push_back(redirectionRecord(4, "A.TXT"));
-    Rar5FixtureMember copy = storedMember5("copy.txt", "");
+    Rar5HeaderSpec copy = storedMember5("copy.txt", "");
     copy.unpackedSize = 12;
     copy.records.push_back(redirectionRecord(5, "hashed.txt"));
-    Rar5FixtureMember lyingSize = storedMember5("lyingsize.txt", "");
+    Rar5HeaderSpec lyingSize = storedMember5("lyingsize.txt", "");
     lyingSize.unpackedSize = 500;
     lyingSize.records.push_back(redirectionRecord(4, "a.txt"));
-    Rar5FixtureMember toNothing = storedMember5("nowhere.txt", "");
+    Rar5HeaderSpec toNothing = storedMember5("nowhere.txt", "");
     toNothing.records.push_back(redirectionRecord(4, "missing.txt"));
-    Rar5FixtureMember loopA = storedMember5("loopa", "");
+    Rar5HeaderSpec loopA = storedMember5("loopa", "");
     loopA.records.push_back(redirectionRecord(4, "loopb"));
-    Rar5FixtureMember loopB = storedMember5("loopb", "");
+    Rar5HeaderSpec loopB = storedMember5("loopb", "");
     loopB.records.push_back(redirectionRecord(5, "loopa"));
-    Rar5FixtureMember symlink = storedMember5("sym", "a.txt");
+    Rar5HeaderSpec symlink = storedMember5("sym", "a.txt");
     symlink.records.push_back(redirectionRecord(1, "a.txt"));
-    Rar5FixtureMember junction = storedMember5("junction", "");
+    Rar5HeaderSpec junction = storedMember5("junction", "");
     junction.records.push_back(redirectionRecord(3, "C:\\"));
-    Rar5FixtureMember encrypted = storedMember5("SECRET.TXT", "plain");
+    Rar5HeaderSpec encrypted = storedMember5("SECRET.TXT", "plain");
     encrypted.records.push_back(encryptionRecord());
-    Rar5FixtureMember newer = storedMember5("newer.bin", "zz");
+    Rar5HeaderSpec newer = storedMember5("newer.bin", "zz");
     newer.compression = 1 | 1 << 7;
-    Rar5FixtureMember split = storedMember5("split.bin", "part");
+    Rar5HeaderSpec split = storedMember5("split.bin", "part");
     split.headerFlags = 0x10;
-    Rar5FixtureMember unknownSize = storedMember5("unknown.bin", "size");
+    Rar5HeaderSpec unknownSize = storedMember5("unknown.bin", "size");
     unknownSize.fileFlags |= 0x8;
-    Rar5FixtureMember huge = storedMember5("huge.bin", "tiny");
+    Rar5HeaderSpec huge = storedMember5("huge.bin", "tiny");
     huge.unpackedSize = UINT64_MAX;
-    Rar5FixtureMember directory = storedMember5("folder", "");
+    Rar5HeaderSpec directory = storedMember5("folder", "");
     directory.fileFlags = 0x1;
-    const std::vector<Rar5FixtureMember> members = {storedMember5("a.txt", "alpha"),
-                                                    storedMember5("A.TXT", "shadowed"),
-                                                    hashed,
-                                                    wrongHash,
-                                                    wrongCrc,
-                                                    unchecked,
-                                                    hard,
-                                                    copy,
-                                                    lyingSize,
-                                                    toNothing,
-                                                    loopA,
-                                                    loopB,
-                                                    symlink,
-                                                    junction,
-                                                    encrypted,
-                                                    newer,
-                                                    split,
-                                                    unknownSize,
-                                                    huge,
-                                                    directory,
-                                                    storedMember5("empty", "")};
+    const std::vector<Rar5HeaderSpec> members = {storedMember5("a.txt", "alpha"),
+                                                 storedMember5("A.TXT", "shadowed"),
+                                                 hashed,
+                                                 wrongHash,
+                                                 wrongCrc,
+                                                 unchecked,
+                                                 hard,
+                                                 copy,
+                                                 lyingSize,
+                                                 toNothing,
+                                                 loopA,
+                                                 loopB,
+                                                 symlink,
+                                                 junction,
+                                                 encrypted,
+                                                 newer,
+                                                 split,
+                                                 unknownSize,
+                                                 huge,
+                                                 directory,
+                                                 storedMember5("empty", "")};
     Rar5Fixture fixture;
-    for (const Rar5FixtureMember& m : members) {
+    for (const Rar5HeaderSpec& m : members) {
         fixture.member(m);
     }
     TempDir dir;
@@ -426,7 +426,7 @@ TEST(Rar5Headers, ExtractsStoredMembersAndChecksWhatTheyCarry) {
 
 // The fixture's hashes are the ones libarchive checks.
 TEST(Rar5Headers, BsdtarAcceptsTheFixtureHashes) {
-    Rar5FixtureMember hashed = storedMember5("hashed.txt", "hashed bytes");
+    Rar5HeaderSpec hashed = storedMember5("hashed.txt", "hashed bytes");
     hashed.fileFlags = 0;
     hashed.records.push_back(blake2spRecord(blake2spOf(hashed.data)));
     TempDir dir;
