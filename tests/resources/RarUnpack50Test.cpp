@@ -236,6 +236,8 @@ struct Case {
     uint64_t dictionary;
     bool solid;
     std::vector<MemberCase> members;
+    // What at least one of the members must have used.
+    uint32_t someMember = none;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) {
@@ -259,6 +261,43 @@ RarPack50Settings smallBlocks(uint32_t symbols, bool reuse) {
 constexpr uint64_t KiB = 1024;
 constexpr uint64_t MiB = 1024 * KiB;
 constexpr uint64_t bsdtarLargestDictionary = 64 * MiB;
+
+// Members of a stream: records, text, empty and short members, code under each filter at an
+// offset inside its member. In a solid stream only the first member has filters: unar waits for
+// the filter code that ends each member's stream before applying any later one.
+std::vector<MemberCase> streamMembers(int count, bool filtersInEach) {
+    const MemberCase withFilter[] = {
+        {Content::x86, 20000, withFilters({{RarFilter50::x86CallsAndJumps, 1000, 18000, 0, 0}}),
+         x86JumpsFilter},
+        {Content::arm, 12000, withFilters({{RarFilter50::arm, 400, 11000, 0, 0}}), armFilter},
+        {Content::table, 9000, withFilters({{RarFilter50::delta, 8, 8000, 3, 0}}), deltaFilter},
+        {Content::x86, 15000, withFilters({{RarFilter50::x86Calls, 0, 15000, 0, 0}}), x86Filter},
+    };
+    std::vector<MemberCase> members;
+    for (int i = 0; i < count; ++i) {
+        if (filtersInEach || i == 0) {
+            members.push_back(withFilter[static_cast<size_t>(i) % std::size(withFilter)]);
+        }
+        switch (i % 5) {
+            case 0:
+                members.push_back({Content::records, 3000 + 500 * static_cast<size_t>(i)});
+                break;
+            case 1:
+                members.push_back({Content::text, 7000});
+                break;
+            case 2:
+                members.push_back({Content::empty, 0});
+                break;
+            case 3:
+                members.push_back({Content::text, 1});
+                break;
+            default:
+                members.push_back({Content::mixture, 30000});
+                break;
+        }
+    }
+    return members;
+}
 
 const Case cases[] = {
     {"Empty", 128 * KiB, false, {{Content::empty, 0}}},
@@ -313,6 +352,9 @@ const Case cases[] = {
      false,
      {{Content::table, 400000, withFilters({{RarFilter50::delta, 120000, 20000, 4, 300}}, 2000),
        deltaFilter | tableChanges}}},
+    {"SolidStreamOfManyMembers", 1 * MiB, true, streamMembers(40, false),
+     tablesCarriedOver | matches},
+    {"ManyMembersEachOnItsOwn", 1 * MiB, false, streamMembers(8, true)},
     {"SeveralMegabytes", 4 * MiB, false, {{Content::mixture, 5 * MiB, {}, matches | farMatches}}},
     // bsdtar reads dictionaries up to 64 MiB; unar alone checks the larger ones.
     {"LargestDictionaryBothPeersRead", 64 * MiB, false, {{Content::text, 3000, {}, matches}}},
@@ -357,6 +399,12 @@ TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
         EXPECT_TRUE(!(want & tablesCarriedOver) || s.tablesCarriedOver);
         EXPECT_TRUE(!(want & dictionaryEdge) || s.farthestDistance == c.dictionary);
     }
+
+    uint32_t used = none;
+    for (const RarPack50Stats& s : stats) {
+        used |= (s.tablesCarriedOver ? tablesCarriedOver : none) | (s.matches > 0 ? matches : none);
+    }
+    EXPECT_EQ(used & c.someMember, c.someMember);
 
     const PeerCheck peers = checkWithPeers(archive, files, c.dictionary <= bsdtarLargestDictionary);
     ASSERT_TRUE(peers.ok) << peers.reason;
