@@ -84,6 +84,18 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
         if (distance >= step && start + step <= capacity_ && source + step <= capacity_) {
             std::memmove(&bytes_[start], &bytes_[source], step);
             position_ += step;
+        } else if (source < start && start + step <= capacity_) {
+            // An overlapping match repeats the distance bytes before it: each block move doubles
+            // the run of them.
+            uint8_t* to = &bytes_[start];
+            const uint8_t* pattern = &bytes_[source];
+            for (uint32_t done = 0; done < step;) {
+                const auto chunk =
+                    static_cast<uint32_t>(std::min<uint64_t>(step - done, to + done - pattern));
+                std::memcpy(to + done, pattern, chunk);
+                done += chunk;
+            }
+            position_ += step;
         } else {
             // Overlapping matches repeat their own output, so they go byte by byte.
             for (uint32_t i = 0; i < step; ++i) {
