@@ -119,6 +119,10 @@ class Window {
     // Every byte produced since the last reset.
     uint64_t produced() const { return position_; }
 
+    // The bytes the ring takes now: it grows with the stream, never past what the dictionary and
+    // the bytes held back need.
+    uint64_t capacity() const { return capacity_; }
+
     // False once a member's bytes did not fit its buffer, or the window could not grow.
     bool failed() const { return failed_; }
 

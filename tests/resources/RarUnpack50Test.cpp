@@ -609,4 +609,52 @@ TEST(RarUnpack50Damaged, MalformedHeadersAndTablesAreRefused) {
     }
 }
 
+// ---- the window's size ----
+
+// A stream that declares a 4 GiB dictionary costs what it produces, not what it declares.
+TEST(RarUnpack50Window, GrowsWithTheOutputNotWithTheDeclaredDictionary) {
+    for (const size_t size : {size_t{3000}, size_t{3} << 20}) {
+        std::mt19937 random(5);
+        const Bytes bytes = mixture(size, random);
+        RarPack50Encoder encoder(uint64_t{1} << 32);
+        RarPack50Stats stats;
+        const Bytes packed = encoder.pack(bytes, false, {}, stats);
+        rar::Window window;
+        rar::Unpack50 unpack;
+        window.reset(uint64_t{1} << 32);
+        rar::OutputBuffer out(bytes.size());
+        window.beginMember(bytes.size(), &out);
+        rar::BitReader in(packed.data(), packed.size());
+        ASSERT_TRUE(unpack.decode(in, window, false));
+        ASSERT_TRUE(window.endMember());
+        EXPECT_TRUE(Bytes(out.data(), out.data() + out.size()) == bytes);
+        // The first ring, or the power of two above what was produced and one step more.
+        EXPECT_LE(window.capacity(), std::max<uint64_t>(uint64_t{1} << 18, 2 * size + 0x8000))
+            << size;
+    }
+}
+
+// With a small dictionary, a filter block held back longer than the dictionary makes the ring
+// grow to keep it, and the block still comes out filtered.
+TEST(RarUnpack50Window, GrowsToHoldAFilterBlockLongerThanTheDictionary) {
+    std::mt19937 random(6);
+    const Bytes bytes = table(1200000, random);
+    RarPack50Encoder encoder(128 * KiB);
+    RarPack50Settings settings;
+    settings.filters = {{RarFilter50::delta, 100000, 1000000, 12, 0}};
+    RarPack50Stats stats;
+    const Bytes packed = encoder.pack(bytes, false, settings, stats);
+    ASSERT_FALSE(packed.empty());
+    rar::Window window;
+    rar::Unpack50 unpack;
+    window.reset(128 * KiB);
+    rar::OutputBuffer out(bytes.size());
+    window.beginMember(bytes.size(), &out);
+    rar::BitReader in(packed.data(), packed.size());
+    ASSERT_TRUE(unpack.decode(in, window, false));
+    ASSERT_TRUE(window.endMember());
+    EXPECT_TRUE(Bytes(out.data(), out.data() + out.size()) == bytes);
+    EXPECT_GT(window.capacity(), 1000000u);
+}
+
 }  // namespace
