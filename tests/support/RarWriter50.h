@@ -9,6 +9,19 @@
 // Writes RAR 5.0 archives for tests and benchmarks: no archiver that makes them exists on Debian.
 // Members are stored or packed with the 5.0 method, in normal or solid archives; every header
 // has its CRC-32 and every file header the data's CRC-32.
+//
+// What unar and bsdtar were found to need, so that both read every archive written here:
+// - an empty member is stored, with a data area of no bytes (bsdtar refuses a file header without
+//   one, and takes no packed stream of no bytes); in a solid archive it keeps the solid flag, or
+//   unar takes it for the end of the stream;
+// - each member's packed stream ends with a filter code that no decoder applies (see
+//   RarPack50Settings::bytesAfter): unar reads a few bytes past the last code;
+// - no step runs over a multiple of the dictionary size in the stream (unar overwrites its
+//   window's first bytes before handing them on otherwise);
+// - in a solid archive only members before any member with filters may carry that last filter
+//   code, so put filtered members first (unar applies filters in the order they came);
+// - bsdtar reads dictionaries up to 64 MiB and filters of at least 4 bytes; "bsdtar -xOf" gives an
+//   endless stream for some empty members, "bsdtar -xf" into a folder does not.
 
 struct Rar5MemberSpec {
     std::string name;  // UTF-8, "/" between folders
