@@ -63,7 +63,11 @@ void Unpack50::reset(Window& window) {
 }
 
 bool Unpack50::decode(BitReader& in, Window& window, bool solid) {
-    if (!solid) {
+    // A filter whose block would start in this member was sent by the one before, and is not
+    // applied: a member's filters are its own.
+    if (solid) {
+        filters_.reset(window);
+    } else {
         reset(window);
     }
     if (window.remaining() == 0) {

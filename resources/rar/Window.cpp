@@ -84,17 +84,16 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
         if (distance >= step && start + step <= capacity_ && source + step <= capacity_) {
             std::memmove(&bytes_[start], &bytes_[source], step);
             position_ += step;
-        } else if (start + step <= capacity_ && source < start) {
-            // An overlapping match that does not wrap repeats the distance bytes before it: copy
-            // them once, then double what is copied, each copy from the match's own start.
+        } else if (source < start && start + step <= capacity_) {
+            // An overlapping match repeats the distance bytes before it: each block move doubles
+            // the run of them.
             uint8_t* to = &bytes_[start];
-            const auto period = static_cast<uint32_t>(distance);
-            uint32_t done = std::min(period, step);
-            std::memcpy(to, &bytes_[source], done);
-            while (done < step) {
-                const uint32_t more = std::min(done, step - done);
-                std::memcpy(to + done, to, more);
-                done += more;
+            const uint8_t* pattern = &bytes_[source];
+            for (uint32_t done = 0; done < step;) {
+                const auto chunk =
+                    static_cast<uint32_t>(std::min<uint64_t>(step - done, to + done - pattern));
+                std::memcpy(to + done, pattern, chunk);
+                done += chunk;
             }
             position_ += step;
         } else {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace rar {
@@ -81,7 +82,29 @@ class Window {
     // the match would start before the first byte of the stream, reach further back than the
     // dictionary, or run past the member's end.
     bool copy(uint64_t distance, uint32_t length) {
-        return length <= remaining_ && copyPastEnd(distance, length);
+        if (length > remaining_) {
+            return false;
+        }
+        // Short matches that neither wrap nor need room made, byte by byte in place.
+        const uint64_t start = position_ & mask_;
+        if (length <= shortCopy && position_ + length < checkpoint_ && distance != 0 &&
+            distance <= position_ && distance <= dictionary_ && start >= distance &&
+            start + length <= capacity_) {
+            uint8_t* to = &bytes_[start];
+            const uint8_t* from = to - distance;
+            uint32_t i = 0;
+            // Eight bytes at a time where they do not overlap.
+            for (; distance >= 8 && i + 8 <= length; i += 8) {
+                std::memcpy(to + i, from + i, 8);
+            }
+            for (; i < length; ++i) {
+                to[i] = from[i];
+            }
+            position_ += length;
+            remaining_ -= length;
+            return true;
+        }
+        return copyPastEnd(distance, length);
     }
 
     // The same, except that a match running past the member's end is not refused: only the bytes
@@ -95,6 +118,10 @@ class Window {
 
     // Every byte produced since the last reset.
     uint64_t produced() const { return position_; }
+
+    // The bytes the ring takes now: it grows with the stream, never past what the dictionary and
+    // the bytes held back need.
+    uint64_t capacity() const { return capacity_; }
 
     // False once a member's bytes did not fit its buffer, or the window could not grow.
     bool failed() const { return failed_; }
@@ -117,6 +144,7 @@ class Window {
   private:
     // Copies are done in steps of at most this many bytes, each with room made for it first.
     static constexpr uint32_t maxStep = 0x4000;
+    static constexpr uint32_t shortCopy = 32;
     static constexpr uint64_t firstCapacity = uint64_t{1} << 18;
     static constexpr uint64_t noHold = ~static_cast<uint64_t>(0);
 

@@ -112,9 +112,11 @@ std::vector<std::optional<std::vector<uint8_t>>> decodeRar5Members(
     rar::Unpack50 unpack;
     bool streamStarted = false;
     for (const Rar5FixtureMember& member : members) {
+        // Directories and stored members take no part in the packed stream; another method's
+        // member ends it.
         if (member.directory || member.method == 0 || member.version != 0) {
             results.emplace_back();
-            streamStarted = streamStarted && member.directory;
+            streamStarted = streamStarted && member.version == 0;
             continue;
         }
         const bool solid = member.solid && streamStarted;
@@ -153,24 +155,25 @@ PeerCheck checkWithPeers(const std::vector<uint8_t>& archive,
             return {false, std::string(lister) + "fails: " + listed.output};
         }
     }
+    // Both extract to folders: bsdtar -O gives an endless stream for some empty members.
     const std::string unarDir = dir.file("unar");
-    const CommandResult unpacked =
-        runCommand("unar -q -f -o " + quoted(unarDir) + " " + quoted(path) + " 2>&1");
-    if (unpacked.status != 0) {
-        return {false, "unar fails: " + unpacked.output};
-    }
-    for (const auto& [name, bytes] : files) {
-        if (!std::ifstream(unarDir + "/" + name).good() ||
-            readFileBytes(unarDir + "/" + name) != bytes) {
-            return {false, "unar gives other bytes for " + name};
+    const std::string bsdtarDir = dir.file("bsdtar");
+    const std::string commands[] = {
+        "unar -q -f -D -o " + quoted(unarDir) + " " + quoted(path) + " 2>&1",
+        "mkdir " + quoted(bsdtarDir) + " && bsdtar -xf " + quoted(path) + " -C " +
+            quoted(bsdtarDir) + " 2>&1"};
+    for (int peer = 0; peer < (withBsdtar ? 2 : 1); ++peer) {
+        const CommandResult extracted = runCommand(commands[peer]);
+        if (extracted.status != 0) {
+            return {false, commands[peer] + " fails: " + extracted.output};
         }
-        if (!withBsdtar) {
-            continue;
-        }
-        const CommandResult out =
-            runCommand("bsdtar -xOf " + quoted(path) + " " + quoted(name) + " 2>/dev/null");
-        if (out.status != 0 || out.output != std::string(bytes.begin(), bytes.end())) {
-            return {false, "bsdtar gives other bytes for " + name};
+        const std::string& folder = peer == 0 ? unarDir : bsdtarDir;
+        for (const auto& [name, bytes] : files) {
+            const std::string file = folder + "/" + name;
+            if (!std::ifstream(file).good() || readFileBytes(file) != bytes) {
+                return {false, std::string(peer == 0 ? "unar" : "bsdtar") +
+                                   " gives other bytes for " + name};
+            }
         }
     }
     return {true, ""};

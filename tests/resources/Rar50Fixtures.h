@@ -26,8 +26,8 @@ struct Rar5FixtureMember {
 bool walkRar5(const std::vector<uint8_t>& archive, std::vector<Rar5FixtureMember>& members);
 
 // Each member decoded in order with one window and one Unpack50, solid members going on from the
-// stream before; a member that fails (or a stored one) gives nullopt. Stored and other-method
-// members break the stream.
+// stream before; a member that fails (or a stored one) gives nullopt. Stored members pass the
+// stream by; another method's member ends it.
 std::vector<std::optional<std::vector<uint8_t>>> decodeRar5Members(
     const std::vector<uint8_t>& archive, const std::vector<Rar5FixtureMember>& members);
 

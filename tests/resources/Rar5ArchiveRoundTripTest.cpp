@@ -102,9 +102,6 @@ Rar5MemberSpec link(const std::string& name, Rar5Link kind, const std::string& t
     spec.name = name;
     spec.link = kind;
     spec.linkTarget = target;
-    if (kind != Rar5Link::hardLink && kind != Rar5Link::fileCopy) {
-        spec.bytes.assign(target.begin(), target.end());
-    }
     return spec;
 }
 

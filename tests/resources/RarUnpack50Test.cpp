@@ -14,6 +14,7 @@
 
 #include "Rar50Fixtures.h"
 #include "resources/rar/Unpack50.h"
+#include "support/RarCorpus.h"
 #include "support/RarWriter50.h"
 #include "support/TestFiles.h"
 
@@ -236,6 +237,8 @@ struct Case {
     uint64_t dictionary;
     bool solid;
     std::vector<MemberCase> members;
+    // What at least one of the members must have used.
+    uint32_t someMember = none;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) {
@@ -259,6 +262,43 @@ RarPack50Settings smallBlocks(uint32_t symbols, bool reuse) {
 constexpr uint64_t KiB = 1024;
 constexpr uint64_t MiB = 1024 * KiB;
 constexpr uint64_t bsdtarLargestDictionary = 64 * MiB;
+
+// Members of a stream: records, text, empty and short members, code under each filter at an
+// offset inside its member. In a solid stream only the first member has filters: unar waits for
+// the filter code that ends each member's stream before applying any later one.
+std::vector<MemberCase> streamMembers(int count, bool filtersInEach) {
+    const MemberCase withFilter[] = {
+        {Content::x86, 20000, withFilters({{RarFilter50::x86CallsAndJumps, 1000, 18000, 0, 0}}),
+         x86JumpsFilter},
+        {Content::arm, 12000, withFilters({{RarFilter50::arm, 400, 11000, 0, 0}}), armFilter},
+        {Content::table, 9000, withFilters({{RarFilter50::delta, 8, 8000, 3, 0}}), deltaFilter},
+        {Content::x86, 15000, withFilters({{RarFilter50::x86Calls, 0, 15000, 0, 0}}), x86Filter},
+    };
+    std::vector<MemberCase> members;
+    for (int i = 0; i < count; ++i) {
+        if (filtersInEach || i == 0) {
+            members.push_back(withFilter[static_cast<size_t>(i) % std::size(withFilter)]);
+        }
+        switch (i % 5) {
+            case 0:
+                members.push_back({Content::records, 3000 + 500 * static_cast<size_t>(i)});
+                break;
+            case 1:
+                members.push_back({Content::text, 7000});
+                break;
+            case 2:
+                members.push_back({Content::empty, 0});
+                break;
+            case 3:
+                members.push_back({Content::text, 1});
+                break;
+            default:
+                members.push_back({Content::mixture, 30000});
+                break;
+        }
+    }
+    return members;
+}
 
 const Case cases[] = {
     {"Empty", 128 * KiB, false, {{Content::empty, 0}}},
@@ -313,6 +353,9 @@ const Case cases[] = {
      false,
      {{Content::table, 400000, withFilters({{RarFilter50::delta, 120000, 20000, 4, 300}}, 2000),
        deltaFilter | tableChanges}}},
+    {"SolidStreamOfManyMembers", 1 * MiB, true, streamMembers(40, false),
+     tablesCarriedOver | matches},
+    {"ManyMembersEachOnItsOwn", 1 * MiB, false, streamMembers(8, true)},
     {"SeveralMegabytes", 4 * MiB, false, {{Content::mixture, 5 * MiB, {}, matches | farMatches}}},
     // bsdtar reads dictionaries up to 64 MiB; unar alone checks the larger ones.
     {"LargestDictionaryBothPeersRead", 64 * MiB, false, {{Content::text, 3000, {}, matches}}},
@@ -361,6 +404,12 @@ TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
         EXPECT_TRUE(!(want & dictionaryEdge) || s.farthestDistance == c.dictionary);
     }
 
+    uint32_t used = none;
+    for (const RarPack50Stats& s : stats) {
+        used |= (s.tablesCarriedOver ? tablesCarriedOver : none) | (s.matches > 0 ? matches : none);
+    }
+    EXPECT_EQ(used & c.someMember, c.someMember);
+
     const PeerCheck peers = checkWithPeers(archive, files, c.dictionary <= bsdtarLargestDictionary);
     ASSERT_TRUE(peers.ok) << peers.reason;
 
@@ -381,5 +430,234 @@ INSTANTIATE_TEST_SUITE_P(Cases, RarUnpack50RoundTrip, ::testing::ValuesIn(cases)
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
+
+// ---- the corpus ----
+
+std::string rar5CorpusDir() {
+    const std::string corpus = corpusDir();
+    return corpus.empty() ? "" : corpus + "/rar5";
+}
+
+// Every packed member the corpus expects bytes of decodes to exactly those, with the 5.0 method
+// alone (the archive layer is found by a walk of the headers).
+TEST(RarUnpack50Corpus, PackedMembersGiveTheirExpectedBytes) {
+    const std::string folder = rar5CorpusDir();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no corpus beside this checkout";
+    }
+    int decoded = 0;
+    for (const std::string& name : rarArchivesOf(readRarExpectations(folder))) {
+        const Bytes archive = readFileBytes(folder + "/" + name);
+        std::vector<Rar5FixtureMember> members;
+        if (!walkRar5(archive, members)) {
+            continue;
+        }
+        const auto results = decodeRar5Members(archive, members);
+        for (const RarExpectation& e : readRarExpectations(folder)) {
+            if (e.archive != name || e.expect != "ok") {
+                continue;
+            }
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (members[i].name != e.member || members[i].method == 0) {
+                    continue;
+                }
+                SCOPED_TRACE(name + ": " + e.member);
+                ASSERT_TRUE(results[i].has_value());
+                EXPECT_EQ(results[i]->size(), e.size);
+                EXPECT_EQ(sha256Of(results[i]->data(), results[i]->size()), e.sha256);
+                ++decoded;
+            }
+        }
+    }
+    // Large.rar, the E8, ARM and solid archives and the rest: all their packed members.
+    EXPECT_GE(decoded, 25);
+}
+
+// The damaged and encrypted archives' packed data: decoding fails or gives bytes that fail
+// their check, and never takes more than the member declares.
+TEST(RarUnpack50Corpus, DamagedAndEncryptedMembersFailCleanly) {
+    const std::string folder = rar5CorpusDir();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no corpus beside this checkout";
+    }
+    for (const char* name :
+         {"rar5-bad_tables.rar", "rar5-decode_number_out_of_bounds_read.rar",
+          "rar5-distance_overflow.rar", "rar5-leftshift1.rar", "rar5-truncated_huff.rar",
+          "Rar5.encrypted_filesOnly.rar", "rar5-encrypted.rar"}) {
+        SCOPED_TRACE(name);
+        const Bytes archive = readFileBytes(folder + "/" + name);
+        std::vector<Rar5FixtureMember> members;
+        walkRar5(archive, members);
+        const auto results = decodeRar5Members(archive, members);
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (members[i].method != 0 && members[i].version == 0) {
+                EXPECT_FALSE(results[i].has_value()) << members[i].name;
+            }
+        }
+    }
+}
+
+// ---- damaged streams ----
+
+// One member decoded alone: its bytes, or nullopt when the decoder refuses the stream.
+std::optional<Bytes> decodeAlone(const Bytes& packed, uint64_t size, uint64_t dictionary) {
+    rar::Window window;
+    rar::Unpack50 unpack;
+    window.reset(dictionary);
+    rar::OutputBuffer out(size);
+    window.beginMember(size, &out);
+    rar::BitReader in(packed.data(), packed.size());
+    const bool decoded = unpack.decode(in, window, false);
+    const bool ended = window.endMember();
+    EXPECT_LE(out.size(), size);
+    if (!decoded || !ended || window.remaining() != 0) {
+        return std::nullopt;
+    }
+    return Bytes(out.data(), out.data() + out.size());
+}
+
+struct PackedMember {
+    Bytes bytes;
+    Bytes packed;
+};
+
+// A member of records packed in a few blocks, and its packed bytes.
+PackedMember packedRecords(uint64_t dictionary) {
+    std::mt19937 random(3);
+    PackedMember m;
+    m.bytes = records(20000, random);
+    RarPack50Encoder encoder(dictionary);
+    RarPack50Settings settings;
+    settings.blockSymbols = 1500;
+    RarPack50Stats stats;
+    m.packed = encoder.pack(m.bytes, false, settings, stats);
+    return m;
+}
+
+// A block header: flags, the checksum byte and a one-byte size.
+Bytes blockHeader(uint8_t flags, uint8_t size) {
+    return {flags, static_cast<uint8_t>(0x5A ^ flags ^ size), size};
+}
+
+TEST(RarUnpack50Damaged, TheUndamagedStreamDecodes) {
+    const PackedMember m = packedRecords(1 << 20);
+    const auto decoded = decodeAlone(m.packed, m.bytes.size(), 1 << 20);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(*decoded == m.bytes);
+}
+
+TEST(RarUnpack50Damaged, ABadBlockChecksumIsRefused) {
+    PackedMember m = packedRecords(1 << 20);
+    m.packed[1] ^= 0x01;
+    EXPECT_FALSE(decodeAlone(m.packed, m.bytes.size(), 1 << 20).has_value());
+}
+
+TEST(RarUnpack50Damaged, TruncatedStreamsFailAtEveryLength) {
+    const PackedMember m = packedRecords(1 << 20);
+    for (size_t keep = 0; keep < m.packed.size(); keep += 1 + keep / 7) {
+        const Bytes cut(m.packed.begin(), m.packed.begin() + static_cast<long>(keep));
+        EXPECT_FALSE(decodeAlone(cut, m.bytes.size(), 1 << 20).has_value()) << keep;
+    }
+}
+
+TEST(RarUnpack50Damaged, AMemberLongerThanItsBlocksFails) {
+    const PackedMember m = packedRecords(1 << 20);
+    EXPECT_FALSE(decodeAlone(m.packed, m.bytes.size() + 1, 1 << 20).has_value());
+}
+
+TEST(RarUnpack50Damaged, MatchesBeyondTheDictionaryAreRefused) {
+    // Distances of up to a megabyte back, decoded with a dictionary of 128 KiB.
+    std::mt19937 random(4);
+    const Bytes bytes = echoes(1200000, random);
+    RarPack50Encoder encoder(2 << 20);
+    RarPack50Stats stats;
+    const Bytes packed = encoder.pack(bytes, false, {}, stats);
+    ASSERT_GT(stats.farthestDistance, 128u * 1024);
+    EXPECT_TRUE(decodeAlone(packed, bytes.size(), 2 << 20).has_value());
+    EXPECT_FALSE(decodeAlone(packed, bytes.size(), 128 * 1024).has_value());
+}
+
+TEST(RarUnpack50Damaged, MalformedHeadersAndTablesAreRefused) {
+    struct Damage {
+        const char* what;
+        Bytes packed;
+    };
+    Bytes oversubscribed = blockHeader(0xC7, 12);
+    // Twenty level lengths of 1: more codes than one bit holds.
+    for (int i = 0; i < 10; ++i) {
+        oversubscribed.push_back(0x11);
+    }
+    oversubscribed.resize(oversubscribed.size() + 2, 0);
+    Bytes noTables = blockHeader(0x47, 4);
+    noTables.resize(noTables.size() + 4, 0);
+    Bytes fourSizeBytes = {0xDF, static_cast<uint8_t>(0x5A ^ 0xDF ^ 4), 4, 0, 0, 0, 0, 0, 0, 0};
+    Bytes pastTheData = blockHeader(0xC7, 200);
+    pastTheData.resize(pastTheData.size() + 20, 0x55);
+    // A run that repeats the previous length as the table's first item.
+    Bytes repeatFirst = blockHeader(0xC7, 16);
+    const uint8_t levelWithOnlySixteen[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                            0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    repeatFirst.insert(repeatFirst.end(), std::begin(levelWithOnlySixteen),
+                       std::end(levelWithOnlySixteen));
+    const Damage damages[] = {
+        {"oversubscribed level code", oversubscribed},
+        {"first block without tables", noTables},
+        {"four bytes of block size", fourSizeBytes},
+        {"block size past the packed data", pastTheData},
+        {"repeat before any length", repeatFirst},
+        {"nothing at all", {}},
+    };
+    for (const Damage& d : damages) {
+        EXPECT_FALSE(decodeAlone(d.packed, 100, 1 << 17).has_value()) << d.what;
+    }
+}
+
+// ---- the window's size ----
+
+// A stream that declares a 4 GiB dictionary costs what it produces, not what it declares.
+TEST(RarUnpack50Window, GrowsWithTheOutputNotWithTheDeclaredDictionary) {
+    for (const size_t size : {size_t{3000}, size_t{3} << 20}) {
+        std::mt19937 random(5);
+        const Bytes bytes = mixture(size, random);
+        RarPack50Encoder encoder(uint64_t{1} << 32);
+        RarPack50Stats stats;
+        const Bytes packed = encoder.pack(bytes, false, {}, stats);
+        rar::Window window;
+        rar::Unpack50 unpack;
+        window.reset(uint64_t{1} << 32);
+        rar::OutputBuffer out(bytes.size());
+        window.beginMember(bytes.size(), &out);
+        rar::BitReader in(packed.data(), packed.size());
+        ASSERT_TRUE(unpack.decode(in, window, false));
+        ASSERT_TRUE(window.endMember());
+        EXPECT_TRUE(Bytes(out.data(), out.data() + out.size()) == bytes);
+        // The first ring, or the power of two above what was produced and one step more.
+        EXPECT_LE(window.capacity(), std::max<uint64_t>(uint64_t{1} << 18, 2 * size + 0x8000))
+            << size;
+    }
+}
+
+// With a small dictionary, a filter block held back longer than the dictionary makes the ring
+// grow to keep it, and the block still comes out filtered.
+TEST(RarUnpack50Window, GrowsToHoldAFilterBlockLongerThanTheDictionary) {
+    std::mt19937 random(6);
+    const Bytes bytes = table(1200000, random);
+    RarPack50Encoder encoder(128 * KiB);
+    RarPack50Settings settings;
+    settings.filters = {{RarFilter50::delta, 100000, 1000000, 12, 0}};
+    RarPack50Stats stats;
+    const Bytes packed = encoder.pack(bytes, false, settings, stats);
+    ASSERT_FALSE(packed.empty());
+    rar::Window window;
+    rar::Unpack50 unpack;
+    window.reset(128 * KiB);
+    rar::OutputBuffer out(bytes.size());
+    window.beginMember(bytes.size(), &out);
+    rar::BitReader in(packed.data(), packed.size());
+    ASSERT_TRUE(unpack.decode(in, window, false));
+    ASSERT_TRUE(window.endMember());
+    EXPECT_TRUE(Bytes(out.data(), out.data() + out.size()) == bytes);
+    EXPECT_GT(window.capacity(), 1000000u);
+}
 
 }  // namespace

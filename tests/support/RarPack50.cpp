@@ -28,6 +28,8 @@ constexpr uint32_t maxDeltaChannels = 32;
 constexpr uint32_t x86FileSize = 0x1000000;
 // The shortest block bsdtar takes a filter code for.
 constexpr uint32_t trailerLength = 4;
+// The farthest ahead the decoders take a filter's block to start.
+constexpr uint32_t maxTrailerAhead = 0x400000;
 
 // How many bytes a match at this distance is longer than its length code says.
 uint32_t bonusOf(uint64_t distance) {
@@ -187,7 +189,8 @@ void RarPack50Encoder::restart() {
 std::vector<uint8_t> RarPack50Encoder::pack(const std::vector<uint8_t>& bytes, bool solid,
                                             const RarPack50Settings& settings,
                                             RarPack50Stats& stats) {
-    if (!filtersFit(settings.filters, bytes.size()) || settings.blockSymbols == 0) {
+    if (!filtersFit(settings.filters, bytes.size()) || settings.blockSymbols == 0 ||
+        settings.bytesAfter > maxTrailerAhead) {
         return {};
     }
     if (!solid) {
@@ -254,14 +257,17 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
             memberStart = false;
         }
     }
-    // unar reads a few bytes past the last code of a stream and fails where the packed data
-    // ends there. A filter code gives it those bytes: its block would start where the member
-    // ends, so no decoder ever applies it.
-    RarFilter50 trailer;
-    trailer.kind = RarFilter50::delta;
-    trailer.length = trailerLength;
-    addFilter(trailer, 0, stats);
-    --stats.filters[RarFilter50::delta];
+    // unar reads a few bytes past a member's last code and fails where the packed data ends
+    // there. A filter code gives it those bytes: its block would start where the stream ends, so
+    // no decoder applies it (and in a solid stream a decoder forgets it when the next member
+    // starts).
+    if (settings.endFilter) {
+        RarFilter50 trailer;
+        trailer.kind = RarFilter50::delta;
+        trailer.length = trailerLength;
+        addFilter(trailer, settings.bytesAfter, stats);
+        --stats.filters[RarFilter50::delta];
+    }
     flushBlock(true, memberStart, settings, stats);
 }
 

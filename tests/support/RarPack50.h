@@ -44,6 +44,12 @@ struct RarPack50Settings {
     int chainDepth = 16;
     // Sorted by start; the blocks must not overlap and must lie inside the member.
     std::vector<RarFilter50> filters;
+    // How many bytes the members after this one add to a solid stream (at most 4 MiB): the
+    // stream's last code, a filter that no decoder applies, starts its block past them.
+    uint32_t bytesAfter = 0;
+    // Whether to send that filter code at all (unar fails where the packed data ends within a
+    // few bits of the last code, but waits for such a filter before any later one).
+    bool endFilter = true;
 };
 
 // The 5.0 packing method, writer side: a greedy LZ parse with one byte of look-ahead over a hash

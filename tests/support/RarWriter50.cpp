@@ -197,25 +197,45 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
 
     RarPack50Encoder encoder(archive.dictionarySize);
     bool streamStarted = false;
+    // What each member leaves to the rest of a solid stream, where its end-of-stream filter code
+    // goes. unar takes a filter code that waits past its member for the last of the stream, so
+    // a member followed by members with filters of their own cannot send one.
+    std::vector<uint64_t> bytesAfter(members.size(), 0);
+    std::vector<bool> filtersAfter(members.size(), false);
+    for (size_t i = members.size(); archive.solid && i-- > 1;) {
+        bytesAfter[i - 1] = bytesAfter[i] + members[i].bytes.size();
+        filtersAfter[i - 1] = filtersAfter[i] || !members[i].settings.filters.empty();
+    }
     for (size_t i = 0; i < members.size(); ++i) {
         const Rar5MemberSpec& member = members[i];
         RarPack50Stats memberStats;
         std::vector<uint8_t> data;
         uint64_t compression = 0;
         const std::vector<uint8_t>* checked = &member.bytes;
+        // As the RAR archiver writes a link: no data, the size and CRC-32 those of its target's
+        // bytes (a hard link or a file copy) or of the target's name (the other kinds).
+        const std::vector<uint8_t> linkName(member.linkTarget.begin(), member.linkTarget.end());
         if (member.directory) {
             compression = 0;
         } else if (isByteLink(member)) {
             checked = &earlierMember(members, i, member.linkTarget)->bytes;
             compression = compressionInfo(false, 0, archive.dictionarySize);
-        } else if (member.stored || member.link != Rar5Link::none || member.bytes.empty()) {
+        } else if (member.link != Rar5Link::none) {
+            checked = &linkName;
+            compression = compressionInfo(false, 0, archive.dictionarySize);
+        } else if (member.stored || member.bytes.empty()) {
             // As the RAR archiver does, an empty file is stored: bsdtar takes no packed stream
             // of no bytes.
+            // unar takes a stored member without the solid flag for the end of the stream.
             data = member.bytes;
-            compression = compressionInfo(false, 0, archive.dictionarySize);
+            compression =
+                compressionInfo(archive.solid && streamStarted, 0, archive.dictionarySize);
         } else {
             const bool solid = archive.solid && streamStarted;
-            data = encoder.pack(member.bytes, solid, member.settings, memberStats);
+            RarPack50Settings settings = member.settings;
+            settings.bytesAfter = static_cast<uint32_t>(std::min<uint64_t>(bytesAfter[i], ~0u));
+            settings.endFilter = !filtersAfter[i];
+            data = encoder.pack(member.bytes, solid, settings, memberStats);
             if (data.empty() && !member.bytes.empty()) {
                 return {};
             }

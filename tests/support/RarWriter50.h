@@ -10,6 +10,19 @@
 // Members are stored or packed with the 5.0 method, in normal or solid archives; every header
 // has its CRC-32, and every file header the data's CRC-32, a BLAKE2sp hash record or both.
 // Directories, links (a redirection record) and an archive comment can go in too.
+//
+// What unar and bsdtar were found to need, so that both read every archive written here:
+// - an empty member is stored, with a data area of no bytes (bsdtar refuses a file header without
+//   one, and takes no packed stream of no bytes); in a solid archive it keeps the solid flag, or
+//   unar takes it for the end of the stream;
+// - each member's packed stream ends with a filter code that no decoder applies (see
+//   RarPack50Settings::bytesAfter): unar reads a few bytes past the last code;
+// - no step runs over a multiple of the dictionary size in the stream (unar overwrites its
+//   window's first bytes before handing them on otherwise);
+// - in a solid archive only members before any member with filters may carry that last filter
+//   code, so put filtered members first (unar applies filters in the order they came);
+// - bsdtar reads dictionaries up to 64 MiB and filters of at least 4 bytes; "bsdtar -xOf" gives an
+//   endless stream for some empty members, "bsdtar -xf" into a folder does not.
 
 // The kinds of a redirection record, as the format numbers them.
 enum class Rar5Link : uint8_t {
@@ -23,8 +36,8 @@ enum class Rar5Link : uint8_t {
 
 struct Rar5MemberSpec {
     std::string name;  // UTF-8, "/" between folders
-    // For a symbolic link or junction: the target as the archiver stores it, a stored member's
-    // bytes. For a hard link or a file copy: nothing; the header declares the target's size.
+    // Nothing for a link: its header declares the size of its target's bytes (a hard link or a
+    // file copy) or of the target's name (a symbolic link or junction).
     std::vector<uint8_t> bytes;
     // Empty members are always stored, as the RAR archiver stores them.
     bool stored = false;
