@@ -80,7 +80,13 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
 }
 
 bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
-    if (!decodeMember(index, &out)) {
+    const bool decoded = decodeMember(index, &out);
+    // The 2.9 method may leave a PPMd model of up to 256 MiB behind. Nothing goes on from it in
+    // a non-solid archive, so it goes with the decoder rather than stay for the source's life.
+    if (mayLeaveLargeModel(archive_.members()[index])) {
+        unpacker_.reset();
+    }
+    if (!decoded) {
         return failBroken(index, index);
     }
     return checkResult(archive_.members()[index], out);

@@ -69,6 +69,11 @@ const char* whyNotExtractable(const Member& member) {
     return isKnownVersion(member) ? nullptr : "is packed by a method this reader lacks";
 }
 
+bool mayLeaveLargeModel(const Member& member) {
+    return !member.isStored() &&
+           (member.unpackVersion == version29 || member.unpackVersion == version36);
+}
+
 bool isExtractable(const Member& member) {
     return whyNotExtractable(member) == nullptr;
 }

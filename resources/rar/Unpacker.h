@@ -47,6 +47,10 @@ class Unpacker {
 // Can this reader produce the member's bytes at all.
 bool isExtractable(const Member& member);
 
+// Whether decoding the member may leave megabytes of model behind in the decoder (the 2.9
+// method's PPMd).
+bool mayLeaveLargeModel(const Member& member);
+
 // Why it cannot ("is encrypted", "is a directory", ...), for the reason a request fails with;
 // null when it can.
 const char* whyNotExtractable(const Member& member);
