@@ -18,15 +18,6 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-// bsdtar takes a member name as a pattern, where "\" escapes the next character.
-std::string bsdtarPattern(const std::string& name) {
-    std::string pattern;
-    for (char c : name) {
-        pattern += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    }
-    return pattern;
-}
-
 struct Input {
     std::string argument;  // as given to embers-make-rar, relative to the folder
     std::string member;    // the name it must be stored under
@@ -81,12 +72,14 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
         const std::string chosen = options;
         if (chosen.find("--rar5") != std::string::npos &&
             chosen.find("--solid") != std::string::npos) {
+            // Into a folder: "bsdtar -xOf" gives an endless stream for some empty members.
+            const std::string folder = dir.file("bsdtar-out");
+            runCommand("rm -rf " + folder + " && mkdir " + folder);
+            CommandResult extracted =
+                runCommand("bsdtar -xf " + archive + " -C " + folder + " 2>&1");
+            EXPECT_EQ(extracted.status, 0) << extracted.output;
             for (const Input& input : inputs) {
-                CommandResult bytes = runCommand("bsdtar -xOf " + archive + " " +
-                                                 quoted(bsdtarPattern(input.member)));
-                EXPECT_EQ(bytes.status, 0) << input.member;
-                EXPECT_TRUE(bytes.output == std::string(input.bytes.begin(), input.bytes.end()))
-                    << input.member;
+                EXPECT_EQ(readFileBytes(folder + "/" + input.member), input.bytes) << input.member;
             }
         } else {
             CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
