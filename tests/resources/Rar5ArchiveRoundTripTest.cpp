@@ -1,12 +1,10 @@
 // RAR 5.0 archives written by the test writer, first checked by both peers (lsar -t and bsdtar
 // -tf, and every regular member's bytes through unar and bsdtar -xOf), then read back from memory
-// through addRarSource and loadResource with both spellings of each name. unar fails solid 5.0
-// archives the RAR archiver itself made (corpus/rar5/rar5-solid.rar: none of its seven members), so
-// for a solid archive only its listing is unar's to check and the bytes are bsdtar's. The cases
-// cover what the corpus lacks: empty and one-byte members, several megabytes, a match at the
-// dictionary's edge, every filter, many members in one solid stream, directories, links,
-// BLAKE2sp-only members and a comment. The source list is per process and CTest runs each case in
-// its own.
+// through addRarSource and loadResource with both spellings of each name (bsdtar -xOf is not asked
+// for empty members, some of which it streams without end). The cases cover what the corpus lacks:
+// empty and one-byte members, several megabytes, a match at the dictionary's edge, every filter,
+// many members in one solid stream, directories, links, BLAKE2sp-only members and a comment. The
+// source list is per process and CTest runs each case in its own.
 
 #include <cstdlib>
 #include <cstring>
@@ -157,7 +155,7 @@ std::vector<RoundTrip> roundTrips() {
     const std::vector<uint8_t> program = mixture(200000, 9);
     trips.push_back(
         {"EveryFilter",
-         {},
+         solidArchive(),
          {withFilters("delta.bin", program, {{RarFilter50::delta, 1000, 30000, 3, 0}}),
           withFilters("e8.bin", program, {{RarFilter50::x86Calls, 0, 65536, 1, 0}}),
           withFilters("e8e9.bin", program, {{RarFilter50::x86CallsAndJumps, 4096, 50000, 1, 16}}),
@@ -231,13 +229,10 @@ TEST_P(Rar5ArchiveRoundTrip, BothPeersAndOurDecoderGiveTheMembersBack) {
     const std::string path = dir.file("trip.rar");
     writeFileBytes(path, bytes);
 
-    const bool unarChecksBytes = !trip.archive.solid;
     // lsar cannot check a BLAKE2sp hash: such a member counts as unknown, not passed.
     const CommandResult tested = runCommand("lsar -t " + path + " 2>&1");
-    if (unarChecksBytes) {
-        EXPECT_EQ(tested.status, 0) << tested.output;
-        EXPECT_NE(tested.output.find(" 0 failed"), std::string::npos) << tested.output;
-    }
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_NE(tested.output.find(" 0 failed"), std::string::npos) << tested.output;
     for (const Rar5MemberSpec& spec : trip.members) {
         EXPECT_NE(tested.output.find(spec.name), std::string::npos) << tested.output;
     }
@@ -250,11 +245,9 @@ TEST_P(Rar5ArchiveRoundTrip, BothPeersAndOurDecoderGiveTheMembersBack) {
             continue;
         }
         const std::string quotedName = shellQuoted(spec.name);
-        if (unarChecksBytes) {
-            EXPECT_TRUE(runCommand("unar -q -o - " + path + " " + quotedName).output ==
-                        asText(spec.bytes))
-                << "unar";
-        }
+        EXPECT_TRUE(runCommand("unar -q -o - " + path + " " + quotedName).output ==
+                    asText(spec.bytes))
+            << "unar";
         EXPECT_TRUE(runCommand("bsdtar -xOf " + path + " " + quotedName).output ==
                     asText(spec.bytes))
             << "bsdtar";

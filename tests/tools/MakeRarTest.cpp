@@ -1,5 +1,5 @@
 // embers-make-rar, run as built: the archives it writes from files, of either format, must pass
-// unar's CRC checks (bsdtar's, for solid 5.0 archives) and give the files back through
+// unar's CRC checks (and bsdtar's, for 5.0 archives) and give the files back through
 // embers-inspect, for each of its options.
 #include <string>
 #include <vector>
@@ -60,18 +60,17 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
     for (const char* options :
          {"", "--solid", "--stored", "--best --table-symbols 300", "--audio 2", "--solid --audio 4",
           "--dictionary 64", "--rar5", "--rar5 --solid", "--rar5 --stored",
-          "--rar5 --blake2sp --dictionary 128", "--rar5 --dictionary 4194304"}) {
+          "--rar5 --blake2sp --dictionary 128", "--rar5 --solid --dictionary 65536"}) {
         SCOPED_TRACE(options);
         const std::string archive = dir.file("out.rar");
         CommandResult made = runCommand("cd " + dir.path() + " && " +
                                         tool("embers-make-rar", options) + " out.rar" + files);
         ASSERT_EQ(made.status, 0) << made.output;
 
-        // unar fails solid 5.0 archives, even the RAR archiver's own (corpus/rar5/rar5-solid.rar),
-        // so bsdtar checks those.
-        const std::string chosen = options;
-        if (chosen.find("--rar5") != std::string::npos &&
-            chosen.find("--solid") != std::string::npos) {
+        CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
+        ASSERT_EQ(checked.status, 0) << checked.output;
+        EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos) << checked.output;
+        if (std::string(options).find("--rar5") != std::string::npos) {
             // Into a folder: "bsdtar -xOf" gives an endless stream for some empty members.
             const std::string folder = dir.file("bsdtar-out");
             runCommand("rm -rf " + folder + " && mkdir " + folder);
@@ -81,11 +80,6 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
             for (const Input& input : inputs) {
                 EXPECT_EQ(readFileBytes(folder + "/" + input.member), input.bytes) << input.member;
             }
-        } else {
-            CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
-            ASSERT_EQ(checked.status, 0) << checked.output;
-            EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos)
-                << checked.output;
         }
         EXPECT_EQ(runCommand(tool("embers-inspect", "list " + archive)).output, listing);
         for (const Input& input : inputs) {
