@@ -1,7 +1,7 @@
 #include "resources/rar/Extractor.h"
 
 #include <blake2.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <limits>
 
@@ -15,8 +15,9 @@ bool crcMatches(const OutputBuffer& out, uint32_t expected) {
     if (out.size() == 0) {
         return expected == 0;
     }
-    // One call: members stay below the FileData limit, well inside what zlib takes at once.
-    return crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == expected;
+    // libdeflate's CRC-32 runs several times faster than zlib's on large members (it folds with
+    // carry-less multiplies), which shows in a member of tens of megabytes.
+    return libdeflate_crc32(0, out.data(), out.size()) == expected;
 }
 
 bool blake2spMatches(const OutputBuffer& out, const std::array<uint8_t, 32>& expected) {
