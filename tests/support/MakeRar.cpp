@@ -1,5 +1,5 @@
-// embers-make-rar: writes a RAR 2.x archive of the given files with the test writer, for
-// benchmarks and checks by hand.
+// embers-make-rar: writes a RAR 2.x archive (or with --rar5 a RAR 5.0 one) of the given files with
+// the test writers, for benchmarks and checks by hand.
 
 #include <sys/stat.h>
 
@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "RarWriter.h"
+#include "RarWriter50.h"
 
 namespace {
 
 const char usage[] =
-    "usage: embers-make-rar [--solid] [--stored] [--best] [--audio CHANNELS]\n"
+    "usage: embers-make-rar [--rar5] [--solid] [--stored] [--best] [--audio CHANNELS]\n"
     "                       [--table-symbols N] [--dictionary KIB] OUT.rar FILE...\n"
-    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME.\n";
+    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME.\n"
+    "--rar5 writes the 5.0 format and method: dictionaries of 128 KiB to 4 GiB, no --audio\n"
+    "or --best, --table-symbols codes per block.\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -72,12 +75,16 @@ bool parseCount(const char* text, long low, long high, long& value) {
 int main(int argc, char** argv) {
     RarArchiveSpec archive;
     RarMemberSpec defaults;
+    bool rar5 = false;
+    uint64_t dictionaryKib = 0;
     int arg = 1;
     for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
         const std::string option = argv[arg];
         long value = 0;
         const bool hasValue = arg + 1 < argc;
-        if (option == "--solid") {
+        if (option == "--rar5") {
+            rar5 = true;
+        } else if (option == "--solid") {
             archive.solid = true;
         } else if (option == "--stored") {
             defaults.packing = RarPacking::stored;
@@ -91,8 +98,8 @@ int main(int argc, char** argv) {
             defaults.tableSymbols = static_cast<uint32_t>(value);
             ++arg;
         } else if (option == "--dictionary" && hasValue &&
-                   parseCount(argv[arg + 1], 64, 1024, value)) {
-            archive.dictionarySize = static_cast<uint32_t>(value) * 1024;
+                   parseCount(argv[arg + 1], 64, 4L << 20, value)) {
+            dictionaryKib = static_cast<uint64_t>(value);
             ++arg;
         } else {
             std::fputs(usage, stderr);
@@ -115,7 +122,37 @@ int main(int argc, char** argv) {
         }
         members.push_back(std::move(member));
     }
-    const std::vector<uint8_t> bytes = writeRarArchive(archive, members);
+    std::vector<uint8_t> bytes;
+    if (rar5) {
+        if (defaults.audioChannels != 0 || defaults.packing == RarPacking::best) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        Rar5ArchiveSpec archive5;
+        archive5.solid = archive.solid;
+        if (dictionaryKib != 0) {
+            archive5.dictionarySize = dictionaryKib * 1024;
+        }
+        std::vector<Rar5MemberSpec> members5;
+        for (RarMemberSpec& member : members) {
+            Rar5MemberSpec member5;
+            member5.name = member.name;
+            member5.bytes = std::move(member.bytes);
+            member5.stored = member.packing == RarPacking::stored;
+            member5.settings.blockSymbols = member.tableSymbols;
+            members5.push_back(std::move(member5));
+        }
+        bytes = writeRar5Archive(archive5, members5);
+    } else {
+        if (dictionaryKib > 1024) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        if (dictionaryKib != 0) {
+            archive.dictionarySize = static_cast<uint32_t>(dictionaryKib) * 1024;
+        }
+        bytes = writeRarArchive(archive, members);
+    }
     if (bytes.empty()) {
         std::fputs(
             "embers-make-rar: these members cannot be written (a stored member in a solid "
