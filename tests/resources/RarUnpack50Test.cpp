@@ -366,25 +366,25 @@ class RarUnpack50RoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
     const Case& c = GetParam();
-    std::vector<Rar5MemberSpec> specs;
+    std::vector<Rar5MemberSpec> written;
     std::vector<std::pair<std::string, Bytes>> files;
     uint32_t seed = 1;
     for (const MemberCase& m : c.members) {
-        Rar5MemberSpec spec;
-        spec.name = "m" + std::to_string(specs.size()) + ".bin";
-        spec.bytes = contentOf(m.content, m.size, seed++);
-        spec.settings = m.settings;
-        files.emplace_back(spec.name, spec.bytes);
-        specs.push_back(spec);
+        Rar5MemberSpec member;
+        member.name = "m" + std::to_string(written.size()) + ".bin";
+        member.bytes = contentOf(m.content, m.size, seed++);
+        member.settings = m.settings;
+        files.emplace_back(member.name, member.bytes);
+        written.push_back(member);
     }
     std::vector<RarPack50Stats> stats;
-    const Bytes archive = writeRar5Archive({c.solid, c.dictionary}, specs, &stats);
+    const Bytes archive = writeRar5Archive({c.solid, c.dictionary}, written, &stats);
     ASSERT_FALSE(archive.empty());
 
     for (size_t i = 0; i < c.members.size(); ++i) {
         const RarPack50Stats& s = stats[i];
         const uint32_t want = c.members[i].exercise;
-        SCOPED_TRACE(specs[i].name);
+        SCOPED_TRACE(written[i].name);
         EXPECT_TRUE(!(want & literals) || s.literals > 0);
         EXPECT_TRUE(!(want & matches) || s.matches > 0);
         EXPECT_TRUE(!(want & farMatches) || s.farMatches > 0);
@@ -412,14 +412,14 @@ TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
 
     std::vector<Rar5FixtureMember> members;
     ASSERT_TRUE(walkRar5(archive, members));
-    ASSERT_EQ(members.size(), specs.size());
+    ASSERT_EQ(members.size(), written.size());
     const auto decoded = decodeRar5Members(archive, members);
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].bytes.empty()) {
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i].bytes.empty()) {
             continue;
         }
-        ASSERT_TRUE(decoded[i].has_value()) << specs[i].name;
-        EXPECT_TRUE(*decoded[i] == specs[i].bytes) << specs[i].name;
+        ASSERT_TRUE(decoded[i].has_value()) << written[i].name;
+        EXPECT_TRUE(*decoded[i] == written[i].bytes) << written[i].name;
     }
 }
 
