@@ -245,10 +245,12 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
     return out << c.name;
 }
 
-RarPack50Settings withFilters(std::vector<RarFilter50> filters, uint32_t blockSymbols = 0x8000) {
+RarPack50Settings withFilters(std::vector<RarFilter50> filters, uint32_t blockSymbols = 0x8000,
+                              int chainDepth = 16) {
     RarPack50Settings settings;
     settings.filters = std::move(filters);
     settings.blockSymbols = blockSymbols;
+    settings.chainDepth = chainDepth;
     return settings;
 }
 
@@ -342,6 +344,14 @@ const Case cases[] = {
      {{Content::x86, 300000,
        withFilters({{RarFilter50::x86CallsAndJumps, 10, 100000, 0, 0},
                     {RarFilter50::x86CallsAndJumps, 150000, 150000, 0, 7}}),
+       x86JumpsFilter}}},
+    // Call targets are taken modulo 16 MiB: a block past that far into its member, packed with
+    // a short look at the matches so that the test stays quick.
+    {"X86FilterPastSixteenMegabytes",
+     4 * MiB,
+     false,
+     {{Content::x86, 16 * MiB + 400000,
+       withFilters({{RarFilter50::x86CallsAndJumps, 16 * MiB + 100000, 200000, 0, 0}}, 0x8000, 1),
        x86JumpsFilter}}},
     {"ArmFilter",
      1 * MiB,
