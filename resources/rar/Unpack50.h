@@ -24,7 +24,8 @@ namespace rar {
 //     ok = window.endMember() && ok && window.remaining() == 0;
 //
 // `solid` is whether the member continues the stream the previous member of the archive left
-// (the file header's solid flag, and a previous member having been decoded). The window grows
+// (the file header's solid flag, and a previous member having been decoded); stored members and
+// directories between take no part in the stream and leave it as it was. The window grows
 // only as bytes are produced, so a huge declared dictionary costs nothing by itself. Every input
 // takes bounded work: each symbol produces output or consumes bits, and decoding stops at the
 // member's end, the packed data's end or the last block, whichever comes first.

@@ -245,10 +245,12 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
     return out << c.name;
 }
 
-RarPack50Settings withFilters(std::vector<RarFilter50> filters, uint32_t blockSymbols = 0x8000) {
+RarPack50Settings withFilters(std::vector<RarFilter50> filters, uint32_t blockSymbols = 0x8000,
+                              int chainDepth = 16) {
     RarPack50Settings settings;
     settings.filters = std::move(filters);
     settings.blockSymbols = blockSymbols;
+    settings.chainDepth = chainDepth;
     return settings;
 }
 
@@ -343,6 +345,14 @@ const Case cases[] = {
        withFilters({{RarFilter50::x86CallsAndJumps, 10, 100000, 0, 0},
                     {RarFilter50::x86CallsAndJumps, 150000, 150000, 0, 7}}),
        x86JumpsFilter}}},
+    // Call targets are taken modulo 16 MiB: a block past that far into its member, packed with
+    // a short look at the matches so that the test stays quick.
+    {"X86FilterPastSixteenMegabytes",
+     4 * MiB,
+     false,
+     {{Content::x86, 16 * MiB + 400000,
+       withFilters({{RarFilter50::x86CallsAndJumps, 16 * MiB + 100000, 200000, 0, 0}}, 0x8000, 1),
+       x86JumpsFilter}}},
     {"ArmFilter",
      1 * MiB,
      false,
@@ -366,28 +376,28 @@ class RarUnpack50RoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
     const Case& c = GetParam();
-    std::vector<Rar5MemberSpec> specs;
+    std::vector<Rar5MemberSpec> written;
     std::vector<std::pair<std::string, Bytes>> files;
     uint32_t seed = 1;
     for (const MemberCase& m : c.members) {
-        Rar5MemberSpec spec;
-        spec.name = "m" + std::to_string(specs.size()) + ".bin";
-        spec.bytes = contentOf(m.content, m.size, seed++);
-        spec.settings = m.settings;
-        files.emplace_back(spec.name, spec.bytes);
-        specs.push_back(spec);
+        Rar5MemberSpec member;
+        member.name = "m" + std::to_string(written.size()) + ".bin";
+        member.bytes = contentOf(m.content, m.size, seed++);
+        member.settings = m.settings;
+        files.emplace_back(member.name, member.bytes);
+        written.push_back(member);
     }
     std::vector<RarPack50Stats> stats;
     Rar5ArchiveSpec spec;
     spec.solid = c.solid;
     spec.dictionarySize = c.dictionary;
-    const Bytes archive = writeRar5Archive(spec, specs, &stats);
+    const Bytes archive = writeRar5Archive(spec, written, &stats);
     ASSERT_FALSE(archive.empty());
 
     for (size_t i = 0; i < c.members.size(); ++i) {
         const RarPack50Stats& s = stats[i];
         const uint32_t want = c.members[i].exercise;
-        SCOPED_TRACE(specs[i].name);
+        SCOPED_TRACE(written[i].name);
         EXPECT_TRUE(!(want & literals) || s.literals > 0);
         EXPECT_TRUE(!(want & matches) || s.matches > 0);
         EXPECT_TRUE(!(want & farMatches) || s.farMatches > 0);
@@ -415,14 +425,14 @@ TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
 
     std::vector<Rar5FixtureMember> members;
     ASSERT_TRUE(walkRar5(archive, members));
-    ASSERT_EQ(members.size(), specs.size());
+    ASSERT_EQ(members.size(), written.size());
     const auto decoded = decodeRar5Members(archive, members);
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].bytes.empty()) {
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i].bytes.empty()) {
             continue;
         }
-        ASSERT_TRUE(decoded[i].has_value()) << specs[i].name;
-        EXPECT_TRUE(*decoded[i] == specs[i].bytes) << specs[i].name;
+        ASSERT_TRUE(decoded[i].has_value()) << written[i].name;
+        EXPECT_TRUE(*decoded[i] == written[i].bytes) << written[i].name;
     }
 }
 

@@ -19,8 +19,8 @@ const char usage[] =
     "usage: embers-make-rar [--solid] [--stored] [--best] [--audio CHANNELS]\n"
     "                       [--table-symbols N] [--dictionary KIB] [--files-from LIST]\n"
     "                       OUT.rar [FILE...]\n"
-    "       embers-make-rar --rar5 [--solid] [--stored] [--blake2sp] [--dictionary KIB]\n"
-    "                       [--files-from LIST] OUT.rar [FILE...]\n"
+    "       embers-make-rar --rar5 [--solid] [--stored] [--blake2sp] [--table-symbols N]\n"
+    "                       [--dictionary KIB] [--files-from LIST] OUT.rar [FILE...]\n"
     "A FILE is stored under its base name; NAME=PATH stores PATH under NAME. LIST holds\n"
     "one FILE a line, for more members than a command line takes; they come first. The 2.x\n"
     "dictionary is 64 to 1024 KiB, the 5.0 one 128 KiB to 4 GiB; both a power of two.\n";
@@ -119,6 +119,7 @@ int writeArchive(const RarArchiveSpec& archive, const Rar5Options& rar5,
             member5.bytes = member.bytes;
             member5.stored = member.packing == RarPacking::stored;
             member5.blake2sp = rar5.blake2sp;
+            member5.settings.blockSymbols = member.tableSymbols;
             members5.push_back(std::move(member5));
         }
         bytes = writeRar5Archive(spec, members5);
@@ -169,7 +170,6 @@ int main(int argc, char** argv) {
         } else if (option == "--table-symbols" && hasValue &&
                    parseCount(argv[arg + 1], 1, 0x7FFFFFFF, value)) {
             defaults.tableSymbols = static_cast<uint32_t>(value);
-            rar5.onlyRar2Options = true;
             ++arg;
         } else if (option == "--dictionary" && hasValue &&
                    parseCount(argv[arg + 1], 64, 4L << 20, value)) {

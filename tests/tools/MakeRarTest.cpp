@@ -117,3 +117,37 @@ TEST(MakeRar, RefusesWhatItCannotWrite) {
         EXPECT_TRUE(readFileBytes(archive).empty()) << "nothing is written on a refusal";
     }
 }
+
+// The 5.0 format: unar checks every member's CRC, bsdtar gives the text back. Reading them with
+// embers-inspect is the archive reader's business.
+TEST(MakeRar, Rar5OptionsWriteArchivesUnarAndBsdtarReadBack) {
+    TempDir dir;
+    const std::vector<Input> inputs = makeInputs(dir);
+    std::string files;
+    for (const Input& input : inputs) {
+        files += " " + quoted(input.argument);
+    }
+    for (const char* options :
+         {"--rar5", "--rar5 --solid", "--rar5 --stored",
+          "--rar5 --table-symbols 300 --dictionary 128", "--rar5 --solid --dictionary 65536"}) {
+        SCOPED_TRACE(options);
+        const std::string archive = dir.file("out.rar");
+        CommandResult made = runCommand("cd " + dir.path() + " && " +
+                                        tool("embers-make-rar", options) + " out.rar" + files);
+        ASSERT_EQ(made.status, 0) << made.output;
+        CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
+        ASSERT_EQ(checked.status, 0) << checked.output;
+        EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos) << checked.output;
+        CommandResult text = runCommand("bsdtar -xOf " + archive + " notes.txt");
+        EXPECT_EQ(text.status, 0);
+        EXPECT_TRUE(text.output == std::string(inputs[0].bytes.begin(), inputs[0].bytes.end()));
+    }
+    for (const char* options : {"--rar5 --audio 2", "--rar5 --best", "--rar5 --dictionary 100"}) {
+        SCOPED_TRACE(options);
+        CommandResult refused =
+            runCommand("cd " + dir.path() + " && " + tool("embers-make-rar", options) + " no.rar" +
+                       files + " 2>&1");
+        EXPECT_NE(refused.status, 0);
+        EXPECT_TRUE(readFileBytes(dir.file("no.rar")).empty());
+    }
+}
