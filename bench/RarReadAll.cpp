@@ -1,10 +1,11 @@
-// embers-bench-rar-read-all ARCHIVE LIST ORDER CACHE_BYTES: reads every member that LIST names
-// from ARCHIVE through addRarSource and loadResource, as a program that ships its assets in the
-// archive does, in archive order ("archive") or a fixed shuffled one ("shuffled"), with the
-// source's solid-stream cache bounded at CACHE_BYTES. Timed as a whole process by
-// rar_read_all_timing.py beside unar. Prints one JSON object: the members and bytes read, a digest
-// of them in list order, and the most heap a request needed beyond its result and what was held
-// before the first request.
+// embers-bench-rar-read-all ARCHIVE LIST ORDER CACHE_BYTES [REQUESTS]: reads every member that
+// LIST names from ARCHIVE through addRarSource and loadResource, as a program that ships its assets
+// in the archive does, in archive order ("archive") or a fixed shuffled one ("shuffled"), with the
+// source's solid-stream cache bounded at CACHE_BYTES; with REQUESTS only the first that many
+// requests of the order are made. Timed as a whole process by
+// rar_read_all_timing.py beside unar. Prints one JSON object: the requests made, the bytes read, a
+// digest of them in list order, and the most heap a request needed beyond its result and what was
+// held before the first request.
 #include <zlib.h>
 
 #include <algorithm>
@@ -52,10 +53,11 @@ bool addSource(const char* archive, size_t cacheBytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 ||
+    if ((argc != 5 && argc != 6) ||
         (std::strcmp(argv[3], "archive") != 0 && std::strcmp(argv[3], "shuffled") != 0)) {
-        std::fprintf(
-            stderr, "usage: embers-bench-rar-read-all ARCHIVE LIST archive|shuffled CACHE_BYTES\n");
+        std::fprintf(stderr,
+                     "usage: embers-bench-rar-read-all ARCHIVE LIST archive|shuffled "
+                     "CACHE_BYTES [REQUESTS]\n");
         return 2;
     }
     const std::vector<std::string> names = readRarListNames(argv[2]);
@@ -68,7 +70,11 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> crcs(names.size());
     uint64_t total = 0;
     int64_t beyond = 0;
-    for (const size_t index : requestOrder(names.size(), std::strcmp(argv[3], "shuffled") == 0)) {
+    std::vector<size_t> order = requestOrder(names.size(), std::strcmp(argv[3], "shuffled") == 0);
+    if (argc == 6) {
+        order.resize(std::min<size_t>(order.size(), std::strtoull(argv[5], nullptr, 10)));
+    }
+    for (const size_t index : order) {
         heap::markPeak();
         std::unique_ptr<FileData> file(loadResource(names[index].c_str()));
         if (file == nullptr) {
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "{\"members\": %zu, \"bytes\": %llu, \"digest\": %lu, \"heap_beyond_result\": %lld}\n",
-        names.size(), static_cast<unsigned long long>(total), digest,
+        order.size(), static_cast<unsigned long long>(total), digest,
         static_cast<long long>(beyond));
     return 0;
 }

@@ -11,7 +11,7 @@ import sys
 
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
-# images/zip/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
+# images/zip/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's.
 ROWS = [
@@ -84,7 +84,7 @@ def load_json(path):
 # Our case name is the first two parts of Google Benchmark's run name.
 def google_benchmark_results(results_dir):
     found = {}
-    for program in ("images", "zip", "rar", "particles"):
+    for program in ("images", "zip", "rar_lookup", "particles"):
         for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
             name = "/".join(entry["run_name"].split("/")[:2])
             if entry.get("error_occurred"):

@@ -73,6 +73,12 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
         setLastError("%s: %s %s", archiveName, member.name.c_str(), why);
         return false;
     }
+    // A link's bytes name another file; handing them out as the member's contents would give the
+    // caller a path in place of a resource. It still takes its part in a solid stream.
+    if (member.isSymbolicLink()) {
+        setLastError("%s: %s is a symbolic link", archiveName, member.name.c_str());
+        return false;
+    }
     if (unpacker() == nullptr) {
         setLastError("%s: no memory for the dictionary", archiveName);
         return false;
@@ -81,16 +87,13 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
 }
 
 bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
-    const bool decoded = decodeMember(index, &out);
+    const bool decoded = decodeMember(index, &out) || failDecoding(index, index);
     // The 2.9 method may leave a PPMd model of up to 256 MiB behind. Nothing goes on from it in
     // a non-solid archive, so it goes with the decoder rather than stay for the source's life.
     if (mayLeaveLargeModel(archive_.members()[index])) {
         unpacker_.reset();
     }
-    if (!decoded) {
-        return failBroken(index, index);
-    }
-    return checkResult(archive_.members()[index], out);
+    return decoded && checkResult(archive_.members()[index], out);
 }
 
 bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
@@ -120,7 +123,7 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
     if (!decodeMember(index, &out)) {
         brokenFrom_[start] = index;
         stream_ = none;
-        return failBroken(index, index);
+        return failDecoding(index, index);
     }
     handedOut_[index] = true;
     return checkResult(archive_.members()[index], out);
@@ -137,9 +140,10 @@ bool Extractor::advanceTo(size_t index) {
             cache_.admits(member.unpackedSize) && !cache_.contains(next_) && !handedOut_[next_];
         OutputBuffer kept(keep ? member.unpackedSize : 0);
         if (!isExtractable(member) || !decodeMember(next_, keep ? &kept : nullptr)) {
-            brokenFrom_[stream_] = next_;
+            const size_t broken = next_;
+            brokenFrom_[stream_] = broken;
             stream_ = none;
-            return failBroken(index, next_);
+            return failDecoding(index, broken);
         }
         // A member that decodes but fails its own check leaves the stream going: later members
         // have their own checks to tell whether they came out right.
@@ -184,6 +188,21 @@ bool Extractor::failBroken(size_t index, size_t broken) const {
     } else {
         setLastError("%s: %s needs %s, which %s", archiveName, members[index].name.c_str(),
                      members[broken].name.c_str(), why != nullptr ? why : "is damaged");
+    }
+    return false;
+}
+
+bool Extractor::failDecoding(size_t index, size_t broken) const {
+    const char* refusal = unpacker_->refusal();
+    if (refusal == nullptr) {
+        return failBroken(index, broken);
+    }
+    const std::vector<Member>& members = archive_.members();
+    if (index == broken) {
+        setLastError("%s: %s %s", archive_.name().c_str(), members[index].name.c_str(), refusal);
+    } else {
+        setLastError("%s: %s needs %s, which %s", archive_.name().c_str(),
+                     members[index].name.c_str(), members[broken].name.c_str(), refusal);
     }
     return false;
 }

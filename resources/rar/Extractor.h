@@ -64,7 +64,10 @@ class Extractor {
     bool advanceTo(size_t index);
     bool decodeMember(size_t index, OutputBuffer* out);
     bool checkResult(const Member& member, const OutputBuffer& out) const;
+    // The reason for a member that needs broken, which cannot be decoded; false.
     bool failBroken(size_t index, size_t broken) const;
+    // The same right after the decoder failed on broken, naming the bound it refused if any.
+    bool failDecoding(size_t index, size_t broken) const;
     Unpacker* unpacker();
 
     const Archive& archive_;

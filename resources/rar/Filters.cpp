@@ -76,23 +76,58 @@ bool recogniseProgram(BitReader& in, uint32_t size, FilterKind& kind) {
     return false;
 }
 
+// Grows a budget without wrapping: a member may declare any 64-bit size.
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+    return a > ~b ? ~static_cast<uint64_t>(0) : a + b;
+}
+
 }  // namespace
 
 void Filters::reset(Window& window) {
+    forgetDefinitions(window);
+    work_ = workBudget_ = filteredBytes_ = 0;
+    emptyRecords_ = emptyRecordBudget_ = 0;
+    refusal_ = nullptr;
+}
+
+void Filters::forgetDefinitions(Window& window) {
     definitions_.clear();
     pending_.clear();
     lastDefinition_ = 0;
     window.endHold();
 }
 
+void Filters::beginMember(const Window& window) {
+    memberStart_ = window.memberStart();
+    const uint64_t declared = window.remaining();
+    const uint64_t work = declared > ~static_cast<uint64_t>(0) / workPerMemberByte
+                              ? ~static_cast<uint64_t>(0)
+                              : declared * workPerMemberByte;
+    workBudget_ = saturatingAdd(workBudget_, saturatingAdd(work, workAllowance));
+    emptyRecordBudget_ =
+        saturatingAdd(emptyRecordBudget_, emptyRecordAllowance + declared / bytesPerEmptyRecord);
+}
+
+bool Filters::spend(uint64_t count) {
+    work_ += count;
+    if (work_ > workBudget_) {
+        refusal_ = "makes its filters work on many times its size";
+        return false;
+    }
+    return true;
+}
+
 bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& window) {
+    if (!spend(size + 1)) {
+        return false;
+    }
     BitReader in(record, size);
     size_t index = lastDefinition_;
     if ((flags & renumberFlag) != 0) {
         const uint32_t number = readNumber(in);
         // Number 0 starts the definitions over.
         if (number == 0) {
-            reset(window);
+            forgetDefinitions(window);
             index = 0;
         } else {
             index = number - 1;
@@ -145,12 +180,20 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
         return false;
     }
 
-    const Block block{
-        kind, window.produced() + startAhead, length, {registers[0], registers[1], 0}};
+    Block block{kind, window.produced() + startAhead, length, {registers[0], registers[1], 0}, 1};
     // Blocks are filtered in order, each after the one before; a second filter over the very same
     // block works on the first one's result.
-    if (!pending_.empty() && block.start < pending_.back().end() &&
-        !startsChain(pending_.back(), block)) {
+    if (!pending_.empty() && startsChain(pending_.back(), block)) {
+        block.stacked = pending_.back().stacked + 1;
+        if (block.stacked > maxStacked) {
+            refusal_ = "stacks too many filters on one block";
+            return false;
+        }
+    } else if (!pending_.empty() && block.start < pending_.back().end()) {
+        return false;
+    }
+    if (length == 0 && ++emptyRecords_ > emptyRecordBudget_) {
+        refusal_ = "sends too many filter records for empty blocks";
         return false;
     }
     if (isNew) {
@@ -175,6 +218,10 @@ bool Filters::run(Window& window) {
         window.read(block.start, block.length, block_.data());
         uint8_t* data = block_.data();
         for (;;) {
+            if (!spend(block.length)) {
+                return false;
+            }
+            filteredBytes_ += block.length;
             block.parameters.fileOffset = static_cast<uint32_t>(block.start - memberStart_);
             uint8_t* out = data == block_.data() ? filtered_.data() : block_.data();
             data = applyFilter(block.kind, block.parameters, data, block.length, out);

@@ -20,15 +20,31 @@ class Filters {
     static constexpr size_t maxDefinitions = 1024;
     // Blocks may wait for their bytes in this number; the packer sends each just before its data.
     static constexpr size_t maxPending = 1024;
+    // Filters that may transform one block in a row. The format lets records stack on the very
+    // same block, but an archiver picks one transform per block; a few leave room for a packer
+    // that chains a delta after another filter.
+    static constexpr uint32_t maxStacked = 4;
+    // The work filters may do: bytes run through filters, and the bytes of the records that
+    // define them, per byte the stream's members declare, plus an allowance per member for the
+    // programs a stream sends once and for blocks that run on past a small member's end. One
+    // filter per block, as archivers write them, spends at most one byte per byte.
+    static constexpr uint64_t workPerMemberByte = 2;
+    static constexpr uint64_t workAllowance = 1u << 16;
+    // Records whose block is empty transform nothing: a few per member, and one more for each
+    // this many bytes the member declares.
+    static constexpr uint64_t emptyRecordAllowance = 64;
+    static constexpr uint64_t bytesPerEmptyRecord = 4096;
 
-    // Forgets every definition and waiting block: a stream that does not go on from another.
+    // Forgets every definition, waiting block and the work done: a stream that does not go on
+    // from another.
     void reset(Window& window);
 
-    // Output offsets given to the filters count from here: the first byte of the member.
-    void beginMember(const Window& window) { memberStart_ = window.memberStart(); }
+    // Output offsets given to the filters count from here: the first byte of the member, whose
+    // declared size adds to what the filters may spend.
+    void beginMember(const Window& window);
 
     // Reads one record: flags is its first byte, record the rest. False when it is malformed, its
-    // program is not one of the known filters, or it passes a bound.
+    // program is not one of the known filters, or it passes a bound (refusal() then says which).
     bool add(uint8_t flags, const uint8_t* record, size_t size, Window& window);
 
     // Where the first waiting block ends; nothing to do before the window has produced this much.
@@ -43,6 +59,11 @@ class Filters {
         return !pending_.empty() && pending_.front().start < position;
     }
 
+    // Which bound a failed add() or run() passed, or null when none did.
+    const char* refusal() const { return refusal_; }
+    // Bytes run through filters since the last reset.
+    uint64_t filteredBytes() const { return filteredBytes_; }
+
   private:
     static constexpr uint64_t noneWaiting = ~static_cast<uint64_t>(0);
 
@@ -56,8 +77,14 @@ class Filters {
         uint64_t start;
         uint32_t length;
         FilterParameters parameters;
+        // 1 for the first filter on its block, 2 for the one run on its result, and so on.
+        uint32_t stacked;
         uint64_t end() const { return start + length; }
     };
+
+    void forgetDefinitions(Window& window);
+    // Adds count to the work done; false (with the refusal set) when that passes the budget.
+    bool spend(uint64_t count);
 
     bool startsChain(const Block& first, const Block& next) const {
         return next.start == first.start && next.length == first.length;
@@ -67,6 +94,12 @@ class Filters {
     std::deque<Block> pending_;
     size_t lastDefinition_ = 0;
     uint64_t memberStart_ = 0;
+    uint64_t work_ = 0;
+    uint64_t workBudget_ = 0;
+    uint64_t filteredBytes_ = 0;
+    uint64_t emptyRecords_ = 0;
+    uint64_t emptyRecordBudget_ = 0;
+    const char* refusal_ = nullptr;
     std::vector<uint8_t> block_;
     std::vector<uint8_t> filtered_;
 };

@@ -41,6 +41,11 @@ constexpr uint16_t extendedTime = 0x1000;
 
 constexpr uint8_t storedMethod = 0x30;
 
+// Unix hosts keep the file's mode in the attributes; its type bits say what kind of file it is.
+constexpr uint8_t unixHost = 3;
+constexpr uint32_t fileTypeMask = 0xF000;
+constexpr uint32_t symbolicLinkType = 0xA000;
+
 constexpr size_t blockHeaderSize = 7;
 constexpr size_t mainHeaderSize = 13;
 constexpr size_t fileHeaderSize = 32;
@@ -128,6 +133,8 @@ bool parseFileHeader(const Block& block, Member& member) {
     member.stored = member.method == storedMethod;
     const size_t nameSize = readLe16(p + 26);
     member.attributes = readLe32(p + 28);
+    member.symbolicLink =
+        member.hostSystem == unixHost && (member.attributes & fileTypeMask) == symbolicLinkType;
     size_t at = fileHeaderSize;
     if ((block.flags & highSizes) != 0) {
         if (at + 8 > h.size()) {

@@ -57,6 +57,8 @@ struct Member {
     bool continuesStream = false;
     // The packed bytes are the member's bytes.
     bool stored = false;
+    // A link: its bytes are the path it points to, not a file's contents.
+    bool symbolicLink = false;
 
     Format format = Format::rar2;
     // How far back the member's matches may reach (the 5.0 format declares it per member).
@@ -73,6 +75,7 @@ struct Member {
     bool isEncrypted() const { return encrypted; }
     bool isSplit() const { return split; }
     bool isStored() const { return stored; }
+    bool isSymbolicLink() const { return symbolicLink; }
 };
 
 // What a block format's reader makes of an archive: its members in archive order, up to the first

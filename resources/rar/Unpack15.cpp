@@ -67,10 +67,10 @@ uint32_t Unpack15::RankedSymbols::take(uint32_t rank, uint32_t limit) {
 }
 
 Unpack15::Unpack15() {
-    resetState();
+    reset();
 }
 
-void Unpack15::resetState() {
+void Unpack15::reset() {
     literals_.resetInOrder();
     longDistances_.resetInOrder();
     longDistances_.renumber();
@@ -100,7 +100,7 @@ void Unpack15::resetState() {
 
 bool Unpack15::decode(BitReader& in, Window& window, bool solid) {
     if (!solid) {
-        resetState();
+        reset();
     }
     flagBits_ = 0;
     flagsLeft_ = 0;

@@ -17,6 +17,9 @@ class Unpack15 {
     // the state starts afresh. False on a corrupt stream.
     bool decode(BitReader& in, Window& window, bool solid);
 
+    // Forgets everything a stream taught it: the state of a stream's first member.
+    void reset();
+
   private:
     // 256 symbols kept in order of use, each with a small use counter. A symbol is coded by its
     // rank; using it moves it to the front of the symbols with its next counter value, so
@@ -39,7 +42,6 @@ class Unpack15 {
         uint8_t nextRank[256];
     };
 
-    void resetState();
     bool readFlags(BitReader& in);
     bool nextFlag(BitReader& in, bool& flag);
     bool decodeLiteral(BitReader& in, Window& window);

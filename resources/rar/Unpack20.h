@@ -21,8 +21,10 @@ class Unpack20 {
     // the tables and distances start afresh. False on a corrupt stream.
     bool decode(BitReader& in, Window& window, bool solid);
 
-  private:
+    // Forgets tables, distances and audio state: the state of a stream's first member.
     void reset();
+
+  private:
     bool readTables(BitReader& in);
     void readTrailingTables(BitReader& in);
     // Each runs until the member is complete or a table read switches mode; false when corrupt.

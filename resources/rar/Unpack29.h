@@ -30,10 +30,16 @@ class Unpack29 {
     // everything starts afresh. False on a corrupt stream.
     bool decode(BitReader& in, Window& window, bool solid);
 
-  private:
-    // Forgets tables, distances and the escape byte; reset also drops the model and filters.
-    void clearTables();
+    // Forgets tables, distances, the escape byte, the PPM model and every filter: the state of a
+    // stream's first member.
     void reset(Window& window);
+
+    // Why the last failed decode() stopped when it passed one of the filters' bounds, or null.
+    const char* refusal() const { return filters_.refusal(); }
+
+  private:
+    // Forgets tables, distances and the escape byte.
+    void clearTables();
     // A block header at the next byte: PPM parameters or LZ tables.
     bool readBlockHeader(BitReader& in);
     bool readLzTables(BitReader& in);

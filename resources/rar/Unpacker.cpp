@@ -116,14 +116,21 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
     }
     const bool solid = archive.isSolid() && member.continuesStream && streamStarted_;
     if (!solid) {
-        // A 5.0 stream's matches reach as far back as its first member's header declares.
-        window_.reset(member.format == Format::rar5 ? member.dictionarySize : Window::size);
+        startStream(member);
     }
     BitReader in(packed, packedSize);
     window_.beginMember(member.unpackedSize, out);
     const bool decoded = decode(member, in, solid);
     streamStarted_ = true;
     return window_.endMember() && decoded && window_.remaining() == 0 && !in.overrun();
+}
+
+void Unpacker::startStream(const Member& member) {
+    // A 5.0 stream's matches reach as far back as its first member's header declares.
+    window_.reset(member.format == Format::rar5 ? member.dictionarySize : Window::size);
+    unpack15_.reset();
+    unpack20_.reset();
+    unpack29_.reset(window_);
 }
 
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {

@@ -31,7 +31,13 @@ class Unpacker {
     // The next member starts a stream, whatever its flags say.
     void restartStream() { streamStarted_ = false; }
 
+    // After a failed unpack(), which bound on the work the archive asked for it passed, or null
+    // when it failed for another reason.
+    const char* refusal() const { return unpack29_.refusal(); }
+
   private:
+    // Window and every method's tables, models and filters as a stream's first member has them.
+    void startStream(const Member& member);
     bool decode(const Member& member, BitReader& in, bool solid);
 
     Window window_;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RarPpmStream.h"
 #include "resources/rar/BitReader.h"
 #include "resources/rar/PpmdModelDecode.h"
 #include "support/RarCorpus.h"
@@ -17,54 +18,10 @@
 
 namespace {
 
+using ppm_stream::haveSevenZip;
+using ppm_stream::sevenZipPacked;
+using ppm_stream::SevenZipRangeDecoder;
 using rar::BitReader;
-
-// 7-Zip's range decoder for PPMd: no low bound, the code itself shrinks; a zero byte, then the
-// code's four bytes; a binary context's miss keeps all of the range above the hit's share.
-class SevenZipRangeDecoder {
-  public:
-    bool start(BitReader& in) {
-        if (in.get(8) != 0) {
-            return false;
-        }
-        for (int i = 0; i < 4; ++i) {
-            code_ = (code_ << 8) | in.get(8);
-        }
-        return true;
-    }
-    uint32_t count(uint32_t scale) {
-        range_ /= scale;
-        return range_ == 0 ? scale : code_ / range_;
-    }
-    void decode(uint32_t low, uint32_t high) {
-        code_ -= low * range_;
-        range_ *= high - low;
-    }
-    bool decodeBit(uint32_t bound, int bits) {
-        const uint32_t split = (range_ >> bits) * bound;
-        if (code_ < split) {
-            range_ = split;
-            return true;
-        }
-        code_ -= split;
-        range_ -= split;
-        return false;
-    }
-    void normalize(BitReader& in) {
-        while (range_ < (1u << 24)) {
-            code_ = (code_ << 8) | in.get(8);
-            range_ <<= 8;
-        }
-    }
-
-  private:
-    uint32_t code_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
-};
-
-bool haveSevenZip() {
-    return runCommand("command -v 7zz >/dev/null 2>&1").status == 0;
-}
 
 // Text: the system's C headers, which every machine that builds this has, in a fixed order.
 std::vector<uint8_t> headerText(size_t size) {
@@ -86,25 +43,6 @@ std::vector<uint8_t> programBytes(size_t size) {
     std::vector<uint8_t> bytes = readFileBytes("/proc/self/exe");
     bytes.resize(std::min(bytes.size(), size));
     return bytes;
-}
-
-// The packed bytes of the only file of a 7z archive written without header compression: from the
-// end of the 32-byte signature header to where the header starts.
-bool sevenZipPacked(const std::vector<uint8_t>& archive, std::vector<uint8_t>& packed) {
-    const uint8_t signature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-    if (archive.size() < 32 || std::memcmp(archive.data(), signature, sizeof signature) != 0) {
-        return false;
-    }
-    uint64_t headerOffset = 0;
-    for (int i = 7; i >= 0; --i) {
-        headerOffset = (headerOffset << 8) | archive[12 + i];
-    }
-    if (headerOffset > archive.size() - 32) {
-        return false;
-    }
-    packed.assign(archive.begin() + 32,
-                  archive.begin() + 32 + static_cast<ptrdiff_t>(headerOffset));
-    return true;
 }
 
 struct SevenZipCase {

@@ -11,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "RarFilterRecords.h"
 #include "resources/rar/Filters.h"
 #include "resources/rar/StandardFilters.h"
 #include "resources/rar/Window.h"
 #include "support/RarBitWriter.h"
 
+using filter_records::deltaProgram;
+using filter_records::putNumber;
+using filter_records::Record;
 using rar::FilterKind;
 using rar::FilterParameters;
 
@@ -280,101 +284,6 @@ TEST(RarStandardFilters, NonsenseParametersAreRefused) {
 
 namespace {
 
-// Four bytes for the end of prefix that give the whole the wanted CRC-32: the CRC is affine in
-// those bits, so one linear solve finds them. Lets a test carry a program the filters recognise
-// without carrying the program.
-std::vector<uint8_t> withCrc(std::vector<uint8_t> prefix, uint32_t wanted) {
-    prefix.resize(prefix.size() + 4, 0);
-    auto crcOf = [&](uint32_t tail) {
-        store32(&prefix[prefix.size() - 4], tail);
-        return static_cast<uint32_t>(crc32(0, prefix.data(), static_cast<uInt>(prefix.size())));
-    };
-    const uint32_t base = crcOf(0);
-    // Rows of the system: for each bit of the tail, how it changes the CRC; solved by elimination
-    // keeping which tail bits each row combines.
-    uint32_t rows[32];
-    uint32_t combines[32];
-    for (int b = 0; b < 32; ++b) {
-        rows[b] = crcOf(1u << b) ^ base;
-        combines[b] = 1u << b;
-    }
-    uint32_t target = wanted ^ base;
-    uint32_t tail = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        int pivot = -1;
-        for (int r = bit; r < 32 && pivot < 0; ++r) {
-            pivot = ((rows[r] >> bit) & 1) != 0 ? r : -1;
-        }
-        if (pivot < 0) {
-            continue;
-        }
-        std::swap(rows[bit], rows[pivot]);
-        std::swap(combines[bit], combines[pivot]);
-        for (int r = 0; r < 32; ++r) {
-            if (r != bit && ((rows[r] >> bit) & 1) != 0) {
-                rows[r] ^= rows[bit];
-                combines[r] ^= combines[bit];
-            }
-        }
-    }
-    for (int bit = 0; bit < 32; ++bit) {
-        if (((target >> bit) & 1) != 0) {
-            tail ^= combines[bit];
-        }
-    }
-    crcOf(tail);
-    return prefix;
-}
-
-// A stand-in for the delta filter's program: its size and checksum, nothing else.
-const std::vector<uint8_t>& deltaProgram() {
-    static const std::vector<uint8_t> program = withCrc(std::vector<uint8_t>(25, 0x5A), 0x0E06077D);
-    return program;
-}
-
-// The numbers of a filter record in their 32-bit form.
-void putNumber(RarBitWriter& out, uint32_t value) {
-    out.put(3, 2);
-    out.put(value >> 16, 16);
-    out.put(value & 0xFFFF, 16);
-}
-
-struct Record {
-    // 0 leaves the filter number out (the last one again); n + 1 names filter n.
-    uint32_t number = 0;
-    uint32_t startAhead = 0;
-    // 0 leaves the length out (the filter's last length).
-    uint32_t length = 0;
-    uint32_t channels = 0;
-    std::vector<uint8_t> program;
-
-    uint8_t flags() const {
-        return static_cast<uint8_t>((number != 0 ? 0x80 : 0) | (length != 0 ? 0x20 : 0) |
-                                    (channels != 0 ? 0x10 : 0));
-    }
-    std::vector<uint8_t> body() const {
-        RarBitWriter out;
-        if (number != 0) {
-            putNumber(out, number);
-        }
-        putNumber(out, startAhead);
-        if (length != 0) {
-            putNumber(out, length);
-        }
-        if (channels != 0) {
-            out.put(1, 7);
-            putNumber(out, channels);
-        }
-        if (!program.empty()) {
-            putNumber(out, static_cast<uint32_t>(program.size()));
-            for (uint8_t b : program) {
-                out.put(b, 8);
-            }
-        }
-        return out.finish();
-    }
-};
-
 // One member being produced through a window, with the filters between it and its buffer.
 struct Member {
     explicit Member(size_t size) : out(size) {
@@ -517,4 +426,57 @@ TEST(RarFilters, NumberZeroStartsTheDefinitionsOver) {
     const std::vector<uint8_t> data = randomBytes(5, 3);
     ASSERT_TRUE(member.put(concat({1, 2, 3, 4, 5}, forwardDelta(data, 1))));
     EXPECT_EQ(member.finish(), concat({1, 2, 3, 4, 5}, data));
+}
+
+TEST(RarFilters, StackedFiltersAreBounded) {
+    const std::vector<uint8_t> zeros(4096, 0);
+    Member member(zeros.size());
+    ASSERT_TRUE(member.add({1, 0, 4096, 1, deltaProgram()}));
+    for (uint32_t s = 1; s < rar::Filters::maxStacked; ++s) {
+        ASSERT_TRUE(member.add({0, 0, 0, 1, {}})) << s;
+    }
+    EXPECT_EQ(member.filters.refusal(), nullptr);
+    EXPECT_FALSE(member.add({0, 0, 0, 1, {}}));
+    ASSERT_NE(member.filters.refusal(), nullptr);
+    EXPECT_STREQ(member.filters.refusal(), "stacks too many filters on one block");
+}
+
+TEST(RarFilters, FilteredBytesAreBoundedByTheDeclaredSize) {
+    // Three delta filters on each block of a 1 MiB member: three times the output, where the
+    // budget is twice it and an allowance.
+    const size_t size = 1u << 20;
+    const uint32_t blockLength = 0x10000;
+    const uint64_t budget = rar::Filters::workPerMemberByte * size + rar::Filters::workAllowance;
+    const std::vector<uint8_t> zeros(blockLength, 0);
+    Member member(size);
+    bool ok = true;
+    for (uint32_t at = 0; at < size && ok; at += blockLength) {
+        ok = member.add({at == 0 ? 1u : 0u, 0, blockLength, 1,
+                         at == 0 ? deltaProgram() : std::vector<uint8_t>{}}) &&
+             member.add({0, 0, 0, 1, {}}) && member.add({0, 0, 0, 1, {}}) && member.put(zeros);
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_NE(member.filters.refusal(), nullptr);
+    EXPECT_STREQ(member.filters.refusal(), "makes its filters work on many times its size");
+    // Refused before the block that would pass the budget ran, not long after.
+    EXPECT_LE(member.filters.filteredBytes(), budget);
+    EXPECT_GT(member.filters.filteredBytes() + blockLength, budget - 3 * blockLength);
+}
+
+TEST(RarFilters, EmptyBlocksAreBoundedByTheDeclaredSize) {
+    for (const size_t size : {size_t{1}, size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        const uint64_t allowance =
+            rar::Filters::emptyRecordAllowance + size / rar::Filters::bytesPerEmptyRecord;
+        Member member(size);
+        // A new filter without a length, then records that keep its length, each one place on.
+        ASSERT_TRUE(member.add({1, 0, 0, 0, deltaProgram()}));
+        for (uint64_t r = 1; r < allowance; ++r) {
+            ASSERT_TRUE(member.add({0, static_cast<uint32_t>(r), 0, 0, {}})) << r;
+        }
+        EXPECT_EQ(member.filters.refusal(), nullptr);
+        EXPECT_FALSE(member.add({0, static_cast<uint32_t>(allowance), 0, 0, {}}));
+        ASSERT_NE(member.filters.refusal(), nullptr);
+        EXPECT_STREQ(member.filters.refusal(), "sends too many filter records for empty blocks");
+    }
 }

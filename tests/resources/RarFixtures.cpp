@@ -47,13 +47,13 @@ RarFixture& RarFixture::member(const FixtureMember& member) {
     std::vector<uint8_t> body;
     put32(body, static_cast<uint32_t>(packed));
     put32(body, static_cast<uint32_t>(unpacked));
-    body.push_back(2);  // Windows
+    body.push_back(member.hostSystem);
     put32(body, crc);
     put32(body, 0x5A8E6000);  // 2025-04-14 12:00
     body.push_back(member.unpackVersion);
     body.push_back(member.method);
     put16(body, static_cast<uint32_t>(member.storedName.size()));
-    put32(body, 0x20);
+    put32(body, member.attributes);
     if ((member.flags & 0x100) != 0) {
         put32(body, static_cast<uint32_t>(packed >> 32));
         put32(body, static_cast<uint32_t>(unpacked >> 32));

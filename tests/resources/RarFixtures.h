@@ -15,6 +15,9 @@ struct FixtureMember {
     std::vector<uint8_t> data;
     uint16_t flags = 0;
     uint8_t unpackVersion = 20;
+    // Windows, whose attributes are the DOS ones (0x20: archive); 3 is Unix, with a file mode.
+    uint8_t hostSystem = 2;
+    uint32_t attributes = 0x20;
     uint8_t method = 0x30;
     // The unpacked size declared; by default the data's size. High sizes go in with flag 0x100.
     uint64_t unpackedSize = UINT64_MAX;
