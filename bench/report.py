@@ -27,7 +27,7 @@ def on_both_pictures(case, ours, peer, theirs, goal):
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
-# side of rar_read_all_timing.py's.
+# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -78,6 +78,14 @@ ROWS = [
      ("rarall", "solid_shuffled_16mib/peer"), None),
     ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
      "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
+    ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "unar",
+     ("rar5", "large/unar"), 1.0),
+    ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "bsdtar",
+     ("rar5", "large/bsdtar"), 1.0),
+    ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "unar",
+     ("rar5", "varied/unar"), 1.0),
+    ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "bsdtar",
+     ("rar5", "varied/bsdtar"), 1.0),
     ("Demo simulation: 1,000,000 particles, one transform-feedback pass",
      ("gb", "ours/particles_feedback"), "one CPU thread + upload",
      ("gb", "cpu/particles_feedback"), None),
@@ -124,27 +132,28 @@ def results(results_dir):
     else:
         status = rar.get("status", "not measured")
         rar_sides = {side: {"error": status} for side in ("ours", "peer")}
-    rar29 = {}
-    for case, answer in load_json(os.path.join(results_dir, "rar29.json")).items():
-        for side in ("ours", "peer"):
+    rar29 = corpus_sides(load_json(os.path.join(results_dir, "rar29.json")), ("ours", "peer"))
+    rarall = corpus_sides(load_json(os.path.join(results_dir, "rar_read_all.json")),
+                          ("ours", "peer"))
+    rar5 = corpus_sides(load_json(os.path.join(results_dir, "rar5.json")),
+                        ("ours", "unar", "bsdtar"))
+    return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
+            "rar5": rar5}
+
+
+# The sides of a per-case answer as "case/side" results; the heap is ours alone.
+def corpus_sides(answers, sides):
+    found = {}
+    for case, answer in answers.items():
+        for side in sides:
             if answer.get("status") != "measured":
-                rar29[case + "/" + side] = {"error": answer.get("status", "not measured")}
+                found[case + "/" + side] = {"error": answer.get("status", "not measured")}
             else:
-                rar29[case + "/" + side] = {"ms": answer[side]["median_ms"],
+                found[case + "/" + side] = {"ms": answer[side]["median_ms"],
                                             "heap": answer.get("heap_beyond_result")
                                             if side == "ours" else None,
-                                            "runs": answer[side]["runs"]}
-    rarall = {}
-    for case, answer in load_json(os.path.join(results_dir, "rar_read_all.json")).items():
-        for side in ("ours", "peer"):
-            if answer.get("status") != "measured":
-                rarall[case + "/" + side] = {"error": answer.get("status", "not measured")}
-            else:
-                rarall[case + "/" + side] = {"ms": answer[side]["median_ms"],
-                                             "heap": answer["heap_beyond_result"]
-                                             if side == "ours" else None,
-                                             "runs": answer[side]["runs"]}
-    return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall}
+                                            "runs": answer[side].get("runs")}
+    return found
 
 
 def lookup(found, key):

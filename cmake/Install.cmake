@@ -23,7 +23,7 @@ file(RELATIVE_PATH EMBERS_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /
 # What the library links, as pkg-config modules where Debian ships their .pc files. freeglut is a
 # plain -lglut: its .pc sends static links after X libraries (Xxf86vm, Xrandr) that the shared
 # libglut does not need and the project does not install.
-set(embers_pc_modules "gl glu glx zlib libpng libjpeg libdeflate")
+set(embers_pc_modules "gl glu glx zlib libpng libjpeg libdeflate libb2")
 set(embers_pc_libs "-lglut")
 # A static archive's dependencies are its users' own link dependencies, with or without --static;
 # a shared library would need them only for a static link.

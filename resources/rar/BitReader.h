@@ -43,9 +43,25 @@ class BitReader {
 
     uint64_t bitsConsumed() const { return consumed_; }
 
+    // How many bits the packed data holds.
+    uint64_t bitSize() const { return static_cast<uint64_t>(size_) * 8; }
+
   private:
     // Keeps at least 57 bits in the buffer; bytes past the end read as zero.
     void refill() {
+        if (size_ - next_ >= 8 && next_ <= size_) {
+            // Eight bytes at once, of which the whole ones that fit are taken.
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) {
+                word = word << 8 | data_[next_ + static_cast<size_t>(i)];
+            }
+            const int bytes = (63 - available_) >> 3;
+            const int filled = available_ + bytes * 8;
+            buffer_ |= (word >> available_) & (~static_cast<uint64_t>(0) << (64 - filled));
+            next_ += static_cast<size_t>(bytes);
+            available_ = filled;
+            return;
+        }
         while (available_ <= 56) {
             const uint64_t byte = next_ < size_ ? data_[next_] : 0;
             ++next_;

@@ -1,6 +1,7 @@
 #include "resources/rar/Extractor.h"
 
-#include <zlib.h>
+#include <blake2.h>
+#include <libdeflate.h>
 
 #include <limits>
 
@@ -14,16 +15,30 @@ bool crcMatches(const OutputBuffer& out, uint32_t expected) {
     if (out.size() == 0) {
         return expected == 0;
     }
-    // One call: members stay below the FileData limit, well inside what zlib takes at once.
-    return crc32(crc32(0L, Z_NULL, 0), out.data(), static_cast<uInt>(out.size())) == expected;
+    // libdeflate's CRC-32 runs several times faster than zlib's on large members (it folds with
+    // carry-less multiplies), which shows in a member of tens of megabytes.
+    return libdeflate_crc32(0, out.data(), out.size()) == expected;
 }
 
-// Directories carry no data and take no part in a stream, whatever their flags say; a member
-// that does not continue the stream begins one, and so does the first member, whatever its flags.
+bool blake2spMatches(const OutputBuffer& out, const std::array<uint8_t, 32>& expected) {
+    std::array<uint8_t, 32> digest{};
+    return blake2sp(digest.data(), out.data(), nullptr, digest.size(), out.size(), 0) == 0 &&
+           digest == expected;
+}
+
+// Every check the member's header carries: a 5.0 member may have a CRC-32, a BLAKE2sp hash,
+// both or neither.
+bool checksMatch(const OutputBuffer& out, const Member& member) {
+    return (!member.hasCrc || crcMatches(out, member.crc)) &&
+           (!member.hasBlake2sp || blake2spMatches(out, member.blake2sp));
+}
+
+// Directories and links take no part in a stream; a member that does not continue the stream
+// begins one, and so does the first member, whatever its flags.
 std::vector<uint32_t> streamStartsOf(const std::vector<Member>& members) {
     std::vector<uint32_t> starts(members.size());
     for (size_t i = 0; i < members.size(); ++i) {
-        const bool continues = members[i].continuesStream || members[i].isDirectory();
+        const bool continues = members[i].continuesStream || !carriesData(members[i]);
         starts[i] = i > 0 && continues ? starts[i - 1] : static_cast<uint32_t>(i);
     }
     return starts;
@@ -39,9 +54,16 @@ Extractor::Extractor(const Archive& archive, size_t cacheLimit)
     }
 }
 
-bool Extractor::extract(size_t index, OutputBuffer& out) {
-    const Member& member = archive_.members()[index];
+bool Extractor::extract(size_t asked, OutputBuffer& out) {
     const char* archiveName = archive_.name().c_str();
+    const int source = bytesSource(archive_, asked);
+    if (source < 0) {
+        setLastError("%s: %s links to no member of its size", archiveName,
+                     archive_.members()[asked].name.c_str());
+        return false;
+    }
+    const size_t index = static_cast<size_t>(source);
+    const Member& member = archive_.members()[index];
     if (member.unpackedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         setLastError("%s: %s is too large to hold (%llu bytes)", archiveName, member.name.c_str(),
                      static_cast<unsigned long long>(member.unpackedSize));
@@ -111,7 +133,7 @@ bool Extractor::advanceTo(size_t index) {
     const std::vector<Member>& members = archive_.members();
     for (; next_ < index; ++next_) {
         const Member& member = members[next_];
-        if (member.isDirectory()) {
+        if (!carriesData(member)) {
             continue;
         }
         const bool keep =
@@ -124,8 +146,8 @@ bool Extractor::advanceTo(size_t index) {
             return failDecoding(index, broken);
         }
         // A member that decodes but fails its own check leaves the stream going: later members
-        // have their own CRC-32 to tell whether they came out right.
-        if (keep && kept.size() == member.unpackedSize && crcMatches(kept, member.crc)) {
+        // have their own checks to tell whether they came out right.
+        if (keep && kept.size() == member.unpackedSize && checksMatch(kept, member)) {
             const size_t size = kept.size();
             cache_.put(next_, kept.release(), size);
         }
@@ -145,8 +167,13 @@ bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const
                      static_cast<unsigned long long>(member.unpackedSize));
         return false;
     }
-    if (!crcMatches(out, member.crc)) {
+    if (member.hasCrc && !crcMatches(out, member.crc)) {
         setLastError("%s: %s fails its CRC check", archive_.name().c_str(), member.name.c_str());
+        return false;
+    }
+    if (member.hasBlake2sp && !blake2spMatches(out, member.blake2sp)) {
+        setLastError("%s: %s fails its BLAKE2sp check", archive_.name().c_str(),
+                     member.name.c_str());
         return false;
     }
     return true;

@@ -51,7 +51,8 @@ class Extractor {
     size_t cacheLimit() const { return cache_.limit(); }
 
     // The member at index into out (sized for its unpacked size): exactly its bytes, their
-    // CRC-32 the header's. False, with the reason set, when it cannot be produced.
+    // CRC-32 and BLAKE2sp hash the header's; for a hard link or a file copy, the bytes of the
+    // member it names. False, with the reason set, when they cannot be produced.
     bool extract(size_t index, OutputBuffer& out);
 
     const ExtractCounts& counts() const { return counts_; }

@@ -9,6 +9,7 @@
 #include "resources/Errors.h"
 #include "resources/LittleEndian.h"
 #include "resources/rar/MemberName.h"
+#include "resources/rar/Rar5Archive.h"
 
 namespace rar {
 
@@ -199,10 +200,8 @@ struct BlockFormat {
 };
 constexpr BlockFormat blockFormats[] = {
     {marker, sizeof marker, readBlocks20},
+    {rar5Marker, sizeof rar5Marker, readBlocks50},
 };
-
-// The 5.0 format's marker: "Rar!" 1A 07 01 00.
-constexpr uint8_t marker50[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
 
 bool startsWith(const ByteSource& source, const uint8_t* bytes, size_t size) {
     uint8_t start[16];
@@ -279,11 +278,7 @@ bool Archive::open(std::unique_ptr<ByteSource> source, const std::string& name) 
             return true;
         }
     }
-    if (startsWith(*source_, marker50, sizeof marker50)) {
-        setLastError("%s: RAR 5.0 archives are not read", name_.c_str());
-    } else {
-        setLastError("%s: not a RAR archive", name_.c_str());
-    }
+    setLastError("%s: not a RAR archive", name_.c_str());
     return false;
 }
 

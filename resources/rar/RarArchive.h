@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,26 @@
 #include "resources/rar/NameIndex.h"
 
 namespace rar {
+
+// What a 5.0 redirection record makes of a member. A hard link or a file copy stands for the bytes
+// of the member it names; the others point outside what an archive holds.
+enum class Redirection : uint8_t {
+    none,
+    unixSymlink,
+    windowsSymlink,
+    junction,
+    hardLink,
+    fileCopy,
+    unknown
+};
+
+// The block format a member's header was read from.
+enum class Format : uint8_t { rar2, rar5 };
+
+// The unpack versions given to 5.0 members: the 5.0 method, and the 7.0 method (compression
+// version 1) this reader does not decode.
+constexpr uint8_t unpackVersion50 = 50;
+constexpr uint8_t unpackVersion70 = 70;
 
 // One member as its file header describes it, in the terms every block format shares. Each block
 // format's reader fills the same shape, so the decoding side never looks at a header's flags.
@@ -38,6 +59,17 @@ struct Member {
     bool stored = false;
     // A link: its bytes are the path it points to, not a file's contents.
     bool symbolicLink = false;
+
+    Format format = Format::rar2;
+    // How far back the member's matches may reach (the 5.0 format declares it per member).
+    uint64_t dictionarySize = 0;
+    // A 5.0 member may carry a CRC-32, a BLAKE2sp hash, both or neither.
+    bool hasCrc = true;
+    bool hasBlake2sp = false;
+    std::array<uint8_t, 32> blake2sp{};
+    Redirection redirection = Redirection::none;
+    // The member a hard link or file copy names: UTF-8, "/" between folders.
+    std::string redirectTarget;
 
     bool isDirectory() const { return directory; }
     bool isEncrypted() const { return encrypted; }

@@ -13,9 +13,31 @@ constexpr uint8_t version26 = 26;
 constexpr uint8_t version29 = 29;
 constexpr uint8_t version36 = 36;
 
-bool isKnownVersion(uint8_t version) {
+// Links to links are followed this far, so a cycle of them ends.
+constexpr int longestLinkChain = 8;
+
+bool isKnownVersion(const Member& member) {
+    const uint8_t version = member.unpackVersion;
+    if (member.format == Format::rar5) {
+        return version == unpackVersion50;
+    }
     return version == version15 || version == version20 || version == version26 ||
            version == version29 || version == version36;
+}
+
+const char* whyLinkNotExtractable(Redirection redirection) {
+    switch (redirection) {
+        case Redirection::none:
+        case Redirection::hardLink:
+        case Redirection::fileCopy:
+            return nullptr;
+        case Redirection::junction:
+            return "is a junction";
+        case Redirection::unknown:
+            return "is a link of an unknown kind";
+        default:
+            return "is a symbolic link";
+    }
 }
 
 }  // namespace
@@ -30,13 +52,21 @@ const char* whyNotExtractable(const Member& member) {
     if (member.isDirectory()) {
         return "is a directory";
     }
+    if (const char* why = whyLinkNotExtractable(member.redirection)) {
+        return why;
+    }
+    if (member.redirection != Redirection::none) {
+        return "is a link";
+    }
     if (member.isStored()) {
         return member.packedSize == member.unpackedSize
                    ? nullptr
                    : "is stored with a size that is not its own";
     }
-    return isKnownVersion(member.unpackVersion) ? nullptr
-                                                : "is packed by a method this reader lacks";
+    if (member.unpackVersion == unpackVersion70) {
+        return "is packed by the RAR 7.0 method, which this reader lacks";
+    }
+    return isKnownVersion(member) ? nullptr : "is packed by a method this reader lacks";
 }
 
 bool mayLeaveLargeModel(const Member& member) {
@@ -46,6 +76,31 @@ bool mayLeaveLargeModel(const Member& member) {
 
 bool isExtractable(const Member& member) {
     return whyNotExtractable(member) == nullptr;
+}
+
+bool carriesData(const Member& member) {
+    return !member.isDirectory() && member.redirection == Redirection::none;
+}
+
+int bytesSource(const Archive& archive, size_t index) {
+    const std::vector<Member>& members = archive.members();
+    int at = static_cast<int>(index);
+    for (int hop = 0; hop <= longestLinkChain; ++hop) {
+        const Member& member = members[static_cast<size_t>(at)];
+        if (member.redirection != Redirection::hardLink &&
+            member.redirection != Redirection::fileCopy) {
+            return at;
+        }
+        // The link's header declares the size of the file it stands for; a target of another
+        // size is not that file.
+        const int target = archive.find(member.redirectTarget);
+        if (target < 0 || target == at ||
+            members[static_cast<size_t>(target)].unpackedSize != member.unpackedSize) {
+            return -1;
+        }
+        at = target;
+    }
+    return -1;
 }
 
 bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer* out) {
@@ -61,7 +116,7 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
     }
     const bool solid = archive.isSolid() && member.continuesStream && streamStarted_;
     if (!solid) {
-        startStream();
+        startStream(member);
     }
     BitReader in(packed, packedSize);
     window_.beginMember(member.unpackedSize, out);
@@ -70,14 +125,18 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
     return window_.endMember() && decoded && window_.remaining() == 0 && !in.overrun();
 }
 
-void Unpacker::startStream() {
-    window_.reset();
+void Unpacker::startStream(const Member& member) {
+    // A 5.0 stream's matches reach as far back as its first member's header declares.
+    window_.reset(member.format == Format::rar5 ? member.dictionarySize : Window::size);
     unpack15_.reset();
     unpack20_.reset();
     unpack29_.reset(window_);
 }
 
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
+    if (member.format == Format::rar5) {
+        return unpack50_.decode(in, window_, solid);
+    }
     if (member.unpackVersion == version15) {
         return unpack15_.decode(in, window_, solid);
     }

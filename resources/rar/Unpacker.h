@@ -7,6 +7,7 @@
 #include "resources/rar/Unpack15.h"
 #include "resources/rar/Unpack20.h"
 #include "resources/rar/Unpack29.h"
+#include "resources/rar/Unpack50.h"
 #include "resources/rar/Window.h"
 
 namespace rar {
@@ -36,13 +37,14 @@ class Unpacker {
 
   private:
     // Window and every method's tables, models and filters as a stream's first member has them.
-    void startStream();
+    void startStream(const Member& member);
     bool decode(const Member& member, BitReader& in, bool solid);
 
     Window window_;
     Unpack15 unpack15_;
     Unpack20 unpack20_;
     Unpack29 unpack29_;
+    Unpack50 unpack50_;
     std::vector<uint8_t> packed_;
     // Has the current solid stream produced a member yet.
     bool streamStarted_ = false;
@@ -58,5 +60,14 @@ bool mayLeaveLargeModel(const Member& member);
 // Why it cannot ("is encrypted", "is a directory", ...), for the reason a request fails with;
 // null when it can.
 const char* whyNotExtractable(const Member& member);
+
+// Does the member take part in a solid stream: directories and links carry no data, whatever
+// their flags say.
+bool carriesData(const Member& member);
+
+// The member whose bytes the one at index gives: itself, or for a hard link or a file copy the
+// member it names (followed through a short chain of such links), which must declare the link's
+// size. -1 when a link names no such member.
+int bytesSource(const Archive& archive, size_t index);
 
 }  // namespace rar

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace rar {
@@ -35,18 +36,30 @@ class OutputBuffer {
 // The dictionary every packing method copies its matches from: the last bytes produced, kept
 // across the members of a solid archive. A member's bytes go to its OutputBuffer, or nowhere when
 // the member is only decoded as history for a later one.
+//
+// The window is a ring that starts small and doubles as the stream needs it: until the stream has
+// produced as much as its dictionary, or while a held block needs the room. An archive that
+// declares a huge dictionary for a few bytes costs no more than those bytes.
 class Window {
   public:
-    // A power of two at least as large as the largest dictionary of the methods read.
+    // The dictionary of the methods before 5.0: what reset() gives.
     static constexpr uint32_t size = 1u << 22;
-    static constexpr uint32_t mask = size - 1;
+    // The largest dictionary of any method read (the 5.0 method's).
+    static constexpr uint64_t maxDictionary = uint64_t{1} << 32;
+    // A held block and the bytes before it never need more than this, whatever the dictionary.
+    static constexpr uint64_t maxHeldSpan = uint64_t{4} * size;
 
     Window();
 
+    // False when not even the first, small ring could be allocated.
     bool isOk() const { return bytes_ != nullptr; }
 
-    // Forgets every byte produced: the next member does not continue a solid stream.
-    void reset();
+    // Forgets every byte produced: the next member does not continue a solid stream. Matches
+    // reach back at most the dictionary of the methods before 5.0.
+    void reset() { reset(size); }
+    // The same for a stream whose matches reach back dictionarySize bytes (at most
+    // maxDictionary; larger is taken as that).
+    void reset(uint64_t dictionarySize);
 
     // The next declaredSize bytes of the stream belong to one member and go to out (or nowhere).
     void beginMember(uint64_t declaredSize, OutputBuffer* out);
@@ -58,23 +71,47 @@ class Window {
 
     // Requires remaining() > 0.
     void put(uint8_t byte) {
-        bytes_[position_++ & mask] = byte;
-        --remaining_;
-        if (position_ - flushed_ >= flushThreshold) {
-            flush();
+        if (position_ >= checkpoint_) {
+            makeRoom();
         }
+        bytes_[position_++ & mask_] = byte;
+        --remaining_;
     }
 
     // Repeats the length bytes that start distance bytes back. False, with nothing written, when
     // the match would start before the first byte of the stream, reach further back than the
-    // window keeps, or run past the member's end.
-    bool copy(uint32_t distance, uint32_t length);
+    // dictionary, or run past the member's end.
+    bool copy(uint64_t distance, uint32_t length) {
+        if (length > remaining_) {
+            return false;
+        }
+        // Short matches that neither wrap nor need room made, byte by byte in place.
+        const uint64_t start = position_ & mask_;
+        if (length <= shortCopy && position_ + length < checkpoint_ && distance != 0 &&
+            distance <= position_ && distance <= dictionary_ && start >= distance &&
+            start + length <= capacity_) {
+            uint8_t* to = &bytes_[start];
+            const uint8_t* from = to - distance;
+            uint32_t i = 0;
+            // Eight bytes at a time where they do not overlap.
+            for (; distance >= 8 && i + 8 <= length; i += 8) {
+                std::memcpy(to + i, from + i, 8);
+            }
+            for (; i < length; ++i) {
+                to[i] = from[i];
+            }
+            position_ += length;
+            remaining_ -= length;
+            return true;
+        }
+        return copyPastEnd(distance, length);
+    }
 
     // The same, except that a match running past the member's end is not refused: only the bytes
     // up to the member's end reach its buffer, and the rest are the first bytes of the next member
     // of a solid stream (the 2.9 method's packer matches across the members of one). After the
     // last member they are simply dropped.
-    bool copyPastEnd(uint32_t distance, uint32_t length);
+    bool copyPastEnd(uint64_t distance, uint32_t length);
 
     // Where the current member's bytes begin in the stream.
     uint64_t memberStart() const { return memberStart_; }
@@ -82,12 +119,17 @@ class Window {
     // Every byte produced since the last reset.
     uint64_t produced() const { return position_; }
 
-    // False once a member's bytes did not fit its buffer.
+    // The bytes the ring takes now: it grows with the stream, never past what the dictionary and
+    // the bytes held back need.
+    uint64_t capacity() const { return capacity_; }
+
+    // False once a member's bytes did not fit its buffer, or the window could not grow.
     bool failed() const { return failed_; }
 
     // Bytes from position on stay in the window, not handed to the member's buffer, until the
-    // hold moves or ends: a filter still has to transform them. Data is only safe while the held
-    // span stays well inside the window, which the filters' block bound sees to.
+    // hold moves or ends: a filter still has to transform them. The window grows to keep them,
+    // up to maxHeldSpan beyond the dictionary, which the filters' bounds on where their blocks
+    // start and how long they are keep to.
     void holdFrom(uint64_t position) { hold_ = position; }
     void endHold() { hold_ = noHold; }
 
@@ -100,17 +142,27 @@ class Window {
     void emitInstead(uint64_t start, const uint8_t* bytes, uint32_t count);
 
   private:
-    // Bytes are handed on before the window wraps over them; the margin leaves room for one match.
-    static constexpr uint64_t flushThreshold = size / 2;
-
+    // Copies are done in steps of at most this many bytes, each with room made for it first.
+    static constexpr uint32_t maxStep = 0x4000;
+    static constexpr uint32_t shortCopy = 32;
+    static constexpr uint64_t firstCapacity = uint64_t{1} << 18;
     static constexpr uint64_t noHold = ~static_cast<uint64_t>(0);
 
+    // Hands on what it can, then grows the ring when the next step would overwrite bytes not yet
+    // handed on or within the dictionary's reach, and sets where the next check falls.
+    void makeRoom();
+    bool grow(uint64_t needed);
     void flush();
 
     struct Free {
         void operator()(uint8_t* p) const { std::free(p); }
     };
     std::unique_ptr<uint8_t[], Free> bytes_;
+    uint64_t capacity_ = 0;
+    uint64_t mask_ = 0;
+    uint64_t dictionary_ = size;
+    // Writes below this position need no room made first.
+    uint64_t checkpoint_ = 0;
     uint64_t position_ = 0;
     uint64_t flushed_ = 0;
     uint64_t remaining_ = 0;

@@ -371,7 +371,9 @@ TEST(RarStreamSources, FailuresSayWhy) {
     const Refused refused[] = {
         {"comment.rar", comment, "archive comments are not read"},
         {"crc.rar", badMainCrc, "bad header CRC"},
-        {"newer.rar", newer, "RAR 5.0 archives are not read"},
+        // The 5.0 marker before a 2.x main header: read as a 5.0 archive whose first header
+        // is not one.
+        {"newer.rar", newer, "damaged main header"},
         {"volume.rar", volume, "volumes are not read"},
         {"empty.rar", empty, "no members"},
     };

@@ -82,3 +82,32 @@ TEST(RarWindow, AHoldNeverReleasedLeavesTheMemberShort) {
     window.endMember();
     EXPECT_EQ(bytesOf(out), "01234");
 }
+
+// Overlapping matches repeat the distance bytes before them; the copy doubles what it has copied
+// rather than going byte by byte, so each distance must still come out as the byte-wise repeat,
+// in matches longer than one copy step and across the ring's end.
+TEST(RarWindow, OverlappingMatchesRepeatTheirPeriod) {
+    for (uint32_t distance : {1u, 2u, 3u, 7u, 64u, 1000u, 40000u}) {
+        SCOPED_TRACE(distance);
+        rar::Window window;
+        window.reset(uint64_t{1} << 20);
+        std::string expected;
+        for (uint32_t i = 0; i < distance; ++i) {
+            expected += static_cast<char>('a' + i * 7 % 26);
+        }
+        // Enough matches to wrap the smallest ring a few times.
+        const uint32_t length = 50000;
+        const uint32_t matches = 24;
+        rar::OutputBuffer out(distance + uint64_t{length} * matches);
+        window.beginMember(distance + uint64_t{length} * matches, &out);
+        putText(window, expected);
+        for (uint32_t m = 0; m < matches; ++m) {
+            ASSERT_TRUE(window.copy(distance, length));
+            for (uint32_t i = 0; i < length; ++i) {
+                expected += expected[expected.size() - distance];
+            }
+        }
+        ASSERT_TRUE(window.endMember());
+        EXPECT_TRUE(bytesOf(out) == expected);
+    }
+}

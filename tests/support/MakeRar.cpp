@@ -1,5 +1,5 @@
-// embers-make-rar: writes a RAR 2.x archive of the given files with the test writer, for
-// benchmarks and checks by hand.
+// embers-make-rar: writes a RAR 2.x archive, or with --rar5 a RAR 5.0 one, of the given files with
+// the test writers, for benchmarks and checks by hand.
 
 #include <sys/stat.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RarWriter.h"
+#include "RarWriter50.h"
 
 namespace {
 
@@ -18,8 +19,11 @@ const char usage[] =
     "usage: embers-make-rar [--solid] [--stored] [--best] [--audio CHANNELS]\n"
     "                       [--table-symbols N] [--dictionary KIB] [--files-from LIST]\n"
     "                       OUT.rar [FILE...]\n"
+    "       embers-make-rar --rar5 [--solid] [--stored] [--blake2sp] [--table-symbols N]\n"
+    "                       [--dictionary KIB] [--files-from LIST] OUT.rar [FILE...]\n"
     "A FILE is stored under its base name; NAME=PATH stores PATH under NAME. LIST holds\n"
-    "one FILE a line, for more members than a command line takes; they come first.\n";
+    "one FILE a line, for more members than a command line takes; they come first. The 2.x\n"
+    "dictionary is 64 to 1024 KiB, the 5.0 one 128 KiB to 4 GiB; both a power of two.\n";
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -91,33 +95,87 @@ bool parseCount(const char* text, long low, long high, long& value) {
     return end != text && *end == '\0' && value >= low && value <= high;
 }
 
+// What the 5.0 writer takes of the options; the rest are the 2.0 method's own.
+struct Rar5Options {
+    bool chosen = false;
+    bool blake2sp = false;
+    bool onlyRar2Options = false;
+    long dictionaryKib = 0;
+};
+
+int writeArchive(const RarArchiveSpec& archive, const Rar5Options& rar5,
+                 const std::vector<RarMemberSpec>& members, const std::string& output) {
+    std::vector<uint8_t> bytes;
+    if (rar5.chosen) {
+        Rar5ArchiveSpec spec;
+        spec.solid = archive.solid;
+        if (rar5.dictionaryKib > 0) {
+            spec.dictionarySize = static_cast<uint64_t>(rar5.dictionaryKib) * 1024;
+        }
+        std::vector<Rar5MemberSpec> members5;
+        for (const RarMemberSpec& member : members) {
+            Rar5MemberSpec member5;
+            member5.name = member.name;
+            member5.bytes = member.bytes;
+            member5.stored = member.packing == RarPacking::stored;
+            member5.blake2sp = rar5.blake2sp;
+            member5.settings.blockSymbols = member.tableSymbols;
+            members5.push_back(std::move(member5));
+        }
+        bytes = writeRar5Archive(spec, members5);
+    } else {
+        bytes = writeRarArchive(archive, members);
+    }
+    if (bytes.empty()) {
+        std::fputs(
+            "embers-make-rar: these members cannot be written (a stored member in a solid "
+            "archive, a dictionary size that is not a power of two, a member of 4 GiB?)\n",
+            stderr);
+        return 1;
+    }
+    if (!writeFile(output, bytes)) {
+        std::fprintf(stderr, "embers-make-rar: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RarArchiveSpec archive;
     RarMemberSpec defaults;
+    Rar5Options rar5;
     std::vector<std::string> files;
     int arg = 1;
     for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
         const std::string option = argv[arg];
         long value = 0;
         const bool hasValue = arg + 1 < argc;
-        if (option == "--solid") {
+        if (option == "--rar5") {
+            rar5.chosen = true;
+        } else if (option == "--blake2sp") {
+            rar5.blake2sp = true;
+        } else if (option == "--solid") {
             archive.solid = true;
         } else if (option == "--stored") {
             defaults.packing = RarPacking::stored;
         } else if (option == "--best") {
             defaults.packing = RarPacking::best;
+            rar5.onlyRar2Options = true;
         } else if (option == "--audio" && hasValue && parseCount(argv[arg + 1], 1, 4, value)) {
             defaults.audioChannels = static_cast<int>(value);
+            rar5.onlyRar2Options = true;
             ++arg;
         } else if (option == "--table-symbols" && hasValue &&
                    parseCount(argv[arg + 1], 1, 0x7FFFFFFF, value)) {
             defaults.tableSymbols = static_cast<uint32_t>(value);
             ++arg;
         } else if (option == "--dictionary" && hasValue &&
-                   parseCount(argv[arg + 1], 64, 1024, value)) {
-            archive.dictionarySize = static_cast<uint32_t>(value) * 1024;
+                   parseCount(argv[arg + 1], 64, 4L << 20, value)) {
+            // Checked against the format chosen once every option is read.
+            archive.dictionarySize = static_cast<uint32_t>(std::min(value, 1024L)) * 1024;
+            rar5.dictionaryKib = value;
             ++arg;
         } else if (option == "--files-from" && hasValue) {
             if (!readList(argv[++arg], files)) {
@@ -129,8 +187,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    const bool dictionaryFits =
+        rar5.dictionaryKib == 0 ||
+        (rar5.chosen ? rar5.dictionaryKib >= 128 : rar5.dictionaryKib <= 1024);
     files.insert(files.end(), argv + std::min(arg + 1, argc), argv + argc);
-    if (arg >= argc || files.empty()) {
+    if (arg >= argc || files.empty() || (rar5.chosen && rar5.onlyRar2Options) ||
+        (rar5.blake2sp && !rar5.chosen) || !dictionaryFits) {
         std::fputs(usage, stderr);
         return 2;
     }
@@ -147,17 +209,5 @@ int main(int argc, char** argv) {
         }
         members.push_back(std::move(member));
     }
-    const std::vector<uint8_t> bytes = writeRarArchive(archive, members);
-    if (bytes.empty()) {
-        std::fputs(
-            "embers-make-rar: these members cannot be written (a stored member in a solid "
-            "archive, a dictionary size that is not a power of two, a member of 4 GiB?)\n",
-            stderr);
-        return 1;
-    }
-    if (!writeFile(output, bytes)) {
-        std::fprintf(stderr, "embers-make-rar: cannot write %s\n", output.c_str());
-        return 1;
-    }
-    return 0;
+    return writeArchive(archive, rar5, members, output);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The RAR part of the test corpus: the archives in corpus/rar (and its v29 folder) and what their
-// EXPECTED files say each must give.
+// The RAR part of the test corpus: the archives in corpus/rar (and its v29 folder), the 5.0
+// archives in corpus/rar5, and what their EXPECTED files say each must give.
 
 #include <cstdint>
 #include <fstream>
@@ -11,7 +11,8 @@
 #include "support/TestFiles.h"
 
 struct RarExpectation {
-    // "ok", "null" or "refuse".
+    // "ok", "null" or "refuse"; the 5.0 folder adds "link" (null, or the bytes of the member the
+    // link names) and "hostile" (damaged beyond listing: any result, reached cleanly).
     std::string expect;
     std::string sha256;
     uint64_t size = 0;
@@ -23,6 +24,20 @@ struct RarExpectation {
 // The folder of the archives.
 inline std::string rarCorpusDir(const std::string& subfolder = "") {
     return corpusDir() + "/rar" + (subfolder.empty() ? "" : "/" + subfolder);
+}
+
+// The folder of the RAR 5.0 archives, "" when the corpus is absent.
+inline std::string rar5CorpusDir() {
+    const std::string corpus = corpusDir();
+    return corpus.empty() ? "" : corpus + "/rar5";
+}
+
+// Every folder of RAR archives the corpus has: 2.x, 2.9 and 5.0; none when it is absent.
+inline std::vector<std::string> rarCorpusFolders() {
+    if (corpusDir().empty()) {
+        return {};
+    }
+    return {rarCorpusDir(), rarCorpusDir("v29"), rar5CorpusDir()};
 }
 
 // Every line of the folder's EXPECTED; fields are parted by two spaces, names hold single ones.

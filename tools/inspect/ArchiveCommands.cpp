@@ -69,13 +69,17 @@ std::string placesLookedIn(int sourceArguments, char** argv) {
     return places;
 }
 
-// RAR archives are told by the marker they start with; anything else is read as ZIP.
+// RAR archives are told by the marker they start with, of either format; anything else is read
+// as ZIP.
 bool startsWithRarMarker(const char* path) {
-    static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    uint8_t start[sizeof marker];
+    static const uint8_t marker2[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    static const uint8_t marker5[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
+    uint8_t start[sizeof marker5];
     const std::unique_ptr<ByteSource> file = openFileSource(path);
-    return file != nullptr && file->readAt(0, start, sizeof start) &&
-           memcmp(start, marker, sizeof marker) == 0;
+    return file != nullptr && ((file->readAt(0, start, sizeof marker2) &&
+                                memcmp(start, marker2, sizeof marker2) == 0) ||
+                               (file->readAt(0, start, sizeof marker5) &&
+                                memcmp(start, marker5, sizeof marker5) == 0));
 }
 
 // A ZIP archive ends in its end record, followed by at most a comment of 65535 bytes. A file

@@ -1,0 +1,124 @@
+#include "resources/rar/Filters50.h"
+
+#include "resources/rar/StandardFilters.h"
+
+namespace rar {
+
+namespace {
+
+constexpr uint32_t maxDeltaChannels = 32;
+
+// Absolute x86 targets are taken modulo this: the packer assumes no file beyond 16 MiB.
+constexpr uint32_t x86FileSize = 0x1000000;
+constexpr uint8_t armBranchWithLink = 0xEB;
+
+uint32_t load32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void store32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// The packer made each call's target absolute from the offset after its opcode, modulo the
+// assumed file size; targets outside that file size were left as they were.
+void undoX86(uint8_t* data, uint32_t length, uint32_t fileOffset, bool jumpsToo) {
+    for (uint32_t at = 0; at + 4 < length;) {
+        const uint8_t opcode = data[at++];
+        if (opcode != 0xE8 && !(jumpsToo && opcode == 0xE9)) {
+            continue;
+        }
+        const uint32_t offset = (at + fileOffset) % x86FileSize;
+        const uint32_t target = load32(data + at);
+        if ((target & 0x80000000u) != 0) {
+            if (((target + offset) & 0x80000000u) == 0) {
+                store32(data + at, target + x86FileSize);
+            }
+        } else if (((target - x86FileSize) & 0x80000000u) != 0) {
+            store32(data + at, target - offset);
+        }
+        at += 4;
+    }
+}
+
+// Branch-with-link instructions, word aligned, hold a 24-bit target in words that the packer made
+// absolute.
+void undoArm(uint8_t* data, uint32_t length, uint32_t fileOffset) {
+    for (uint32_t at = 0; at + 3 < length; at += 4) {
+        uint8_t* instruction = data + at;
+        if (instruction[3] != armBranchWithLink) {
+            continue;
+        }
+        uint32_t target = static_cast<uint32_t>(instruction[0]) |
+                          static_cast<uint32_t>(instruction[1]) << 8 |
+                          static_cast<uint32_t>(instruction[2]) << 16;
+        target -= (fileOffset + at) / 4;
+        instruction[0] = static_cast<uint8_t>(target);
+        instruction[1] = static_cast<uint8_t>(target >> 8);
+        instruction[2] = static_cast<uint8_t>(target >> 16);
+    }
+}
+
+}  // namespace
+
+void Filters50::reset(Window& window) {
+    pending_.clear();
+    window.endHold();
+}
+
+bool Filters50::add(Kind kind, uint64_t startAhead, uint32_t length, uint32_t channels,
+                    Window& window) {
+    if (static_cast<int>(kind) >= kinds || startAhead > maxStartAhead || length > maxBlock ||
+        pending_.size() >= maxPending ||
+        (kind == Kind::delta && (channels == 0 || channels > maxDeltaChannels))) {
+        return false;
+    }
+    const Block block{kind, channels, window.produced() + startAhead, length};
+    // Blocks are filtered in order, each after the one before.
+    if (!pending_.empty() && block.start < pending_.back().end()) {
+        return false;
+    }
+    if (pending_.empty()) {
+        window.holdFrom(block.start);
+    }
+    pending_.push_back(block);
+    return true;
+}
+
+void Filters50::run(Window& window) {
+    while (!pending_.empty() && pending_.front().end() <= window.produced()) {
+        const Block block = pending_.front();
+        pending_.pop_front();
+        // One spare byte, so an empty block still has storage to point at.
+        block_.resize(block.length + 1u);
+        window.read(block.start, block.length, block_.data());
+        const uint8_t* data = block_.data();
+        const auto fileOffset = static_cast<uint32_t>(block.start - memberStart_);
+        switch (block.kind) {
+            case Kind::delta:
+                filtered_.resize(block.length + 1u);
+                data = applyFilter(FilterKind::delta, {block.channels, 0, 0}, block_.data(),
+                                   block.length, filtered_.data());
+                break;
+            case Kind::x86Calls:
+            case Kind::x86CallsAndJumps:
+                undoX86(block_.data(), block.length, fileOffset,
+                        block.kind == Kind::x86CallsAndJumps);
+                break;
+            case Kind::arm:
+                undoArm(block_.data(), block.length, fileOffset);
+                break;
+        }
+        window.emitInstead(block.start, data, block.length);
+        if (pending_.empty()) {
+            window.endHold();
+        } else {
+            window.holdFrom(pending_.front().start);
+        }
+    }
+}
+
+}  // namespace rar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rar {
+
+// Reads the fields of one RAR 5.0 header (or of one of its extra records) in order, never past
+// its end. Every read fails once anything is out of bounds, and stays failed, so a parser may read
+// a run of fields and check once.
+class HeaderReader {
+  public:
+    HeaderReader(const uint8_t* bytes, size_t size) : at_(bytes), end_(bytes + size) {}
+
+    // A variable-length integer: seven bits a byte, low bits first, the top bit set on every byte
+    // but the last. More than ten bytes, or bits beyond the 64th, fail.
+    bool vint(uint64_t& value) {
+        value = 0;
+        for (unsigned shift = 0; ok_ && at_ < end_; shift += 7) {
+            const uint8_t byte = *at_++;
+            const uint64_t bits = byte & 0x7F;
+            if (shift >= 64 || (shift == 63 && bits > 1)) {
+                break;
+            }
+            value |= bits << shift;
+            if ((byte & 0x80) == 0) {
+                return true;
+            }
+        }
+        ok_ = false;
+        return false;
+    }
+
+    bool u32(uint32_t& value) {
+        const uint8_t* p = take(4);
+        value = p == nullptr
+                    ? 0
+                    : static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        return p != nullptr;
+    }
+
+    // The next count bytes in place, or null when fewer remain.
+    const uint8_t* take(uint64_t count) {
+        if (!ok_ || count > remaining()) {
+            ok_ = false;
+            return nullptr;
+        }
+        const uint8_t* p = at_;
+        at_ += count;
+        return p;
+    }
+
+    bool skip(uint64_t count) { return take(count) != nullptr; }
+
+    size_t remaining() const { return static_cast<size_t>(end_ - at_); }
+    const uint8_t* position() const { return at_; }
+    bool ok() const { return ok_; }
+
+  private:
+    const uint8_t* at_;
+    const uint8_t* end_;
+    bool ok_ = true;
+};
+
+}  // namespace rar

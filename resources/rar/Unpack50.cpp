@@ -1,0 +1,270 @@
+#include "resources/rar/Unpack50.h"
+
+namespace rar {
+
+namespace {
+
+// Block header flags.
+constexpr uint32_t lastBitsMask = 0x07;
+constexpr int sizeBytesShift = 3;
+constexpr uint32_t lastBlockFlag = 0x40;
+constexpr uint32_t tablesFlag = 0x80;
+// The header's checksum byte is this value XOR the flags and every byte of the block size.
+constexpr uint32_t checksumSeed = 0x5A;
+
+constexpr int levelSymbols = 20;
+// A level-code length of 15 is followed by four bits: 0 means 15, anything else that many plus
+// two zero lengths.
+constexpr uint32_t escapedLevelLength = 15;
+constexpr int repeatShortSymbol = 16;
+constexpr int repeatLongSymbol = 17;
+constexpr int zerosShortSymbol = 18;
+
+constexpr int literalSymbols = 256;
+constexpr int filterSymbol = 256;
+constexpr int repeatLastSymbol = 257;
+constexpr int oldDistanceSymbol = 258;
+constexpr int firstMatchSymbol = 262;
+
+// Far matches are one byte longer than their length code says past each of these distances.
+constexpr uint64_t bonusDistances[] = {0x100, 0x2000, 0x40000};
+
+// Length code n: 2 to 9 for the first eight, then four codes for each count of extra bits.
+uint32_t lengthOf(BitReader& in, int code) {
+    if (code < 8) {
+        return static_cast<uint32_t>(code) + 2;
+    }
+    const int bits = code / 4 - 1;
+    return ((4u | (static_cast<uint32_t>(code) & 3)) << bits) + 2 + in.get(bits);
+}
+
+// A filter's block start and length: two bits for the count of bytes (1 to 4) that follow,
+// least significant first.
+uint32_t readFilterNumber(BitReader& in) {
+    const int bytes = static_cast<int>(in.get(2)) + 1;
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value |= in.get(8) << (8 * i);
+    }
+    return value;
+}
+
+}  // namespace
+
+Unpack50::Unpack50() = default;
+
+void Unpack50::reset(Window& window) {
+    tablesRead_ = false;
+    for (uint64_t& distance : oldDistances_) {
+        distance = 0;
+    }
+    lastLength_ = 0;
+    filters_.reset(window);
+}
+
+bool Unpack50::decode(BitReader& in, Window& window, bool solid) {
+    // A filter whose block would start in this member was sent by the one before, and is not
+    // applied: a member's filters are its own.
+    if (solid) {
+        filters_.reset(window);
+    } else {
+        reset(window);
+    }
+    if (window.remaining() == 0) {
+        return true;
+    }
+    filters_.beginMember(window);
+    if (!readBlockHeader(in) || !decodeSymbols(in, window)) {
+        return false;
+    }
+    filters_.run(window);
+    return !filters_.waitingBefore(window.produced()) && !in.overrun();
+}
+
+bool Unpack50::readBlockHeader(BitReader& in) {
+    in.alignToByte();
+    const uint32_t flags = in.get(8);
+    const uint32_t checksum = in.get(8);
+    const int sizeBytes = static_cast<int>((flags >> sizeBytesShift) & 3) + 1;
+    if (sizeBytes == 4) {
+        return false;
+    }
+    uint64_t size = 0;
+    uint32_t check = checksumSeed ^ flags;
+    for (int i = 0; i < sizeBytes; ++i) {
+        const uint32_t byte = in.get(8);
+        size |= static_cast<uint64_t>(byte) << (8 * i);
+        check ^= byte;
+    }
+    if (in.overrun() || check != checksum) {
+        return false;
+    }
+    // The last byte of the block holds (flags & 7) + 1 of its bits.
+    const uint64_t start = in.bitsConsumed();
+    const uint64_t unusedBits = 7 - (flags & lastBitsMask);
+    blockEnd_ = size == 0 ? start : start + size * 8 - unusedBits;
+    lastBlock_ = (flags & lastBlockFlag) != 0;
+    if (blockEnd_ > in.bitSize()) {
+        return false;
+    }
+    if ((flags & tablesFlag) != 0 && !readTables(in)) {
+        return false;
+    }
+    return tablesRead_ && in.bitsConsumed() <= blockEnd_;
+}
+
+bool Unpack50::readTables(BitReader& in) {
+    tablesRead_ = false;
+    uint8_t levelLengths[levelSymbols];
+    for (int i = 0; i < levelSymbols;) {
+        const uint32_t length = in.get(4);
+        if (length != escapedLevelLength) {
+            levelLengths[i++] = static_cast<uint8_t>(length);
+            continue;
+        }
+        const uint32_t zeros = in.get(4);
+        if (zeros == 0) {
+            levelLengths[i++] = escapedLevelLength;
+            continue;
+        }
+        for (uint32_t z = 0; z < zeros + 2 && i < levelSymbols; ++z) {
+            levelLengths[i++] = 0;
+        }
+    }
+    Huffman levelCode;
+    if (!levelCode.build(levelLengths, levelSymbols)) {
+        return false;
+    }
+
+    uint8_t lengths[tableSize];
+    for (int i = 0; i < tableSize;) {
+        if (in.overrun()) {
+            return false;
+        }
+        const int symbol = levelCode.decode(in);
+        if (symbol < 0) {
+            return false;
+        }
+        if (symbol < repeatShortSymbol) {
+            lengths[i++] = static_cast<uint8_t>(symbol);
+            continue;
+        }
+        // 16 and 17 repeat the previous length, 18 and 19 write zeros; the odd ones are long runs.
+        const bool longRun = (symbol & 1) != 0;
+        int run = longRun ? static_cast<int>(in.get(7)) + 11 : static_cast<int>(in.get(3)) + 3;
+        uint8_t value = 0;
+        if (symbol == repeatShortSymbol || symbol == repeatLongSymbol) {
+            if (i == 0) {
+                return false;
+            }
+            value = lengths[i - 1];
+        }
+        static_assert(zerosShortSymbol == repeatLongSymbol + 1, "zero runs follow the repeats");
+        for (; run > 0 && i < tableSize; --run) {
+            lengths[i++] = value;
+        }
+    }
+    if (in.overrun()) {
+        return false;
+    }
+    const uint8_t* next = lengths;
+    if (!mainCode_.build(next, mainSymbols) ||
+        !distanceCode_.build(next += mainSymbols, distanceSymbols) ||
+        !alignedCode_.build(next += distanceSymbols, alignedSymbols) ||
+        !lengthCode_.build(next += alignedSymbols, lengthSymbols)) {
+        return false;
+    }
+    tablesRead_ = true;
+    return true;
+}
+
+bool Unpack50::match(Window& window, uint64_t distance, uint32_t length) {
+    lastLength_ = length;
+    return window.copy(distance, length);
+}
+
+bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
+    while (window.remaining() > 0) {
+        if (in.bitsConsumed() >= blockEnd_) {
+            // The last block ended before the member's bytes did.
+            if (lastBlock_ || !readBlockHeader(in)) {
+                return false;
+            }
+            continue;
+        }
+        const int symbol = mainCode_.decode(in);
+        if (symbol < literalSymbols) {
+            if (symbol < 0) {
+                return false;
+            }
+            window.put(static_cast<uint8_t>(symbol));
+        } else if (symbol >= firstMatchSymbol) {
+            uint32_t length = lengthOf(in, symbol - firstMatchSymbol);
+            const int slot = distanceCode_.decode(in);
+            if (slot < 0) {
+                return false;
+            }
+            uint64_t distance;
+            if (slot < 4) {
+                distance = static_cast<uint64_t>(slot) + 1;
+            } else {
+                const int bits = slot / 2 - 1;
+                distance = (static_cast<uint64_t>(2 | (slot & 1)) << bits) + 1;
+                if (bits < 4) {
+                    distance += in.get(bits);
+                } else {
+                    // The low four bits of far distances have a code of their own.
+                    distance += static_cast<uint64_t>(in.get(bits - 4)) << 4;
+                    const int low = alignedCode_.decode(in);
+                    if (low < 0) {
+                        return false;
+                    }
+                    distance += static_cast<uint64_t>(low);
+                }
+            }
+            for (uint64_t bonus : bonusDistances) {
+                length += distance > bonus;
+            }
+            oldDistances_[3] = oldDistances_[2];
+            oldDistances_[2] = oldDistances_[1];
+            oldDistances_[1] = oldDistances_[0];
+            oldDistances_[0] = distance;
+            if (!match(window, distance, length)) {
+                return false;
+            }
+        } else if (symbol == filterSymbol) {
+            if (!readFilter(in, window)) {
+                return false;
+            }
+        } else if (symbol == repeatLastSymbol) {
+            if (lastLength_ != 0 && !window.copy(oldDistances_[0], lastLength_)) {
+                return false;
+            }
+        } else {
+            const int slot = symbol - oldDistanceSymbol;
+            const uint64_t distance = oldDistances_[slot];
+            for (int i = slot; i > 0; --i) {
+                oldDistances_[i] = oldDistances_[i - 1];
+            }
+            oldDistances_[0] = distance;
+            const int code = lengthCode_.decode(in);
+            if (code < 0 || !match(window, distance, lengthOf(in, code))) {
+                return false;
+            }
+        }
+        if (window.produced() >= filters_.nextEnd()) {
+            filters_.run(window);
+        }
+    }
+    return true;
+}
+
+bool Unpack50::readFilter(BitReader& in, Window& window) {
+    const uint32_t startAhead = readFilterNumber(in);
+    const uint32_t length = readFilterNumber(in);
+    const auto kind = static_cast<Filters50::Kind>(in.get(3));
+    const uint32_t channels = kind == Filters50::Kind::delta ? in.get(5) + 1 : 0;
+    return !in.overrun() && filters_.add(kind, startAhead, length, channels, window);
+}
+
+}  // namespace rar
