@@ -1,8 +1,7 @@
 """Checks the table scripts/bench wrote: every row of report.ROWS there, in order, each with a
-numeric ratio. The RAR row may say "not built" only while embers-make-rar is not built, and the
-rows over the RAR corpus "no corpus" only while the corpus is absent. With --quick (the table of
-scripts/bench --quick) every row with a goal must say it was not judged; otherwise each says
-whether it met its goal.
+numeric ratio. The RAR rows may say "not built" only while embers-make-rar is not built. With
+--quick (the table of scripts/bench --quick) every row with a goal must say it was not judged;
+otherwise each says whether it met its goal.
 
 usage: check_results.py RESULTS_CSV BIN_DIR [--quick]"""
 
@@ -30,9 +29,6 @@ def verdict_problem(row, goal, quick):
 
 def problems(rows, bin_dir, quick):
     rar_possible = os.access(os.path.join(bin_dir, "embers-make-rar"), os.X_OK)
-    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
-                          "corpus", "rar", "v29", "EXPECTED")
-    corpus_present = os.path.exists(corpus)
     found = []
     expected = [(case, peer) for case, _, peer, _, _ in report.ROWS]
     listed = [(row["case"], row["peer"]) for row in rows]
@@ -48,9 +44,7 @@ def problems(rows, bin_dir, quick):
         except ValueError:
             waiting = row["case"].startswith("RAR") and row["ours/peer"] == "not built" \
                 and not rar_possible
-            absent = row["case"].endswith("(corpus)") and row["ours/peer"] == "no corpus" \
-                and not corpus_present
-            if not (waiting or absent):
+            if not waiting:
                 found.append(f"{row['case']} against {row['peer']}: ratio is {row['ours/peer']!r}")
     return found
 
@@ -62,8 +56,8 @@ def main(csv_path, bin_dir, quick):
     for problem in found:
         print("bench check:", problem)
     if not found:
-        waiting = [row["case"] for row in rows if row["ours/peer"] in ("not built", "no corpus")]
-        note = f" except {', '.join(waiting)}: not built yet or no corpus" if waiting else ""
+        waiting = [row["case"] for row in rows if row["ours/peer"] == "not built"]
+        note = f" except {', '.join(waiting)}: not built yet" if waiting else ""
         print(f"bench check: all {len(rows)} rows present, every ratio a number{note}")
     return 1 if found else 0
 

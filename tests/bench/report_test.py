@@ -21,11 +21,15 @@ def google_benchmark(name, ms, runs):
             "aggregate_name": "median", "repetitions": runs, "time_unit": "ms", "real_time": ms}
 
 
+# The file of each source whose answers are laid out "case/side", as scripts/bench writes them.
+CASE_SIDE_FILES = {"rar29": "rar29.json", "rarall": "rar_read_all.json", "rar5": "rar5.json"}
+
+
 # Results of every row of report.ROWS, ours taking ours_ms and each peer 10 ms, each side timed runs
 # times; written into folder as scripts/bench writes them.
 def write_results(folder, runs, ours_ms):
-    gb, pillow, rar29 = [], {}, {}
-    rar = {}
+    gb, pillow, rar = [], {}, {}
+    by_case = {source: {} for source in CASE_SIDE_FILES}
     for _, ours, _, theirs, _ in report.ROWS:
         for (source, name), ms in ((ours, ours_ms), (theirs, 10.0)):
             if source == "gb":
@@ -38,10 +42,12 @@ def write_results(folder, runs, ours_ms):
                        "peer": {"median_ms": 10.0, "runs": runs}}
             else:
                 case, side = name.rsplit("/", 1)
-                answer = rar29.setdefault(case, {"status": "measured", "heap_beyond_result": 0})
+                answer = by_case[source].setdefault(
+                    case, {"status": "measured", "heap_beyond_result": 0})
                 answer[side] = {"median_ms": ms, "runs": runs}
-    files = {"images.json": {"benchmarks": gb}, "pillow.json": pillow, "rar.json": rar,
-             "rar29.json": rar29}
+    files = {"images.json": {"benchmarks": gb}, "pillow.json": pillow, "rar.json": rar}
+    for source, name in CASE_SIDE_FILES.items():
+        files[name] = by_case[source]
     for name, content in files.items():
         with open(os.path.join(folder, name), "w") as out:
             json.dump(content, out)

@@ -161,9 +161,8 @@ TEST(PpmdDecoder, DecodesCorpusMembersExactly) {
     for (const auto& member : members) {
         std::vector<uint8_t> packed;
         RarExpectation expected;
-        if (!readCorpusMember(member.first, member.second, packed, expected)) {
-            GTEST_SKIP() << "the corpus is absent: no " << member.first;
-        }
+        ASSERT_TRUE(readCorpusMember(member.first, member.second, packed, expected))
+            << member.first;
         PpmdDecoder decoder;
         const PpmMember decoded = decodePpmMember(packed, expected.size, decoder);
         EXPECT_TRUE(decoded.complete) << member.first;
@@ -182,9 +181,7 @@ TEST(PpmdDecoder, ContinuesTheModelIntoTheNextSolidMember) {
     for (const char* name : names) {
         std::vector<uint8_t> packed;
         RarExpectation expected;
-        if (!readCorpusMember(archive, name, packed, expected)) {
-            GTEST_SKIP() << "the corpus is absent: no " << archive;
-        }
+        ASSERT_TRUE(readCorpusMember(archive, name, packed, expected)) << name;
         const PpmMember decoded = decodePpmMember(packed, expected.size, decoder);
         EXPECT_TRUE(decoded.complete) << name;
         EXPECT_EQ(sha256Of(decoded.bytes.data(), decoded.bytes.size()), expected.sha256) << name;
@@ -194,9 +191,8 @@ TEST(PpmdDecoder, ContinuesTheModelIntoTheNextSolidMember) {
 TEST(PpmdDecoder, HostileCorpusStreamEndsInCorruption) {
     std::vector<uint8_t> packed;
     RarExpectation expected;
-    if (!readCorpusMember("hostile-ppm-decodechar.rar", "final_payload.txt", packed, expected)) {
-        GTEST_SKIP() << "the corpus is absent: no hostile-ppm-decodechar.rar";
-    }
+    ASSERT_TRUE(
+        readCorpusMember("hostile-ppm-decodechar.rar", "final_payload.txt", packed, expected));
     PpmdDecoder decoder;
     const PpmMember decoded = decodePpmMember(packed, 1 << 20, decoder);
     EXPECT_FALSE(decoded.complete);

@@ -22,14 +22,7 @@
 namespace {
 
 std::vector<std::string> corpusArchives() {
-    const std::string folder = rar5CorpusDir();
-    std::vector<std::string> archives =
-        folder.empty() ? std::vector<std::string>{} : rarArchivesOf(readRarExpectations(folder));
-    if (archives.empty()) {
-        // One stand-in, so the test can say it skipped.
-        archives.push_back("");
-    }
-    return archives;
+    return rarArchivesOf(readRarExpectations(rar5CorpusDir()));
 }
 
 std::string testName(const testing::TestParamInfo<std::string>& info) {
@@ -39,7 +32,7 @@ std::string testName(const testing::TestParamInfo<std::string>& info) {
             c = '_';
         }
     }
-    return name.empty() ? "absent" : name;
+    return name;
 }
 
 std::vector<RarExpectation> linesOf(const std::string& archive) {
@@ -77,9 +70,6 @@ class Rar5Corpus : public testing::TestWithParam<std::string> {};
 }  // namespace
 
 TEST_P(Rar5Corpus, EveryLineHolds) {
-    if (GetParam().empty()) {
-        GTEST_SKIP() << "no RAR 5.0 corpus beside the checkout";
-    }
     const std::string path = rar5CorpusDir() + "/" + GetParam();
     const std::vector<RarExpectation> lines = linesOf(GetParam());
     ASSERT_FALSE(lines.empty());
@@ -136,9 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Archives, Rar5Corpus, testing::ValuesIn(corpusArchives(
 // Why a refused archive or a null member failed, as getLastError tells it.
 TEST(Rar5Reasons, NameTheArchiveAndWhatStoppedIt) {
     const std::string folder = rar5CorpusDir();
-    if (folder.empty()) {
-        GTEST_SKIP() << "no RAR 5.0 corpus beside the checkout";
-    }
     struct Case {
         const char* archive;
         const char* member;  // null: the archive itself is refused

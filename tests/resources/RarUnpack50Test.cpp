@@ -443,18 +443,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RarUnpack50RoundTrip, ::testing::ValuesIn(cases)
 
 // ---- the corpus ----
 
-std::string rar5CorpusDir() {
-    const std::string corpus = corpusDir();
-    return corpus.empty() ? "" : corpus + "/rar5";
-}
-
 // Every packed member the corpus expects bytes of decodes to exactly those, with the 5.0 method
 // alone (the archive layer is found by a walk of the headers).
 TEST(RarUnpack50Corpus, PackedMembersGiveTheirExpectedBytes) {
     const std::string folder = rar5CorpusDir();
-    if (folder.empty()) {
-        GTEST_SKIP() << "no corpus beside this checkout";
-    }
     int decoded = 0;
     for (const std::string& name : rarArchivesOf(readRarExpectations(folder))) {
         const Bytes archive = readFileBytes(folder + "/" + name);
@@ -487,9 +479,6 @@ TEST(RarUnpack50Corpus, PackedMembersGiveTheirExpectedBytes) {
 // their check, and never takes more than the member declares.
 TEST(RarUnpack50Corpus, DamagedAndEncryptedMembersFailCleanly) {
     const std::string folder = rar5CorpusDir();
-    if (folder.empty()) {
-        GTEST_SKIP() << "no corpus beside this checkout";
-    }
     for (const char* name :
          {"rar5-bad_tables.rar", "rar5-decode_number_out_of_bounds_read.rar",
           "rar5-distance_overflow.rar", "rar5-leftshift1.rar", "rar5-truncated_huff.rar",

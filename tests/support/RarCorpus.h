@@ -26,17 +26,13 @@ inline std::string rarCorpusDir(const std::string& subfolder = "") {
     return corpusDir() + "/rar" + (subfolder.empty() ? "" : "/" + subfolder);
 }
 
-// The folder of the RAR 5.0 archives, "" when the corpus is absent.
+// The folder of the RAR 5.0 archives.
 inline std::string rar5CorpusDir() {
-    const std::string corpus = corpusDir();
-    return corpus.empty() ? "" : corpus + "/rar5";
+    return corpusDir() + "/rar5";
 }
 
-// Every folder of RAR archives the corpus has: 2.x, 2.9 and 5.0; none when it is absent.
+// Every folder of RAR archives the corpus has: 2.x, 2.9 and 5.0.
 inline std::vector<std::string> rarCorpusFolders() {
-    if (corpusDir().empty()) {
-        return {};
-    }
     return {rarCorpusDir(), rarCorpusDir("v29"), rar5CorpusDir()};
 }
 

@@ -101,12 +101,9 @@ TEST(InspectRar, ListGivesTheNamesLsarGives) {
                 continue;
             }
             if (refused) {
-                // A self-extracting archive has no RAR marker at byte 0, so list reads it as a
-                // ZIP archive: one without members.
-                const std::vector<uint8_t> bytes = readFileBytes(archive);
-                const bool marked =
-                    bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "Rar!");
-                EXPECT_EQ(listed.status, marked ? 1 : 0);
+                // A self-extracting archive has no RAR marker at byte 0 and no ZIP end record
+                // either, so it is refused as neither archive.
+                EXPECT_EQ(listed.status, 1);
                 EXPECT_EQ(listed.output, "");
                 continue;
             }
