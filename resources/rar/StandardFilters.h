@@ -41,4 +41,12 @@ struct FilterParameters {
 uint8_t* applyFilter(FilterKind kind, const FilterParameters& parameters, uint8_t* data,
                      uint32_t length, uint8_t* out);
 
+// Undoes the x86 transform over data[0, length) in place: the packer made the 32-bit target after
+// each E8 opcode (and E9, with jumpsToo) absolute from the block's fileOffset plus the position
+// after the opcode, for targets within the 16 MiB file it assumed. The 5.0 method takes that
+// position modulo 16 MiB (wrapPositions), so a block past 16 MiB into its member still works;
+// the 2.9 method uses it whole, so there such targets stay as they are.
+void undoX86(uint8_t* data, uint32_t length, uint32_t fileOffset, bool jumpsToo,
+             bool wrapPositions);
+
 }  // namespace rar
