@@ -9,16 +9,15 @@ usage: rar5_timing.py BIN_DIR INPUTS RUNS"""
 import hashlib
 import json
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rar_timing import heap_beyond_result, median_ms, not_built, output_of  # noqa: E402
+from rar_timing import (  # noqa: E402
+    MEMBER, corpus_expected, heap_beyond_result, make_archive, median_ms, not_built, wrong_output)
 
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "corpus",
                       "rar5")
 LARGE = ("Large.rar", "large.bin")
-MEMBER = "member.bin"
 ARCHIVE = "member5.rar"
 # As for the 2.0 case: packed in a folder holding only the member, read in one holding only the
 # archive, so loadResource cannot find the member on disk.
@@ -31,26 +30,13 @@ PEERS = {
 }
 
 
-# The member's SHA-256 and size as the corpus's EXPECTED lists them, or None.
-def corpus_expected(archive, member):
-    path = os.path.join(CORPUS, "EXPECTED")
-    if not os.path.exists(path):
-        return None
-    with open(path, encoding="utf-8") as lines:
-        for line in lines:
-            fields = line.rstrip("\n").split("  ")
-            if len(fields) == 5 and fields[0] == "ok" and fields[3:] == [archive, member]:
-                return fields[1], int(fields[2])
-    return None
-
-
 def measure(bin_dir, folder, archive, member, digest, size, runs):
     inspect = os.path.join(bin_dir, "embers-inspect")
     commands = {"ours": [inspect, "cat", "--rar", archive, member]}
     commands.update({peer: make(archive, member) for peer, make in PEERS.items()})
-    for side, command in commands.items():
-        if hashlib.sha256(output_of(command, folder).stdout).hexdigest() != digest:
-            return {"status": "failed", "why": side + " did not give the member's bytes"}
+    failed = wrong_output(commands.items(), folder, digest)
+    if failed is not None:
+        return failed
     answer = {side: median_ms(command, folder, runs) for side, command in commands.items()}
     answer["status"] = "measured"
     answer["heap_beyond_result"] = heap_beyond_result(commands["ours"], folder, bin_dir, size)
@@ -58,7 +44,7 @@ def measure(bin_dir, folder, archive, member, digest, size, runs):
 
 
 def measure_large(bin_dir, runs):
-    listed = corpus_expected(*LARGE)
+    listed = corpus_expected(CORPUS, *LARGE)
     if listed is None:
         return {"status": "no corpus", "why": CORPUS + " has no " + LARGE[0]}
     return measure(bin_dir, CORPUS, LARGE[0], LARGE[1], listed[0], listed[1], runs)
@@ -68,15 +54,10 @@ def measure_varied(bin_dir, inputs, runs):
     maker = os.path.join(bin_dir, "embers-make-rar")
     if not os.access(maker, os.X_OK):
         return not_built("embers-make-rar is not built")
-    pack = os.path.join(inputs, PACK_FOLDER)
+    failed = make_archive(maker, inputs, PACK_FOLDER, READ_FOLDER, ARCHIVE, ["--rar5"])
+    if failed is not None:
+        return failed
     read = os.path.join(inputs, READ_FOLDER)
-    for folder in (pack, read):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-    os.link(os.path.join(inputs, MEMBER), os.path.join(pack, MEMBER))
-    made = output_of([maker, "--rar5", os.path.join(read, ARCHIVE), MEMBER], pack)
-    if made.returncode != 0:
-        return {"status": "failed", "why": "embers-make-rar: " + made.stderr.decode(errors="replace")}
     with open(os.path.join(inputs, MEMBER), "rb") as source:
         expected = source.read()
     digest = hashlib.sha256(expected).hexdigest()

@@ -6,13 +6,13 @@ each case reports "no corpus". Prints one JSON object, a result per case key.
 
 usage: rar_corpus_timing.py BIN_DIR RUNS"""
 
-import hashlib
 import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rar_timing import heap_beyond_result, median_ms, not_built, output_of  # noqa: E402
+from rar_timing import (  # noqa: E402
+    corpus_expected, heap_beyond_result, median_ms, not_built, wrong_output)
 
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "corpus",
                       "rar", "v29")
@@ -26,32 +26,20 @@ CASES = {
 }
 
 
-# The member's SHA-256 and size as EXPECTED lists them, or None.
-def expected(archive, member):
-    path = os.path.join(CORPUS, "EXPECTED")
-    if not os.path.exists(path):
-        return None
-    with open(path, encoding="utf-8") as lines:
-        for line in lines:
-            fields = line.rstrip("\n").split("  ")
-            if len(fields) == 5 and fields[0] == "ok" and fields[3:] == [archive, member]:
-                return fields[1], int(fields[2])
-    return None
-
-
 def measure(bin_dir, runs, archive, member):
     inspect = os.path.join(bin_dir, "embers-inspect")
     if not os.access(inspect, os.X_OK):
         return not_built("embers-inspect is not built")
-    listed = expected(archive, member)
+    listed = corpus_expected(CORPUS, archive, member)
     if listed is None:
         return {"status": "no corpus", "why": CORPUS + " has no " + archive}
     digest, size = listed
     ours_command = [inspect, "cat", "--rar", archive, member]
     peer_command = ["unar", "-q", "-o", "-", archive, member]
-    for side, command in (("embers-inspect", ours_command), ("unar", peer_command)):
-        if hashlib.sha256(output_of(command, CORPUS).stdout).hexdigest() != digest:
-            return {"status": "failed", "why": side + " did not give the member's bytes"}
+    sides = (("embers-inspect", ours_command), ("unar", peer_command))
+    failed = wrong_output(sides, CORPUS, digest)
+    if failed is not None:
+        return failed
     return {
         "status": "measured",
         "ours": median_ms(ours_command, CORPUS, runs),

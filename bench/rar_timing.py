@@ -5,6 +5,7 @@ in embers-inspect is missing the case reports "not built". Prints one JSON objec
 
 usage: rar_timing.py BIN_DIR INPUTS RUNS"""
 
+import hashlib
 import json
 import os
 import shutil
@@ -53,20 +54,51 @@ def heap_beyond_result(command, cwd, bin_dir, member_bytes):
     return int(text) - member_bytes if text else None
 
 
+# The member's SHA-256 and size as the EXPECTED list of a corpus folder gives them, or None.
+def corpus_expected(corpus, archive, member):
+    path = os.path.join(corpus, "EXPECTED")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            fields = line.rstrip("\n").split("  ")
+            if len(fields) == 5 and fields[0] == "ok" and fields[3:] == [archive, member]:
+                return fields[1], int(fields[2])
+    return None
+
+
+# Packs INPUTS/MEMBER into read_folder/archive with embers-make-rar and its options, from a folder
+# holding only the member. The failed result, or None.
+def make_archive(maker, inputs, pack_folder, read_folder, archive, options=()):
+    pack = os.path.join(inputs, pack_folder)
+    read = os.path.join(inputs, read_folder)
+    for folder in (pack, read):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    os.link(os.path.join(inputs, MEMBER), os.path.join(pack, MEMBER))
+    made = output_of([maker, *options, os.path.join(read, archive), MEMBER], pack)
+    if made.returncode != 0:
+        return {"status": "failed", "why": "embers-make-rar: " + made.stderr.decode(errors="replace")}
+    return None
+
+
+# The failed result for the first (side, command) whose output's SHA-256 is not digest, or None.
+def wrong_output(sides, cwd, digest):
+    for side, command in sides:
+        if hashlib.sha256(output_of(command, cwd).stdout).hexdigest() != digest:
+            return {"status": "failed", "why": side + " did not give the member's bytes"}
+    return None
+
+
 def measure(bin_dir, inputs, runs):
     maker = os.path.join(bin_dir, "embers-make-rar")
     inspect = os.path.join(bin_dir, "embers-inspect")
     if not os.access(maker, os.X_OK):
         return not_built("embers-make-rar is not built")
-    pack = os.path.join(inputs, PACK_FOLDER)
+    failed = make_archive(maker, inputs, PACK_FOLDER, READ_FOLDER, ARCHIVE)
+    if failed is not None:
+        return failed
     read = os.path.join(inputs, READ_FOLDER)
-    for folder in (pack, read):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-    os.link(os.path.join(inputs, MEMBER), os.path.join(pack, MEMBER))
-    made = output_of([maker, os.path.join(read, ARCHIVE), MEMBER], pack)
-    if made.returncode != 0:
-        return {"status": "failed", "why": "embers-make-rar: " + made.stderr.decode(errors="replace")}
     with open(os.path.join(inputs, MEMBER), "rb") as member:
         expected = member.read()
     ours_command = [inspect, "cat", "--rar", ARCHIVE, MEMBER]

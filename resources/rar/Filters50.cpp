@@ -8,41 +8,7 @@ namespace {
 
 constexpr uint32_t maxDeltaChannels = 32;
 
-// Absolute x86 targets are taken modulo this: the packer assumes no file beyond 16 MiB.
-constexpr uint32_t x86FileSize = 0x1000000;
 constexpr uint8_t armBranchWithLink = 0xEB;
-
-uint32_t load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void store32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-// The packer made each call's target absolute from the offset after its opcode, modulo the
-// assumed file size; targets outside that file size were left as they were.
-void undoX86(uint8_t* data, uint32_t length, uint32_t fileOffset, bool jumpsToo) {
-    for (uint32_t at = 0; at + 4 < length;) {
-        const uint8_t opcode = data[at++];
-        if (opcode != 0xE8 && !(jumpsToo && opcode == 0xE9)) {
-            continue;
-        }
-        const uint32_t offset = (at + fileOffset) % x86FileSize;
-        const uint32_t target = load32(data + at);
-        if ((target & 0x80000000u) != 0) {
-            if (((target + offset) & 0x80000000u) == 0) {
-                store32(data + at, target + x86FileSize);
-            }
-        } else if (((target - x86FileSize) & 0x80000000u) != 0) {
-            store32(data + at, target - offset);
-        }
-        at += 4;
-    }
-}
 
 // Branch-with-link instructions, word aligned, hold a 24-bit target in words that the packer made
 // absolute.
@@ -106,7 +72,7 @@ void Filters50::run(Window& window) {
             case Kind::x86Calls:
             case Kind::x86CallsAndJumps:
                 undoX86(block_.data(), block.length, fileOffset,
-                        block.kind == Kind::x86CallsAndJumps);
+                        block.kind == Kind::x86CallsAndJumps, true);
                 break;
             case Kind::arm:
                 undoArm(block_.data(), block.length, fileOffset);

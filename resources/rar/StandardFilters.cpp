@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/LittleEndian.h"
+
 namespace rar {
 
 namespace {
@@ -16,45 +18,11 @@ constexpr uint32_t maxDeltaChannels = 1024;
 constexpr uint32_t maxAudioChannels = 128;
 
 // Absolute x86 targets are taken modulo this: the packer assumed no file beyond 16 MiB.
-constexpr int32_t x86FileSize = 0x1000000;
-
-uint32_t load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void store32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-void undoX86(uint8_t* data, uint32_t length, uint32_t fileOffset, bool jumpsToo) {
-    if (length < 5) {
-        return;
-    }
-    for (uint32_t at = 0; at < length - 4;) {
-        const uint8_t opcode = data[at++];
-        if (opcode != 0xE8 && !(jumpsToo && opcode == 0xE9)) {
-            continue;
-        }
-        // The packer made the target absolute from the offset after the opcode.
-        const uint32_t offset = at + fileOffset;
-        const auto target = static_cast<int32_t>(load32(data + at));
-        if (target < 0) {
-            if (static_cast<int32_t>(static_cast<uint32_t>(target) + offset) >= 0) {
-                store32(data + at, static_cast<uint32_t>(target) + x86FileSize);
-            }
-        } else if (target < x86FileSize) {
-            store32(data + at, static_cast<uint32_t>(target) - offset);
-        }
-        at += 4;
-    }
-}
+constexpr uint32_t x86FileSize = 0x1000000;
 
 // Little-endian bit fields of up to 32 bits inside a 16-byte IA-64 bundle.
 uint32_t bundleBits(const uint8_t* bundle, int position, int count) {
-    const uint32_t word = load32(bundle + position / 8) >> (position % 8);
+    const uint32_t word = readLe32(bundle + position / 8) >> (position % 8);
     return word & (0xFFFFFFFFu >> (32 - count));
 }
 
@@ -63,7 +31,7 @@ void setBundleBits(uint8_t* bundle, uint32_t value, int position, int count) {
     const int shift = position % 8;
     uint8_t* p = bundle + position / 8;
     const uint32_t fieldMask = (0xFFFFFFFFu >> (32 - count)) << shift;
-    store32(p, (load32(p) & ~fieldMask) | ((value << shift) & fieldMask));
+    writeLe32(p, (readLe32(p) & ~fieldMask) | ((value << shift) & fieldMask));
 }
 
 void undoItanium(uint8_t* data, uint32_t length, uint32_t fileOffset) {
@@ -204,6 +172,30 @@ bool undoAudio(const uint8_t* data, uint32_t length, uint32_t channels, uint8_t*
 
 }  // namespace
 
+void undoX86(uint8_t* data, uint32_t length, uint32_t fileOffset, bool jumpsToo,
+             bool wrapPositions) {
+    for (uint32_t at = 0; at + 4 < length;) {
+        const uint8_t opcode = data[at++];
+        if (opcode != 0xE8 && !(jumpsToo && opcode == 0xE9)) {
+            continue;
+        }
+        uint32_t offset = at + fileOffset;
+        if (wrapPositions) {
+            offset %= x86FileSize;
+        }
+        // Bit 31 is the sign of the target, and of the target moved by the offset.
+        const uint32_t target = readLe32(data + at);
+        if ((target & 0x80000000u) != 0) {
+            if (((target + offset) & 0x80000000u) == 0) {
+                writeLe32(data + at, target + x86FileSize);
+            }
+        } else if (target < x86FileSize) {
+            writeLe32(data + at, target - offset);
+        }
+        at += 4;
+    }
+}
+
 uint32_t maxFilterBlock(FilterKind kind) {
     switch (kind) {
         case FilterKind::x86Calls:
@@ -223,7 +215,8 @@ uint8_t* applyFilter(FilterKind kind, const FilterParameters& parameters, uint8_
     switch (kind) {
         case FilterKind::x86Calls:
         case FilterKind::x86CallsAndJumps:
-            undoX86(data, length, parameters.fileOffset, kind == FilterKind::x86CallsAndJumps);
+            undoX86(data, length, parameters.fileOffset, kind == FilterKind::x86CallsAndJumps,
+                    false);
             return data;
         case FilterKind::itanium:
             undoItanium(data, length, parameters.fileOffset);

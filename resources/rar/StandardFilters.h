@@ -41,4 +41,12 @@ struct FilterParameters {
 uint8_t* applyFilter(FilterKind kind, const FilterParameters& parameters, uint8_t* data,
                      uint32_t length, uint8_t* out);
 
+// Undoes the x86 transform over data[0, length) in place. The packer made the 32-bit target after
+// each E8 opcode (and E9, with jumpsToo) absolute by adding the position after the opcode:
+// fileOffset, where the block lies in its member, plus the place in the block. The 5.0 method
+// takes that position modulo the 16 MiB file the transform assumes (wrapPositions); the 2.9
+// method takes it whole. The two agree on every block that ends within a member's first 16 MiB.
+void undoX86(uint8_t* data, uint32_t length, uint32_t fileOffset, bool jumpsToo,
+             bool wrapPositions);
+
 }  // namespace rar

@@ -2,16 +2,12 @@
 
 #include <cstring>
 
+#include "resources/rar/TableReader.h"
 #include "resources/rar/Unpack20Tables.h"
 
 namespace rar {
 
 namespace {
-
-constexpr int levelSymbols = 20;
-// A level-code length of 15 is followed by four bits: 0 means 15, anything else that many plus
-// two zero lengths.
-constexpr uint32_t escapedLevelLength = 15;
 
 constexpr uint32_t ppmBlockBit = 0x8000;
 constexpr uint32_t keepLengthsBit = 0x4000;
@@ -191,56 +187,8 @@ bool Unpack29::readLzTables(BitReader& in) {
     }
     in.skip(2);
 
-    uint8_t levelLengths[levelSymbols];
-    for (int i = 0; i < levelSymbols;) {
-        const uint32_t length = in.get(4);
-        if (length != escapedLevelLength) {
-            levelLengths[i++] = static_cast<uint8_t>(length);
-            continue;
-        }
-        const uint32_t zeros = in.get(4);
-        if (zeros == 0) {
-            levelLengths[i++] = escapedLevelLength;
-            continue;
-        }
-        for (uint32_t z = 0; z < zeros + 2 && i < levelSymbols; ++z) {
-            levelLengths[i++] = 0;
-        }
-    }
-    Huffman levelCode;
-    if (!levelCode.build(levelLengths, levelSymbols)) {
-        return false;
-    }
-
     uint8_t lengths[tableSize];
-    for (int i = 0; i < tableSize;) {
-        if (in.overrun()) {
-            return false;
-        }
-        const int symbol = levelCode.decode(in);
-        if (symbol < 0) {
-            return false;
-        }
-        if (symbol < 16) {
-            lengths[i] = static_cast<uint8_t>((symbol + oldLengths_[i]) & 0xF);
-            ++i;
-            continue;
-        }
-        // 16 and 17 repeat the previous length, 18 and 19 write zeros; the odd ones are long runs.
-        const bool longRun = (symbol & 1) != 0;
-        int run = longRun ? static_cast<int>(in.get(7)) + 11 : static_cast<int>(in.get(3)) + 3;
-        uint8_t value = 0;
-        if (symbol < 18) {
-            if (i == 0) {
-                return false;
-            }
-            value = lengths[i - 1];
-        }
-        for (; run > 0 && i < tableSize; --run) {
-            lengths[i++] = value;
-        }
-    }
-    if (in.overrun()) {
+    if (!readCodeLengths(in, lengths, tableSize, oldLengths_)) {
         return false;
     }
     const uint8_t* next = lengths;

@@ -1,5 +1,7 @@
 #include "resources/rar/Unpack50.h"
 
+#include "resources/rar/TableReader.h"
+
 namespace rar {
 
 namespace {
@@ -11,14 +13,6 @@ constexpr uint32_t lastBlockFlag = 0x40;
 constexpr uint32_t tablesFlag = 0x80;
 // The header's checksum byte is this value XOR the flags and every byte of the block size.
 constexpr uint32_t checksumSeed = 0x5A;
-
-constexpr int levelSymbols = 20;
-// A level-code length of 15 is followed by four bits: 0 means 15, anything else that many plus
-// two zero lengths.
-constexpr uint32_t escapedLevelLength = 15;
-constexpr int repeatShortSymbol = 16;
-constexpr int repeatLongSymbol = 17;
-constexpr int zerosShortSymbol = 18;
 
 constexpr int literalSymbols = 256;
 constexpr int filterSymbol = 256;
@@ -115,56 +109,8 @@ bool Unpack50::readBlockHeader(BitReader& in) {
 
 bool Unpack50::readTables(BitReader& in) {
     tablesRead_ = false;
-    uint8_t levelLengths[levelSymbols];
-    for (int i = 0; i < levelSymbols;) {
-        const uint32_t length = in.get(4);
-        if (length != escapedLevelLength) {
-            levelLengths[i++] = static_cast<uint8_t>(length);
-            continue;
-        }
-        const uint32_t zeros = in.get(4);
-        if (zeros == 0) {
-            levelLengths[i++] = escapedLevelLength;
-            continue;
-        }
-        for (uint32_t z = 0; z < zeros + 2 && i < levelSymbols; ++z) {
-            levelLengths[i++] = 0;
-        }
-    }
-    Huffman levelCode;
-    if (!levelCode.build(levelLengths, levelSymbols)) {
-        return false;
-    }
-
     uint8_t lengths[tableSize];
-    for (int i = 0; i < tableSize;) {
-        if (in.overrun()) {
-            return false;
-        }
-        const int symbol = levelCode.decode(in);
-        if (symbol < 0) {
-            return false;
-        }
-        if (symbol < repeatShortSymbol) {
-            lengths[i++] = static_cast<uint8_t>(symbol);
-            continue;
-        }
-        // 16 and 17 repeat the previous length, 18 and 19 write zeros; the odd ones are long runs.
-        const bool longRun = (symbol & 1) != 0;
-        int run = longRun ? static_cast<int>(in.get(7)) + 11 : static_cast<int>(in.get(3)) + 3;
-        uint8_t value = 0;
-        if (symbol == repeatShortSymbol || symbol == repeatLongSymbol) {
-            if (i == 0) {
-                return false;
-            }
-            value = lengths[i - 1];
-        }
-        static_assert(zerosShortSymbol == repeatLongSymbol + 1, "zero runs follow the repeats");
-        for (; run > 0 && i < tableSize; --run) {
-            lengths[i++] = value;
-        }
-    }
-    if (in.overrun()) {
+    if (!readCodeLengths(in, lengths, tableSize, nullptr)) {
         return false;
     }
     const uint8_t* next = lengths;

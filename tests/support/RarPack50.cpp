@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "RarHuffmanCodes.h"
+#include "resources/LittleEndian.h"
 
 namespace {
 
@@ -72,17 +73,6 @@ Coded distanceSlotOf(uint64_t distance) {
             static_cast<uint32_t>(value - (static_cast<uint64_t>(2 | (slot & 1)) << bits))};
 }
 
-uint32_t load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void store32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
 void putLong(RarBitWriter& out, uint32_t value, int bits) {
     if (bits > 16) {
         out.put(value >> 16, bits - 16);
@@ -146,11 +136,11 @@ void applyRar5Filter(const RarFilter50& filter, uint8_t* data, uint32_t fileOffs
                     continue;
                 }
                 const int64_t offset = (at + fileOffset) % x86FileSize;
-                const int64_t target = static_cast<int32_t>(load32(data + at));
+                const int64_t target = static_cast<int32_t>(readLe32(data + at));
                 if (target >= -offset && target < x86FileSize - offset) {
-                    store32(data + at, static_cast<uint32_t>(target + offset));
+                    writeLe32(data + at, static_cast<uint32_t>(target + offset));
                 } else if (target >= x86FileSize - offset && target < x86FileSize) {
-                    store32(data + at, static_cast<uint32_t>(target - x86FileSize));
+                    writeLe32(data + at, static_cast<uint32_t>(target - x86FileSize));
                 }
                 at += 4;
             }
