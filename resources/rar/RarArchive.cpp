@@ -179,15 +179,18 @@ bool readMainHeader(const ByteSource& source, const std::string& name, Block& bl
         setLastError("%s: no main header after the marker", name.c_str());
         return false;
     }
-    if (!block.crcMatches()) {
-        setLastError("%s: bad header CRC", name.c_str());
-        return false;
-    }
+    // A refused feature is named before the CRC is checked: RAR 1.5 keeps an archive comment inside
+    // the main header, whose CRC then covers only the fixed 13 bytes, so the whole-header check
+    // would call the archive damaged when what refuses it is the comment.
     for (const RefusedFeature& feature : refusedFeatures) {
         if ((block.flags & feature.flag) != 0) {
             setLastError("%s: %s", name.c_str(), feature.reason);
             return false;
         }
+    }
+    if (!block.crcMatches()) {
+        setLastError("%s: bad header CRC", name.c_str());
+        return false;
     }
     return true;
 }

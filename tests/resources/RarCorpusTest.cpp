@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
@@ -105,3 +106,21 @@ TEST_P(RarCorpus, EveryLineHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, RarCorpus, testing::ValuesIn(corpusArchives()), testName);
+
+// A refused corpus archive says what refused it, not that it is damaged.
+TEST(RarCorpusReasons, RefusedArchivesNameTheirFeature) {
+    struct Case {
+        const char* archive;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"rar15-comment.rar", "archive comments are not read"},
+        {"rar202-comment-nopsw.rar", "archive comments are not read"},
+        {"bad-header-crc.rar", "bad header CRC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        EXPECT_FALSE(addRarSource((rarCorpusDir() + "/" + c.archive).c_str()));
+        EXPECT_NE(std::string(getLastError()).find(c.reason), std::string::npos) << getLastError();
+    }
+}
