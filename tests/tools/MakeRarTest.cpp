@@ -60,7 +60,8 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
     for (const char* options :
          {"", "--solid", "--stored", "--best --table-symbols 300", "--audio 2", "--solid --audio 4",
           "--dictionary 64", "--rar5", "--rar5 --solid", "--rar5 --stored",
-          "--rar5 --blake2sp --dictionary 128", "--rar5 --solid --dictionary 65536"}) {
+          "--rar5 --blake2sp --dictionary 128", "--rar5 --table-symbols 300 --dictionary 128",
+          "--rar5 --solid --dictionary 65536"}) {
         SCOPED_TRACE(options);
         const std::string archive = dir.file("out.rar");
         CommandResult made = runCommand("cd " + dir.path() + " && " +
@@ -108,46 +109,13 @@ TEST(MakeRar, RefusesWhatItCannotWrite) {
           Case{"--rar5 --solid --stored out.rar a.txt", 1}, Case{"--rar5 --best out.rar a.txt", 2},
           Case{"--blake2sp out.rar a.txt", 2}, Case{"--rar5 --dictionary 64 out.rar a.txt", 2},
           Case{"--rar5 --dictionary 300 out.rar a.txt", 1},
-          Case{"--dictionary 2048 out.rar a.txt", 2}}) {
+          Case{"--rar5 --dictionary 100 out.rar a.txt", 2},
+          Case{"--rar5 --audio 2 out.rar a.txt", 2}, Case{"--dictionary 2048 out.rar a.txt", 2}}) {
         SCOPED_TRACE(c.arguments);
         CommandResult result = runCommand("cd " + dir.path() + " && " +
                                           tool("embers-make-rar", c.arguments) + " 2>&1");
         EXPECT_EQ(result.status, c.status) << result.output;
         EXPECT_FALSE(result.output.empty()) << "a refusal says why";
         EXPECT_TRUE(readFileBytes(archive).empty()) << "nothing is written on a refusal";
-    }
-}
-
-// The 5.0 format: unar checks every member's CRC, bsdtar gives the text back. Reading them with
-// embers-inspect is the archive reader's business.
-TEST(MakeRar, Rar5OptionsWriteArchivesUnarAndBsdtarReadBack) {
-    TempDir dir;
-    const std::vector<Input> inputs = makeInputs(dir);
-    std::string files;
-    for (const Input& input : inputs) {
-        files += " " + quoted(input.argument);
-    }
-    for (const char* options :
-         {"--rar5", "--rar5 --solid", "--rar5 --stored",
-          "--rar5 --table-symbols 300 --dictionary 128", "--rar5 --solid --dictionary 65536"}) {
-        SCOPED_TRACE(options);
-        const std::string archive = dir.file("out.rar");
-        CommandResult made = runCommand("cd " + dir.path() + " && " +
-                                        tool("embers-make-rar", options) + " out.rar" + files);
-        ASSERT_EQ(made.status, 0) << made.output;
-        CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
-        ASSERT_EQ(checked.status, 0) << checked.output;
-        EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos) << checked.output;
-        CommandResult text = runCommand("bsdtar -xOf " + archive + " notes.txt");
-        EXPECT_EQ(text.status, 0);
-        EXPECT_TRUE(text.output == std::string(inputs[0].bytes.begin(), inputs[0].bytes.end()));
-    }
-    for (const char* options : {"--rar5 --audio 2", "--rar5 --best", "--rar5 --dictionary 100"}) {
-        SCOPED_TRACE(options);
-        CommandResult refused =
-            runCommand("cd " + dir.path() + " && " + tool("embers-make-rar", options) + " no.rar" +
-                       files + " 2>&1");
-        EXPECT_NE(refused.status, 0);
-        EXPECT_TRUE(readFileBytes(dir.file("no.rar")).empty());
     }
 }
