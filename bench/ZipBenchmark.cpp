@@ -94,14 +94,9 @@ bool readWithLibzip(zip_t* archive, const std::string& name) {
     return zip_fclose(member) == 0 && whole;
 }
 
-void libzipReadAll(benchmark::State& state, const std::string& path,
-                   const std::vector<std::string>& names) {
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
-    if (archive == nullptr || !readWithLibzip(archive, names.back())) {
-        state.SkipWithError("libzip cannot read the archive");
-        zip_discard(archive);
-        return;
-    }
+// Times reading every member by name from an open archive, which it then closes.
+void timeLibzipReads(benchmark::State& state, zip_t* archive,
+                     const std::vector<std::string>& names) {
     for (auto _ : state) {
         for (const std::string& name : names) {
             if (!readWithLibzip(archive, name)) {
@@ -111,6 +106,17 @@ void libzipReadAll(benchmark::State& state, const std::string& path,
         }
     }
     zip_discard(archive);
+}
+
+void libzipReadAll(benchmark::State& state, const std::string& path,
+                   const std::vector<std::string>& names) {
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
+    if (archive == nullptr || !readWithLibzip(archive, names.back())) {
+        state.SkipWithError("libzip cannot read the archive");
+        zip_discard(archive);
+        return;
+    }
+    timeLibzipReads(state, archive, names);
 }
 
 // libzip over the archive's bytes in a buffer of its own.
@@ -131,15 +137,7 @@ void libzipReadAllFromMemory(benchmark::State& state, const std::string& path,
         zip_discard(archive);
         return;
     }
-    for (auto _ : state) {
-        for (const std::string& name : names) {
-            if (!readWithLibzip(archive, name)) {
-                state.SkipWithError("libzip failed on a member");
-                break;
-            }
-        }
-    }
-    zip_discard(archive);
+    timeLibzipReads(state, archive, names);
 }
 
 // The last member of the directory, lookup and extraction.
