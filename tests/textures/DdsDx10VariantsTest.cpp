@@ -1,7 +1,7 @@
 // DX10 and BC4/BC5 FourCC files the corpus lacks, written here from hand-made blocks: SNORM, the
 // sRGB forms of BC1 to BC3 and BC7, plain DXGI pixel layouts, mip chains and cube maps. Each goes
 // through the creation functions onto the real GL context and is read back as RGBA bytes, against
-// the texels the format definitions give (tests/textures/dds_known_blocks.h).
+// the texels the format definitions give (tests/textures/DdsKnownBlocks.h).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "dds_builder.h"
-#include "dds_known_blocks.h"
-#include "png_reference.h"
+#include "DdsBuilder.h"
+#include "DdsKnownBlocks.h"
+#include "PngReference.h"
 #include "resources/Errors.h"
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
-#include "tests/textures/creation_ImageFiles.h"
+#include "tests/textures/CreationImageFiles.h"
 #include "textures/DdsLoader.h"
 #include "textures/TextureCreation.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "resources/FileData.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/BmpHeader.h"
 #include "textures/BmpLoader.h"
 

@@ -1,4 +1,4 @@
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 
 #include <cstdlib>
 #include <cstring>

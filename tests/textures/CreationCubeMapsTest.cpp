@@ -13,7 +13,7 @@
 #include "math/Vector3.h"
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
-#include "tests/textures/creation_ImageFiles.h"
+#include "tests/textures/CreationImageFiles.h"
 #include "textures/TextureCreation.h"
 
 using namespace imagefiles;

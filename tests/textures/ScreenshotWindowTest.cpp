@@ -10,7 +10,7 @@
 #include "support/GlTestContext.h"
 #include "support/Reasons.h"
 #include "support/TestFiles.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/Screenshot.h"
 
 using namespace imagetest;

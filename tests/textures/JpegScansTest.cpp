@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "png_reference.h"
+#include "PngReference.h"
 #include "support/TestFiles.h"
-#include "texture_TestHelpers.h"
+#include "TextureTestHelpers.h"
 #include "textures/JpegLoader.h"
 
 namespace {

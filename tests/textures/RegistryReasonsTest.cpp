@@ -13,7 +13,7 @@
 #include "resources/Errors.h"
 #include "support/Reasons.h"
 #include "support/TestFiles.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 

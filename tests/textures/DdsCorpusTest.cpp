@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "png_reference.h"
+#include "PngReference.h"
 #include "support/TestFiles.h"
 #include "textures/DdsLoader.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/TestFiles.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/TgaLoader.h"
 
 using namespace imagetest;

@@ -1,4 +1,4 @@
-#include "png_reference.h"
+#include "PngReference.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "png_reference.h"
+#include "PngReference.h"
 #include "resources/Errors.h"
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
-#include "tests/textures/creation_ImageFiles.h"
+#include "tests/textures/CreationImageFiles.h"
 #include "textures/TextureCreation.h"
 #include "textures/TextureLoaderRegistry.h"
 

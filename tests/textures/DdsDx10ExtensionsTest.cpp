@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dds_builder.h"
+#include "DdsBuilder.h"
 #include "gl/Extensions.h"
 #include "resources/Errors.h"
 #include "support/GlTestContext.h"

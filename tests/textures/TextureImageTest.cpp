@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/BmpLoader.h"
 #include "textures/Texture.h"
 

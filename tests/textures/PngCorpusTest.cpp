@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "png_reference.h"
+#include "PngReference.h"
 #include "support/Reasons.h"
 #include "support/TestFiles.h"
 #include "textures/PngLoader.h"

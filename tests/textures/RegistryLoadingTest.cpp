@@ -8,7 +8,7 @@
 
 #include "resources/FileData.h"
 #include "support/TestFiles.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 

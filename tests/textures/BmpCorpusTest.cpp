@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/TestFiles.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/BmpLoader.h"
 
 using namespace imagetest;

@@ -11,7 +11,7 @@
 
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
-#include "tests/textures/creation_ImageFiles.h"
+#include "tests/textures/CreationImageFiles.h"
 #include "textures/NormalMaps.h"
 #include "textures/Texture.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "support/TestFiles.h"
-#include "tests/textures/dds_builder.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/DdsBuilder.h"
+#include "tests/textures/TextureTestHelpers.h"
 
 namespace imagefiles {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dds_builder.h"
-#include "png_reference.h"
+#include "DdsBuilder.h"
+#include "PngReference.h"
 #include "textures/DdsLoader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "resources/Errors.h"
 #include "support/TestFiles.h"
-#include "tests/textures/texture_TestHelpers.h"
+#include "tests/textures/TextureTestHelpers.h"
 #include "textures/TgaLoader.h"
 
 using namespace imagetest;

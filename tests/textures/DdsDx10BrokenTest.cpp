@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dds_builder.h"
-#include "png_reference.h"
+#include "DdsBuilder.h"
+#include "PngReference.h"
 #include "resources/Errors.h"
 #include "support/TestFiles.h"
 #include "textures/DdsLoader.h"
