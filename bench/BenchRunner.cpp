@@ -1,6 +1,7 @@
 #include "bench/BenchRunner.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -28,8 +29,8 @@ BenchOptions takeBenchOptions(int* argc, char** argv) {
 
 void addCase(const BenchOptions& options, const std::string& name,
              std::function<void(benchmark::State&)> run) {
-    benchmark::internal::Benchmark* bench =
-        benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); });
+    benchmark::internal::Benchmark* bench = benchmark::RegisterBenchmark(
+        name.c_str(), [run = std::move(run)](benchmark::State& state) { run(state); });
     bench->Unit(benchmark::kMillisecond)->UseRealTime();
     if (options.quick) {
         bench->Iterations(1)->Repetitions(1);

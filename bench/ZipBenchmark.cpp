@@ -22,6 +22,7 @@ namespace {
 
 std::vector<std::string> memberNames(int count) {
     std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         names.push_back(zipMemberName(i));
     }

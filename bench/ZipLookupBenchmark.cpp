@@ -79,7 +79,7 @@ std::string memberText(int index) {
 
 // 10,000 deflated members of memberText, made once with libzip.
 std::string largeMemberArchive() {
-    const std::string path = "/tmp/embers-bench-read-all.zip";
+    std::string path = "/tmp/embers-bench-read-all.zip";
     if (access(path.c_str(), R_OK) == 0) {
         return path;
     }

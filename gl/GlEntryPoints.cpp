@@ -11,8 +11,11 @@
 EMBERS_WGL_ENTRIES(EMBERS_DEFINE_ENTRY)
 #undef EMBERS_DEFINE_ENTRY
 
+// The arguments are a type and a variable name, which cannot be parenthesized where they stand.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define EMBERS_LIST_ENTRY(type, name) \
     {#name, [](GlProc proc) { name = reinterpret_cast<type>(proc); }, &name},
+// NOLINTEND(bugprone-macro-parentheses)
 
 namespace {
 

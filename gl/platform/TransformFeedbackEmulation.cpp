@@ -75,6 +75,7 @@ GLint programInt(GLuint program, GLenum name) {
 
 void setCaptureList(GLuint program, const std::vector<std::string>& names, GLenum bufferMode) {
     std::vector<const GLchar*> pointers;
+    pointers.reserve(names.size());
     for (const std::string& name : names) {
         pointers.push_back(name.c_str());
     }

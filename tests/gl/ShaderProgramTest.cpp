@@ -52,6 +52,7 @@ const char* const plainFragmentSource = "void main() { gl_FragColor = vec4(1.0);
 // A FileData holding a copy of text, as a loader would give it.
 std::unique_ptr<FileData> fileData(const std::string& text) {
     auto* bytes = static_cast<uint8_t*>(std::malloc(text.size() + 1));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): FileData counts its bytes
     std::memcpy(bytes, text.data(), text.size());
     return std::make_unique<FileData>(bytes, static_cast<int>(text.size()));
 }

@@ -37,6 +37,7 @@ const char* const fragmentSource = "void main() { gl_FragColor = vec4(1.0); }\n"
 std::unique_ptr<FileData> fileData(const char* text) {
     size_t length = std::strlen(text);
     auto* bytes = static_cast<uint8_t*>(std::malloc(length));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): FileData counts its bytes
     std::memcpy(bytes, text, length);
     return std::make_unique<FileData>(bytes, static_cast<int>(length));
 }

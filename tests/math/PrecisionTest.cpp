@@ -29,6 +29,7 @@ float roundedAcos(float x) {
 std::vector<float> angles(unsigned seed, float lo, float hi, int count) {
     RandomSource random(seed);
     std::vector<float> out;
+    out.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         out.push_back(random.uniform(lo, hi));
     }

@@ -222,6 +222,7 @@ Vector2 referenceRandomVector2(float len) {
 TEST(RandomVector, SeededRunsAreReproducibleAndFollowTheFormula) {
     const float lengths[] = {1, 2.5f, 0.001f, 100};
     std::vector<Vector3> first;
+    first.reserve(400);
     std::srand(1234);
     for (int i = 0; i < 400; ++i) {
         first.push_back(Vector3::getRandomVector(lengths[i % 4]));
@@ -243,6 +244,7 @@ TEST(RandomVector, SeededRunsAreReproducibleAndFollowTheFormula) {
 
     std::srand(99);
     std::vector<Vector2> flat;
+    flat.reserve(400);
     for (int i = 0; i < 400; ++i) {
         flat.push_back(Vector2::getRandomVector(lengths[i % 4]));
     }

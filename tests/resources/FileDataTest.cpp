@@ -17,6 +17,7 @@ namespace {
 // A FileData over a malloc'ed copy of the text, as archive sources build theirs.
 std::unique_ptr<FileData> fromBytes(const std::string& bytes) {
     auto* buffer = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): FileData counts its bytes
     std::memcpy(buffer, bytes.data(), bytes.size());
     return std::make_unique<FileData>(buffer, static_cast<int>(bytes.size()));
 }
@@ -47,6 +48,7 @@ TEST(FileData, ReadsWholeFileAndKeepsBackslashName) {
     TempDir dir;
     ASSERT_EQ(runCommand("mkdir -p " + dir.file("textures")).status, 0);
     std::vector<uint8_t> bytes;
+    bytes.reserve(3000);
     for (int i = 0; i < 3000; ++i) {
         bytes.push_back(static_cast<uint8_t>(i * 7));
     }
@@ -125,6 +127,7 @@ TEST(FileData, ShortReadCountsOnlyBytesRead) {
 
 TEST(FileData, BufferConstructorTakesOverTheBuffer) {
     auto* buffer = static_cast<uint8_t*>(std::malloc(4));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): FileData counts its bytes
     std::memcpy(buffer, "abcd", 4);
     auto file = std::make_unique<FileData>(buffer, 4);
     EXPECT_EQ(file->data, buffer);

@@ -147,9 +147,10 @@ std::vector<RoundTrip> roundTrips() {
                      {member("one.txt", text(40000, 7)), member("two.txt", text(40000, 7)),
                       member("three.bin", mixture(300000, 8))}});
     std::vector<Rar5MemberSpec> many;
+    many.reserve(300);
     for (int i = 0; i < 300; ++i) {
         many.push_back(member("many/" + std::to_string(i) + ".txt",
-                              text(static_cast<size_t>(50 + i * 7), static_cast<uint32_t>(i % 5))));
+                              text(50 + static_cast<size_t>(i) * 7, static_cast<uint32_t>(i % 5))));
     }
     trips.push_back({"ManyMembersInASolidStream", solidArchive(), many});
     const std::vector<uint8_t> program = mixture(200000, 9);

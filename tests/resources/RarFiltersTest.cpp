@@ -122,6 +122,8 @@ std::vector<uint8_t> wave(size_t count, uint32_t channels) {
     std::mt19937 random(7);
     std::vector<uint8_t> samples(count);
     for (size_t i = 0; i < count; ++i) {
+        // One time step per frame of all channels.
+        // NOLINTNEXTLINE(bugprone-integer-division)
         const double t = static_cast<double>(i / channels) / (10.0 + (i % channels));
         samples[i] = static_cast<uint8_t>(128 + 90 * std::sin(t) + (random() % 5));
     }
@@ -148,6 +150,8 @@ std::vector<uint8_t> forwardAudio(const std::vector<uint8_t>& data, uint32_t cha
             const int guess = ((8 * previous + k[0] * d1 + k[1] * d2 + k[2] * d3) >> 3) & 0xFF;
             const auto residual = static_cast<uint8_t>(guess - data[i]);
             out.push_back(residual);
+            // The delta is signed: its sign extension is what the predictor wants.
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse)
             previousDelta = static_cast<int8_t>(data[i] - previous);
             previous = data[i];
             const int e = static_cast<int8_t>(residual) * 8;

@@ -83,7 +83,7 @@ Extraction extract(const std::string& path, const std::string& member) {
 }
 
 std::string writeArchive(const TempDir& dir, RarFixture& fixture) {
-    const std::string path = dir.file("hostile.rar");
+    std::string path = dir.file("hostile.rar");
     writeFileBytes(path, fixture.bytes());
     return path;
 }

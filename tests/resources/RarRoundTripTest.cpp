@@ -112,6 +112,8 @@ void appendMixture(std::vector<uint8_t>& out, size_t size, std::mt19937& random)
 void appendAudio(std::vector<uint8_t>& out, size_t size, int channels, std::mt19937& random) {
     for (size_t i = 0; out.size() < size; ++i) {
         const int channel = static_cast<int>(i % static_cast<size_t>(channels));
+        // One time step per frame of all channels.
+        // NOLINTNEXTLINE(bugprone-integer-division)
         const double t = static_cast<double>(i / static_cast<size_t>(channels));
         const double wave = 90 * std::sin(t * 0.013 * (channel + 1)) +
                             20 * std::sin(t * 0.17 + channel) + static_cast<double>(random() % 7) -

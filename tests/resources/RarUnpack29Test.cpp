@@ -49,7 +49,7 @@ FixtureMember packedMember(const std::string& name, std::vector<uint8_t> packed,
 }
 
 std::string writeArchive(const TempDir& dir, RarFixture& fixture) {
-    const std::string path = dir.file("v29.rar");
+    std::string path = dir.file("v29.rar");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(fixture.bytes().data()),
                static_cast<std::streamsize>(fixture.bytes().size()));

@@ -24,7 +24,7 @@ constexpr const char* kHidden =
 
 std::string writeDds(const TempDir& dir, const char* name, DdsFile dds, size_t dataBytes) {
     dds.data = countingBytes(dataBytes);
-    const std::string path = dir.file(name);
+    std::string path = dir.file(name);
     writeFileBytes(path, dds.bytes());
     return path;
 }

@@ -61,6 +61,7 @@ const uint16_t kHigh = knownblocks::rgb565(20, 10, 30);
 // A 4 x 4 colour block's texels, index 3 transparent or opaque black.
 std::vector<Rgba> colourTexels(uint16_t c0, uint16_t c1, const int index[16], uint8_t blackAlpha) {
     std::vector<Rgba> texels;
+    texels.reserve(16);
     for (int i = 0; i < 16; ++i) {
         texels.push_back(index[i] == 0   ? knownblocks::expand565(c0)
                          : index[i] == 1 ? knownblocks::expand565(c1)
@@ -196,6 +197,7 @@ knownblocks::Bc7Mode6 bc7Block() {
 std::vector<VariantCase> bc7Cases() {
     const knownblocks::Bc7Mode6 b = bc7Block();
     std::vector<Rgba> texels;
+    texels.reserve(16);
     for (int i = 0; i < 16; ++i) {
         texels.push_back(b.texel(i));
     }
@@ -248,7 +250,7 @@ class DdsVariants : public ::testing::Test {
     }
 
     std::string write(const DdsFile& dds, const std::string& name = "variant.dds") {
-        const std::string path = dir.file(name);
+        std::string path = dir.file(name);
         writeFileBytes(path, dds.bytes());
         return path;
     }
