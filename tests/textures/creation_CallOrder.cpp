@@ -22,8 +22,8 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/creation_ImageFiles.h"
-#include "textures/NormalMaps.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/NormalMaps.h"
+#include "textures/gl/TextureCreation.h"
 
 using namespace imagefiles;
 

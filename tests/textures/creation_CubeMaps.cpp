@@ -14,7 +14,7 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/creation_ImageFiles.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/TextureCreation.h"
 
 using namespace imagefiles;
 

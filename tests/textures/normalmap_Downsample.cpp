@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "textures/NormalMaps.h"
+#include "textures/gl/NormalMaps.h"
 #include "textures/Texture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "textures/NormalMaps.h"
+#include "textures/gl/NormalMaps.h"
 #include "textures/Texture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/creation_ImageFiles.h"
-#include "textures/NormalMaps.h"
+#include "textures/gl/NormalMaps.h"
 #include "textures/Texture.h"
 
 using namespace imagefiles;
