@@ -66,7 +66,8 @@ class Texture {
     bool compressed;
 };
 
-// Block-compressed data (S3TC, RGTC, BPTC, and their sRGB forms) uploaded as stored, with an optional chain of stored mip levels.
+// Block-compressed data (S3TC, RGTC, BPTC, and their sRGB forms) uploaded as stored, with an
+// optional chain of stored mip levels.
 class CompressedTexture : public Texture {
   public:
     // Allocates dataSize bytes (null when dataSize is not positive or the allocation fails) for the

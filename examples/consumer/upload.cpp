@@ -22,8 +22,8 @@ namespace {
 
 // True when the texture bound to GL_TEXTURE_2D holds exactly the image's pixels.
 bool readsBack(const Texture& image) {
-    const std::size_t bytes = static_cast<std::size_t>(image.getWidth()) * image.getHeight() *
-                              image.getNumComponents();
+    const std::size_t bytes =
+        static_cast<std::size_t>(image.getWidth()) * image.getHeight() * image.getNumComponents();
     std::vector<unsigned char> back(bytes + 1, 0xA5);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, static_cast<GLenum>(image.getFormat()), GL_UNSIGNED_BYTE,
@@ -49,8 +49,9 @@ bool uploadAndCompare(const char* fileName) {
     const bool uploaded = image->upload(GL_TEXTURE_2D, false);
     const bool same = uploaded && readsBack(*image);
     glDeleteTextures(1, &name);
+    const char* outcome = same ? "read back as decoded" : "read back changed";
     std::printf("%s: %d x %d, %s\n", fileName, image->getWidth(), image->getHeight(),
-                !uploaded ? getLastError() : same ? "read back as decoded" : "read back changed");
+                uploaded ? outcome : getLastError());
     return same;
 }
 

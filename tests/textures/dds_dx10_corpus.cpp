@@ -21,8 +21,8 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/creation_ImageFiles.h"
-#include "textures/gl/TextureCreation.h"
 #include "textures/TextureLoaderRegistry.h"
+#include "textures/gl/TextureCreation.h"
 
 using namespace imagefiles;
 

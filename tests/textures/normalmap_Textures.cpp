@@ -12,8 +12,8 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/creation_ImageFiles.h"
-#include "textures/gl/NormalMaps.h"
 #include "textures/Texture.h"
+#include "textures/gl/NormalMaps.h"
 
 using namespace imagefiles;
 

@@ -10,8 +10,8 @@
 
 #include "math/Vector3.h"
 #include "textures/Texture.h"
-#include "textures/gl/TextureCreation.h"
 #include "textures/TextureLoaderRegistry.h"
+#include "textures/gl/TextureCreation.h"
 
 namespace {
 
