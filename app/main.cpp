@@ -17,7 +17,7 @@
 #include "gl/ShaderProgram.h"
 #include "math/Camera.h"
 #include "math/Vector3.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/TextureCreation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstddef>
 
 #include "bench/InputWriters.h"
-#include "tests/support/LittleEndianWriter.h"
+#include "tools/common/LittleEndianWriter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
 #include "resources/FileData.h"
 
 namespace {

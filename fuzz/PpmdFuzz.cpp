@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
 #include "resources/rar/BitReader.h"
 #include "resources/rar/PpmdDecoder.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
 #include "resources/rar/Unpack50.h"
 
 // The 5.0 method straight on the input, without the archive around it to get past first. The

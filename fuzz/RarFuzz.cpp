@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
 #include "resources/ByteSource.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
 
 namespace fs = std::filesystem;
 

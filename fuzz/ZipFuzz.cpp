@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzInput.h"
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"

@@ -11,18 +11,21 @@
 #include "resources/Folder.h"
 #include "resources/Paths.h"
 
-// Defined by the texture layer; declared here rather than included so resources/ stays below it.
-void registerBuiltinTextureLoaders();
-
 namespace {
 
 // Sources live until the process ends; owning them here releases them with the list.
 std::list<std::unique_ptr<FileSystem>> fileSystems;
 
+// Constant-initialised, so a hook set by another file's static initialiser stands whatever order
+// the two run in.
+void (*beforeLookupHook)() = nullptr;
+
 }  // namespace
 
 FileData* loadResource(const char* name) {
-    registerBuiltinTextureLoaders();
+    if (beforeLookupHook != nullptr) {
+        beforeLookupHook();
+    }
     if (name == nullptr) {
         setLastError("(null): no resource name given");
         return nullptr;
@@ -52,6 +55,10 @@ FileData* loadResource(const char* name) {
     }
     setLastError("%s: no such file%s", name, whyNot.c_str());
     return nullptr;
+}
+
+void setBeforeLookupHook(void (*hook)()) {
+    beforeLookupHook = hook;
 }
 
 bool addFileSystem(FileSystem* source) {

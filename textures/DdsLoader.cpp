@@ -1,7 +1,5 @@
 #include "textures/DdsLoader.h"
 
-#include "gl/GlEntryPoints.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>

@@ -1,7 +1,6 @@
 #include "textures/Texture.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -69,21 +68,6 @@ Texture::~Texture() {
     if (data != nullptr) {
         free(data);
     }
-}
-
-bool Texture::upload(GLenum target, bool mipmap) {
-    if (target == GL_TEXTURE_1D) {
-        if (mipmap) {
-            gluBuild1DMipmaps(target, numComponents, width, format, GL_UNSIGNED_BYTE, data);
-        } else {
-            glTexImage1D(target, 0, numComponents, width, 0, format, GL_UNSIGNED_BYTE, data);
-        }
-    } else if (mipmap) {
-        gluBuild2DMipmaps(target, numComponents, width, height, format, GL_UNSIGNED_BYTE, data);
-    } else {
-        glTexImage2D(target, 0, numComponents, width, height, 0, format, GL_UNSIGNED_BYTE, data);
-    }
-    return true;
 }
 
 void Texture::putLine(int y, const uint32_t* pixels) {

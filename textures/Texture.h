@@ -38,7 +38,9 @@ class Texture {
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Hands the image to the texture object bound to target (or the cube-map face it names).
+    // Hands the image to the texture object bound to target (or the cube-map face it names),
+    // through the uploader of textures/TextureUploader.h: false, with a reason, when the program
+    // links no GL layer.
     virtual bool upload(GLenum target, bool mipmap);
 
     // Stores row y from width pixels packed as by makeRgba (R in the low byte), keeping the first
@@ -64,7 +66,8 @@ class Texture {
     bool compressed;
 };
 
-// Block-compressed data (S3TC, RGTC, BPTC, and their sRGB forms) uploaded as stored, with an optional chain of stored mip levels.
+// Block-compressed data (S3TC, RGTC, BPTC, and their sRGB forms) uploaded as stored, with an
+// optional chain of stored mip levels.
 class CompressedTexture : public Texture {
   public:
     // Allocates dataSize bytes (null when dataSize is not positive or the allocation fails) for the
@@ -73,7 +76,8 @@ class CompressedTexture : public Texture {
                       int dataSize);
 
     // Uploads numLevels stored levels when mipmap is set and levels are stored, else the base
-    // level. Gives false, uploading nothing, when the driver has no compressed-texture entry point.
+    // level. Gives false, uploading nothing, when the driver has no compressed-texture entry point
+    // or the program links no GL layer.
     bool upload(GLenum target, bool mipmap) override;
 
     // Bytes of one w x h level in the given compressed format, whose block size the DDS format

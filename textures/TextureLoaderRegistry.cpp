@@ -115,6 +115,11 @@ void registerBuiltin(const char* extension, TextureLoader* loader) {
     }
 }
 
+// Every lookup registers the built-in loaders first, so a loader an application registers after
+// any loadResource finds their keys taken. Set before main: this file is linked whenever the
+// registry can be used at all.
+const bool builtinsBeforeLookup = (setBeforeLookupHook(registerBuiltinTextureLoaders), true);
+
 }  // namespace
 
 bool registerTextureLoader(const char* extension, TextureLoader* loader) {

@@ -1,20 +1,41 @@
-// A program outside the framework's tree, built against the installed package: a little math and
-// path work, and the images named on the command line decoded through the resource lookup and the
-// loader registry, which pulls in every loader and source (and so every library they need).
+// A program outside the framework's tree, built against the installed decode-only library: a
+// little path work and the images named on the command line decoded through the resource lookup
+// and the loader registry, which pulls in every loader and source (and so every library they need)
+// but no GL. Its upload must say that no GL layer is linked.
+#include <GL/gl.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
-#include "math/Vector3.h"
 #include "resources/Errors.h"
 #include "resources/Paths.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 
+namespace {
+
+constexpr const char* noGlLayer = "texture upload: no GL layer is linked (link embers::embers)";
+
+// Without the GL layer an upload gives false with its reason, and touches no GL.
+bool refusesUpload(Texture& image) {
+    if (image.upload(GL_TEXTURE_2D, false)) {
+        std::printf("upload succeeded without a GL layer\n");
+        return false;
+    }
+    if (std::strcmp(getLastError(), noGlLayer) != 0) {
+        std::printf("upload refused with \"%s\"\n", getLastError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    Vector3 up = cross(Vector3(1, 0, 0), Vector3(0, 1, 0));
     std::string joined = buildPath("data", "tex/a.bmp");
-    std::printf("%g %g %g %s\n", up.x, up.y, up.z, joined.c_str());
-    int status = up.z == 1 && joined == "data\\tex\\a.bmp" ? 0 : 1;
+    std::printf("%s\n", joined.c_str());
+    int status = joined == "data\\tex\\a.bmp" ? 0 : 1;
     for (int i = 1; i < argc; i++) {
         std::unique_ptr<Texture> image(loadTextureImage(argv[i]));
         if (image == nullptr) {
@@ -24,6 +45,9 @@ int main(int argc, char** argv) {
         }
         std::printf("%s: %d x %d, %d components\n", argv[i], image->getWidth(), image->getHeight(),
                     image->getNumComponents());
+        if (!refusesUpload(*image)) {
+            status = 1;
+        }
     }
     return status;
 }

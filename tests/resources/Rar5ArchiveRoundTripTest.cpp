@@ -20,8 +20,8 @@
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "support/RarCorpus.h"
-#include "support/RarWriter50.h"
 #include "support/TestFiles.h"
+#include "tools/rar-writer/RarWriter50.h"
 
 namespace {
 

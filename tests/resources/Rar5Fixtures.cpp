@@ -3,7 +3,7 @@
 #include <blake2.h>
 
 #include "RarFixtures.h"
-#include "support/LittleEndianWriter.h"
+#include "tools/common/LittleEndianWriter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/RarBitWriter.h"
+#include "tools/rar-writer/RarBitWriter.h"
 
 namespace filter_records {
 

@@ -15,7 +15,7 @@
 #include "resources/rar/Filters.h"
 #include "resources/rar/StandardFilters.h"
 #include "resources/rar/Window.h"
-#include "support/RarBitWriter.h"
+#include "tools/rar-writer/RarBitWriter.h"
 
 using filter_records::deltaProgram;
 using filter_records::putNumber;

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "support/LittleEndianWriter.h"
+#include "tools/common/LittleEndianWriter.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "resources/rar/RarArchive.h"
 #include "resources/rar/RarDecoder.h"
 #include "support/RarCorpus.h"
-#include "support/RarPack20.h"
 #include "support/TestFiles.h"
+#include "tools/rar-writer/RarPack20.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/rar/Unpack20Tables.h"
-#include "support/RarBitWriter.h"
+#include "tools/rar-writer/RarBitWriter.h"
 
 namespace lz29 {
 

@@ -19,8 +19,8 @@
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
-#include "support/RarWriter.h"
 #include "support/TestFiles.h"
+#include "tools/rar-writer/RarWriter.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "RarFixtures.h"
-#include "RarWriter.h"
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
@@ -22,6 +21,7 @@
 #include "resources/rar/MemberCache.h"
 #include "resources/rar/RarArchive.h"
 #include "support/TestFiles.h"
+#include "tools/rar-writer/RarWriter.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "resources/rar/Unpack20.h"
 #include "resources/rar/Unpack20Tables.h"
 #include "resources/rar/Window.h"
-#include "support/RarBitWriter.h"
 #include "support/TestFiles.h"
+#include "tools/rar-writer/RarBitWriter.h"
 
 namespace v20 = rar::v20;
 

@@ -18,9 +18,9 @@
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/rar/Unpack20Tables.h"
-#include "support/RarBitWriter.h"
 #include "support/RarCorpus.h"
 #include "support/TestFiles.h"
+#include "tools/rar-writer/RarBitWriter.h"
 
 namespace {
 

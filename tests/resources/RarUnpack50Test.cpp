@@ -15,8 +15,8 @@
 #include "Rar50Fixtures.h"
 #include "resources/rar/Unpack50.h"
 #include "support/RarCorpus.h"
-#include "support/RarWriter50.h"
 #include "support/TestFiles.h"
+#include "tools/rar-writer/RarWriter50.h"
 
 namespace {
 

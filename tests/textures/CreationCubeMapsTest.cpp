@@ -14,7 +14,7 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/CreationImageFiles.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/TextureCreation.h"
 
 using namespace imagefiles;
 
@@ -96,7 +96,6 @@ class CubeMaps : public ::testing::Test {
 
     static std::vector<const char*> pointers(const std::vector<std::string>& names) {
         std::vector<const char*> result;
-        result.reserve(names.size());
         for (const std::string& name : names) {
             result.push_back(name.c_str());
         }

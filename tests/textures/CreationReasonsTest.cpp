@@ -8,8 +8,8 @@
 #include "support/GlTestContext.h"
 #include "support/Reasons.h"
 #include "support/TestFiles.h"
-#include "textures/NormalMaps.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/NormalMaps.h"
+#include "textures/gl/TextureCreation.h"
 
 namespace {
 

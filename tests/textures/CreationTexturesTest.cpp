@@ -11,7 +11,7 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/CreationImageFiles.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/TextureCreation.h"
 
 using namespace imagefiles;
 
@@ -27,7 +27,7 @@ class TextureCreation : public ::testing::Test {
 
     // A 3 x 2 picture of six different colours, bottom row first.
     std::string writeSixColours(const std::string& name) {
-        std::string path = dir.file(name);
+        const std::string path = dir.file(name);
         writeBmp(path, 3, 2, 3, kSixColours);
         return path;
     }

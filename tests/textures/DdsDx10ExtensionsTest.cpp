@@ -14,7 +14,7 @@
 #include "resources/Errors.h"
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/TextureCreation.h"
 
 namespace {
 

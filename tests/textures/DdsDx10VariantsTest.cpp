@@ -23,7 +23,7 @@
 #include "support/TestFiles.h"
 #include "tests/textures/CreationImageFiles.h"
 #include "textures/DdsLoader.h"
-#include "textures/TextureCreation.h"
+#include "textures/gl/TextureCreation.h"
 
 using namespace imagefiles;
 using knownblocks::Rgba;

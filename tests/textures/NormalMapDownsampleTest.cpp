@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "textures/NormalMaps.h"
 #include "textures/Texture.h"
+#include "textures/gl/NormalMaps.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <vector>
 
-#include "textures/NormalMaps.h"
 #include "textures/Texture.h"
+#include "textures/gl/NormalMaps.h"
 
 namespace {
 

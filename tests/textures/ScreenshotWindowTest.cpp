@@ -11,7 +11,7 @@
 #include "support/Reasons.h"
 #include "support/TestFiles.h"
 #include "tests/textures/TextureTestHelpers.h"
-#include "textures/Screenshot.h"
+#include "textures/gl/Screenshot.h"
 
 using namespace imagetest;
 

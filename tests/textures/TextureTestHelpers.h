@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/LittleEndianWriter.h"
 #include "textures/Texture.h"
+#include "tools/common/LittleEndianWriter.h"
 
 namespace imagetest {
 

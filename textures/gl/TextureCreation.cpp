@@ -1,4 +1,4 @@
-#include "textures/TextureCreation.h"
+#include "textures/gl/TextureCreation.h"
 
 #include <GL/glext.h>
 #include <GL/glu.h>

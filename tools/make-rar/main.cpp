@@ -1,5 +1,5 @@
 // embers-make-rar: writes a RAR 2.x archive, or with --rar5 a RAR 5.0 one, of the given files with
-// the test writers, for benchmarks and checks by hand.
+// the project's RAR writers, for benchmarks and checks by hand.
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "RarWriter.h"
-#include "RarWriter50.h"
+#include "tools/rar-writer/RarWriter.h"
+#include "tools/rar-writer/RarWriter50.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The little-endian field appenders every fixture and input writer here builds its files with.
-// Header-only, so the benchmark input writer can use them without linking the test support.
+// The little-endian field appenders that the RAR writers, the test fixtures and the benchmark input
+// writers build their files with. Header-only, so a user needs no library for them.
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "LittleEndianWriter.h"
+#include "tools/common/LittleEndianWriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "LittleEndianWriter.h"
+#include "tools/common/LittleEndianWriter.h"
 
 namespace rar5 {
 

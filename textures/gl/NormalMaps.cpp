@@ -1,4 +1,4 @@
-#include "textures/NormalMaps.h"
+#include "textures/gl/NormalMaps.h"
 
 #include "resources/Errors.h"
 
@@ -10,8 +10,8 @@
 
 #include "math/Vector3.h"
 #include "textures/Texture.h"
-#include "textures/TextureCreation.h"
 #include "textures/TextureLoaderRegistry.h"
+#include "textures/gl/TextureCreation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "textures/Screenshot.h"
+#include "textures/gl/Screenshot.h"
 
 #include <GL/glut.h>
 #include <fcntl.h>
