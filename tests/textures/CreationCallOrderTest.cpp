@@ -46,7 +46,7 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 }
 
 std::string rgbImage(const TempDir& dir, int width, int height) {
-    const std::string path = dir.file("image.bmp");
+    std::string path = dir.file("image.bmp");
     writeBmp(path, width, height, 3, solid(width, height, {128, 128, 255}));
     return path;
 }
@@ -56,7 +56,7 @@ std::string cubeDds(const TempDir& dir) {
     DdsFields fields;
     fields.caps = 0x1008;
     fields.caps2 = 0x200 | 0xFC00;
-    const std::string path = dir.file("cube.dds");
+    std::string path = dir.file("cube.dds");
     writeDds(path, fields, solid(6, 1, {10, 20, 30, 0}));
     return path;
 }
@@ -138,6 +138,7 @@ std::vector<std::string> faceLoads(int count) {
 
 std::vector<std::string> allFaces(const std::string& formats) {
     std::vector<std::string> calls;
+    calls.reserve(6);
     for (int i = 0; i < 6; ++i) {
         calls.push_back(faceImage(i, formats, 3));
     }

@@ -96,6 +96,7 @@ class CubeMaps : public ::testing::Test {
 
     static std::vector<const char*> pointers(const std::vector<std::string>& names) {
         std::vector<const char*> result;
+        result.reserve(names.size());
         for (const std::string& name : names) {
             result.push_back(name.c_str());
         }

@@ -27,7 +27,7 @@ class TextureCreation : public ::testing::Test {
 
     // A 3 x 2 picture of six different colours, bottom row first.
     std::string writeSixColours(const std::string& name) {
-        const std::string path = dir.file(name);
+        std::string path = dir.file(name);
         writeBmp(path, 3, 2, 3, kSixColours);
         return path;
     }

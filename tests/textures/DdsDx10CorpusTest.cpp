@@ -88,7 +88,7 @@ std::string writeAsLegacyDxt1(const std::vector<uint8_t>& file, const TempDir& d
     legacy[81] = legacy[82] = legacy[83] = 0;
     std::memcpy(legacy.data() + 84, "DXT1", 4);
     legacy.insert(legacy.end(), file.begin() + 148, file.end());
-    const std::string path = dir.file("legacy.dds");
+    std::string path = dir.file("legacy.dds");
     writeFileBytes(path, legacy);
     return path;
 }

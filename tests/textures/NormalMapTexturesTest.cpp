@@ -45,7 +45,7 @@ class NormalMapTextures : public ::testing::Test {
 
     std::string bmp(const std::string& name, int width, int height, int components,
                     const Bytes& pixels) {
-        const std::string path = dir.file(name);
+        std::string path = dir.file(name);
         writeBmp(path, width, height, components, pixels);
         return path;
     }
@@ -66,7 +66,7 @@ class NormalMapTextures : public ::testing::Test {
         for (int y = 0; y < height; ++y) {
             std::copy_n(alpha.begin() + y * width, width, payload.begin() + y * rowBytes);
         }
-        const std::string path = dir.file(name);
+        std::string path = dir.file(name);
         writeDds(path, fields, payload);
         return path;
     }
