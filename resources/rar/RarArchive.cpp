@@ -1,11 +1,10 @@
 #include "resources/rar/RarArchive.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "resources/Crc32.h"
 #include "resources/Errors.h"
 #include "resources/LittleEndian.h"
 #include "resources/rar/MemberName.h"
@@ -60,9 +59,7 @@ struct Block {
 
     // The low 16 bits of the CRC-32 of everything after the CRC field.
     bool crcMatches() const {
-        const uLong crc =
-            crc32(crc32(0L, Z_NULL, 0), header.data() + 2, static_cast<uInt>(header.size() - 2));
-        return (crc & 0xFFFF) == readLe16(header.data());
+        return (crc32Of(header.data() + 2, header.size() - 2) & 0xFFFF) == readLe16(header.data());
     }
 
     // Where the next block starts, past any data this one carries.

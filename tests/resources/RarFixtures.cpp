@@ -1,7 +1,6 @@
 #include "RarFixtures.h"
 
-#include <zlib.h>
-
+#include "resources/Crc32.h"
 #include "support/LittleEndianWriter.h"
 
 namespace {
@@ -22,8 +21,7 @@ void appendBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,
 }  // namespace
 
 uint32_t crc32Of(const std::vector<uint8_t>& bytes) {
-    return static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+    return crc32Of(bytes.data(), bytes.size());
 }
 
 FixtureMember storedMember(const std::string& name, const std::string& text) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "RarFixtures.h"
 #include "RarLz29Writer.h"
@@ -39,8 +38,7 @@ FixtureMember packedMember(const std::string& name, std::vector<uint8_t> packed,
     member.storedName = name;
     member.data = std::move(packed);
     member.unpackedSize = unpacked.size();
-    member.dataCrc = static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), unpacked.data(), static_cast<uInt>(unpacked.size())));
+    member.dataCrc = crc32Of(unpacked);
     member.unpackVersion = 29;
     member.method = 0x33;
     // A 4 MiB dictionary, and for later members of a solid stream the flag that they go on.
