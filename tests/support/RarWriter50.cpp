@@ -17,7 +17,6 @@ void putVint(std::vector<uint8_t>& out, uint64_t value) {
     out.push_back(static_cast<uint8_t>(value));
 }
 
-
 void appendHeader(std::vector<uint8_t>& archive, const std::vector<uint8_t>& body,
                   const std::vector<uint8_t>& data) {
     std::vector<uint8_t> sized;
