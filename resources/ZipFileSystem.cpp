@@ -344,6 +344,14 @@ bool matchesCrc(const uint8_t* bytes, uint32_t size, uint32_t expected) {
 
 }  // namespace
 
+uint32_t ZipEntry::crc() const {
+    return memberInfo(header).crc;
+}
+
+uint32_t ZipEntry::uncompressedSize() const {
+    return memberInfo(header).uncompressedSize;
+}
+
 ZipFileSystem::ZipFileSystem(const std::string& archiveName)
     : ZipFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
 
