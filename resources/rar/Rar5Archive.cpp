@@ -5,6 +5,7 @@
 #include "resources/ByteSource.h"
 #include "resources/Crc32.h"
 #include "resources/Errors.h"
+#include "resources/LittleEndian.h"
 #include "resources/rar/Rar5Headers.h"
 
 namespace rar {
@@ -113,8 +114,7 @@ bool readHeader(const ByteSource& source, int64_t offset, Header& header) {
     }
     const uint32_t crc = crc32Of(header.bytes.data(), header.bytes.size(),
                                  crc32Of(start + crcFieldSize, sizeFieldLength));
-    if (crc != (static_cast<uint32_t>(start[0]) | static_cast<uint32_t>(start[1]) << 8 |
-                static_cast<uint32_t>(start[2]) << 16 | static_cast<uint32_t>(start[3]) << 24)) {
+    if (crc != readLe32(start)) {
         return false;
     }
 
