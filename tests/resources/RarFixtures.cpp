@@ -1,5 +1,7 @@
 #include "RarFixtures.h"
 
+#include <utility>
+
 #include "resources/Crc32.h"
 #include "support/LittleEndianWriter.h"
 
@@ -22,6 +24,20 @@ void appendBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,
 
 uint32_t crc32Of(const std::vector<uint8_t>& bytes) {
     return crc32Of(bytes.data(), bytes.size());
+}
+
+FixtureMember member29(const std::string& name, std::vector<uint8_t> packed,
+                       const std::vector<uint8_t>& unpacked, bool continuesStream) {
+    FixtureMember member;
+    member.storedName = name;
+    member.data = std::move(packed);
+    member.unpackedSize = unpacked.size();
+    member.dataCrc = crc32Of(unpacked);
+    member.unpackVersion = 29;
+    member.method = 0x33;
+    // A 4 MiB dictionary, and for later members of a solid stream the flag that they go on.
+    member.flags = static_cast<uint16_t>(0xC0 | (continuesStream ? 0x10 : 0));
+    return member;
 }
 
 FixtureMember storedMember(const std::string& name, const std::string& text) {

@@ -32,20 +32,6 @@ void randomLiterals(Lz29Writer& writer, size_t count, uint32_t seed) {
     }
 }
 
-FixtureMember packedMember(const std::string& name, std::vector<uint8_t> packed,
-                           const std::vector<uint8_t>& unpacked, bool continuesStream) {
-    FixtureMember member;
-    member.storedName = name;
-    member.data = std::move(packed);
-    member.unpackedSize = unpacked.size();
-    member.dataCrc = crc32Of(unpacked);
-    member.unpackVersion = 29;
-    member.method = 0x33;
-    // A 4 MiB dictionary, and for later members of a solid stream the flag that they go on.
-    member.flags = static_cast<uint16_t>(0xC0 | (continuesStream ? 0x10 : 0));
-    return member;
-}
-
 std::string writeArchive(const TempDir& dir, RarFixture& fixture) {
     const std::string path = dir.file("v29.rar");
     std::ofstream(path, std::ios::binary)
@@ -122,7 +108,7 @@ TEST(RarUnpack29, EveryLzCodeReadsAsUnarReadsIt) {
 
     TempDir dir;
     RarFixture fixture;
-    fixture.member(packedMember("codes.bin", packed, writer.bytes, false)).end();
+    fixture.member(member29("codes.bin", packed, writer.bytes, false)).end();
     expectMembers(writeArchive(dir, fixture), {"codes.bin"}, {writer.bytes});
 }
 
@@ -159,9 +145,9 @@ TEST(RarUnpack29, SolidMembersGoOnFromEachOther) {
     const std::vector<uint8_t> third(at(secondEnd), writer.bytes.end());
     TempDir dir;
     RarFixture fixture(0x08);
-    fixture.member(packedMember("one.bin", packed1, first, false))
-        .member(packedMember("two.bin", packed2, second, true))
-        .member(packedMember("three.bin", packed3, third, true))
+    fixture.member(member29("one.bin", packed1, first, false))
+        .member(member29("two.bin", packed2, second, true))
+        .member(member29("three.bin", packed3, third, true))
         .end();
     expectMembers(writeArchive(dir, fixture), {"one.bin", "two.bin", "three.bin"},
                   {first, second, third});
