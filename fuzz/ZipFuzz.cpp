@@ -11,7 +11,6 @@
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
-#include "resources/LittleEndian.h"
 #include "resources/ZipFileSystem.h"
 
 namespace {
@@ -45,12 +44,11 @@ class ReadOnlySource : public ByteSource {
 
 void checkMember(const ZipEntry& entry, const FileData& member) {
     requireThat(member.isOk(), "an extracted member holds bytes");
-    requireThat(static_cast<uint32_t>(member.getLength()) == readLe32(entry.header + 24),
+    requireThat(static_cast<uint32_t>(member.getLength()) == entry.uncompressedSize(),
                 "an extracted member has the size its directory entry declares");
     requireThat(member.data[member.getLength()] == 0, "a zero byte follows an extracted member");
-    requireThat(
-        crc32(0, member.data, static_cast<uInt>(member.getLength())) == readLe32(entry.header + 16),
-        "an extracted member has the CRC-32 its directory entry declares");
+    requireThat(crc32(0, member.data, static_cast<uInt>(member.getLength())) == entry.crc(),
+                "an extracted member has the CRC-32 its directory entry declares");
 }
 
 }  // namespace

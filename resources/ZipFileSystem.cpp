@@ -8,7 +8,9 @@
 #include <limits>
 #include <memory>
 
+#include "resources/AsciiCase.h"
 #include "resources/ByteSource.h"
+#include "resources/Crc32.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
@@ -57,18 +59,8 @@ MemberInfo memberInfo(const uint8_t* header) {
             readLe32(header + 20), readLe32(header + 24), readLe32(header + 42)};
 }
 
-void lowerAscii(std::string& name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-}
-
 std::string lookupKey(const std::string& request) {
-    std::string key = withSeparators(request, '/');
-    lowerAscii(key);
-    return key;
+    return asciiLowered(withSeparators(request, '/'));
 }
 
 // Reads the directory front to back: in place from an archive in memory, else through one buffer
@@ -347,10 +339,18 @@ MallocBuffer readDeflated(const ByteSource& archive, const uint8_t* header, cons
 // Damaged member data can still inflate cleanly, and stored data always "extracts"; only the
 // checksum the archiver recorded tells sound bytes from damaged ones.
 bool matchesCrc(const uint8_t* bytes, uint32_t size, uint32_t expected) {
-    return libdeflate_crc32(0, bytes, size) == expected;
+    return crc32Of(bytes, size) == expected;
 }
 
 }  // namespace
+
+uint32_t ZipEntry::crc() const {
+    return memberInfo(header).crc;
+}
+
+uint32_t ZipEntry::uncompressedSize() const {
+    return memberInfo(header).uncompressedSize;
+}
 
 ZipFileSystem::ZipFileSystem(const std::string& archiveName)
     : ZipFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
@@ -406,7 +406,7 @@ void ZipFileSystem::readDirectory() {
         if (!reader.read(entry.name.data(), nameLength)) {
             return;
         }
-        lowerAscii(entry.name);
+        entry.name = asciiLowered(std::move(entry.name));
         firstEntryByName.emplace(entry.name, entries.size());
         entries.push_back(entry);
         reader.skip(size_t{readLe16(entry.header + 30)} + readLe16(entry.header + 32));

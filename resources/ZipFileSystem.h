@@ -16,6 +16,10 @@ struct ZipEntry {
     std::string name;
     // The fixed part of the central directory header, as stored.
     uint8_t header[46];
+
+    // Fields of the header, as stored: the CRC-32 of the member's bytes, and their count.
+    uint32_t crc() const;
+    uint32_t uncompressedSize() const;
 };
 
 // Serves the members of one ZIP archive, on disk or in memory. The central directory is read

@@ -1,5 +1,6 @@
 #include "textures/TextureLoaderRegistry.h"
 
+#include "resources/AsciiCase.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Paths.h"
@@ -25,16 +26,6 @@ constexpr std::size_t kMaxExtensionLength = 128;
 std::map<std::string, TextureLoader*>& textureLoaders() {
     static auto* loaders = new std::map<std::string, TextureLoader*>;
     return *loaders;
-}
-
-std::string lowerAscii(const char* text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
 }
 
 // The formats whose files say what they are in their first bytes, by the key of their loader. TGA
@@ -132,7 +123,7 @@ bool registerTextureLoader(const char* extension, TextureLoader* loader) {
                      strlen(extension));
         return false;
     }
-    if (!textureLoaders().emplace(lowerAscii(extension), loader).second) {
+    if (!textureLoaders().emplace(asciiLowered(extension), loader).second) {
         setLastError("%s: a loader is already registered for this extension", extension);
         return false;
     }
@@ -182,7 +173,7 @@ Texture* loadTextureImage(const char* fileName) {
     if (file->fileName.empty()) {
         file->fileName = withSeparators(fileName, '\\');
     }
-    Texture* texture = decode(file, lowerAscii(dot + 1), fileName);
+    Texture* texture = decode(file, asciiLowered(dot + 1), fileName);
     if (texture == nullptr) {
         logMessage(LogStream::error, "No loader for %s !!!\n", fileName);
     }

@@ -4,12 +4,14 @@
 #include "resources/LittleEndian.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 constexpr int kHeaderSize = 18;
 // A run packet covers at most 128 pixels and takes at least two bytes.
 constexpr int64_t kMaxPixelsPerRleByte = 64;
+constexpr int kReadableMapEntrySizes[] = {15, 16, 24, 32};
 
 // The colour map lies between the image ID and the pixels whenever the file has one, also in
 // true-colour and grey images that do not index it.
@@ -52,6 +54,11 @@ int tgaPixelBytes(int depth) {
     return (depth + 7) / 8;
 }
 
+bool isReadableTgaMapEntrySize(int bits) {
+    return std::find(std::begin(kReadableMapEntrySizes), std::end(kReadableMapEntrySizes), bits) !=
+           std::end(kReadableMapEntrySizes);
+}
+
 int tgaComponents(const TgaHeader& h) {
     const bool alpha =
         h.pixelDepth == 32 || (indexesColourMap(h) && h.pixelDepth == 8 && h.mapEntrySize == 32);
@@ -79,9 +86,7 @@ std::string tgaRefusal(const TgaHeader& h, int fileLength) {
         return "TGA pixel depth " + std::to_string(d) + " is not supported";
     }
     // A colour map the loader reads holds at most 256 entries.
-    const int size = h.mapEntrySize;
-    const bool readsMap =
-        indexesColourMap(h) && (size == 15 || size == 16 || size == 24 || size == 32);
+    const bool readsMap = indexesColourMap(h) && isReadableTgaMapEntrySize(h.mapEntrySize);
     if (readsMap && h.mapLength > 256) {
         return "colour map of " + std::to_string(h.mapLength) +
                " entries is longer than the 256 an 8-bit index reaches";

@@ -28,6 +28,9 @@ bool isRunLengthTga(const TgaHeader& header);
 bool indexesColourMap(const TgaHeader& header);
 // Bytes per stored pixel, and per colour-map entry (15 bits take two).
 int tgaPixelBytes(int depth);
+// The colour-map entry sizes the loader reads: 15 and 16 bits (5-5-5), 24 and 32 bits. A map of
+// another entry size is skipped, and the image decodes against a black palette.
+bool isReadableTgaMapEntrySize(int bits);
 // 4 for 32-bit pixels and for 8-bit indices into a 32-bit colour map, 3 otherwise.
 int tgaComponents(const TgaHeader& header);
 // Offset of the colour map (after the header and the image ID), of the pixels (after the map).

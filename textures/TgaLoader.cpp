@@ -44,11 +44,10 @@ Palette readPalette(const FileData& file, const TgaHeader& header) {
         }
         return palette;
     }
-    const int size = header.mapEntrySize;
-    if (size != 15 && size != 16 && size != 24 && size != 32) {
+    if (!isReadableTgaMapEntrySize(header.mapEntrySize)) {
         return palette;
     }
-    const int entryBytes = tgaPixelBytes(size);
+    const int entryBytes = tgaPixelBytes(header.mapEntrySize);
     const uint8_t* in = file.pointerAt(0) + tgaColourMapOffset(header);
     for (int k = 0; k < header.mapLength; k++, in += entryBytes) {
         if (entryBytes == 2) {

@@ -1,10 +1,10 @@
 #include "resources/rar/Extractor.h"
 
 #include <blake2.h>
-#include <libdeflate.h>
 
 #include <limits>
 
+#include "resources/Crc32.h"
 #include "resources/Errors.h"
 
 namespace rar {
@@ -15,9 +15,7 @@ bool crcMatches(const OutputBuffer& out, uint32_t expected) {
     if (out.size() == 0) {
         return expected == 0;
     }
-    // libdeflate's CRC-32 runs several times faster than zlib's on large members (it folds with
-    // carry-less multiplies), which shows in a member of tens of megabytes.
-    return libdeflate_crc32(0, out.data(), out.size()) == expected;
+    return crc32Of(out.data(), out.size()) == expected;
 }
 
 bool blake2spMatches(const OutputBuffer& out, const std::array<uint8_t, 32>& expected) {

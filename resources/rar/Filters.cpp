@@ -1,7 +1,6 @@
 #include "resources/rar/Filters.h"
 
-#include <zlib.h>
-
+#include "resources/Crc32.h"
 #include "resources/rar/BitReader.h"
 
 namespace rar {
@@ -62,10 +61,10 @@ uint32_t readNumber(BitReader& in) {
 }
 
 bool recogniseProgram(BitReader& in, uint32_t size, FilterKind& kind) {
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     for (uint32_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<Bytef>(in.get(8));
-        crc = crc32(crc, &byte, 1);
+        const auto byte = static_cast<uint8_t>(in.get(8));
+        crc = crc32Of(&byte, 1, crc);
     }
     for (const KnownProgram& program : knownPrograms) {
         if (program.size == size && program.crc == crc) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "resources/AsciiCase.h"
+
 namespace rar {
 
 namespace {
@@ -106,10 +108,7 @@ std::string utf16ToUtf8(const std::vector<uint16_t>& units) {
 }
 
 char matchKey(char c) {
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<char>(c - 'a' + 'A');
-    }
-    return c == '\\' ? '/' : c;
+    return c == '\\' ? '/' : asciiUpper(c);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "resources/rar/Rar5Archive.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "resources/ByteSource.h"
+#include "resources/Crc32.h"
 #include "resources/Errors.h"
+#include "resources/LittleEndian.h"
 #include "resources/rar/Rar5Headers.h"
 
 namespace rar {
@@ -112,11 +112,9 @@ bool readHeader(const ByteSource& source, int64_t offset, Header& header) {
     if (!source.readAt(bodyOffset, header.bytes.data(), header.bytes.size())) {
         return false;
     }
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, start + crcFieldSize, static_cast<uInt>(sizeFieldLength));
-    crc = crc32(crc, header.bytes.data(), static_cast<uInt>(header.bytes.size()));
-    if (crc != (static_cast<uint32_t>(start[0]) | static_cast<uint32_t>(start[1]) << 8 |
-                static_cast<uint32_t>(start[2]) << 16 | static_cast<uint32_t>(start[3]) << 24)) {
+    const uint32_t crc = crc32Of(header.bytes.data(), header.bytes.size(),
+                                 crc32Of(start + crcFieldSize, sizeFieldLength));
+    if (crc != readLe32(start)) {
         return false;
     }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/LittleEndian.h"
+
 namespace rar {
 
 // Reads the fields of one RAR 5.0 header (or of one of its extra records) in order, never past
@@ -33,10 +35,7 @@ class HeaderReader {
 
     bool u32(uint32_t& value) {
         const uint8_t* p = take(4);
-        value = p == nullptr
-                    ? 0
-                    : static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        value = p == nullptr ? 0 : readLe32(p);
         return p != nullptr;
     }
 

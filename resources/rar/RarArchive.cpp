@@ -1,11 +1,10 @@
 #include "resources/rar/RarArchive.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "resources/Crc32.h"
 #include "resources/Errors.h"
 #include "resources/LittleEndian.h"
 #include "resources/rar/MemberName.h"
@@ -60,9 +59,7 @@ struct Block {
 
     // The low 16 bits of the CRC-32 of everything after the CRC field.
     bool crcMatches() const {
-        const uLong crc =
-            crc32(crc32(0L, Z_NULL, 0), header.data() + 2, static_cast<uInt>(header.size() - 2));
-        return (crc & 0xFFFF) == readLe16(header.data());
+        return (crc32Of(header.data() + 2, header.size() - 2) & 0xFFFF) == readLe16(header.data());
     }
 
     // Where the next block starts, past any data this one carries.
@@ -197,13 +194,14 @@ bool readMainHeader(const ByteSource& source, const std::string& name, Block& bl
 
 // The block formats by the marker at byte 0.
 struct BlockFormat {
+    Format format;
     const uint8_t* marker;
     size_t markerSize;
     bool (*read)(const ByteSource& source, const std::string& name, Directory& directory);
 };
 constexpr BlockFormat blockFormats[] = {
-    {marker, sizeof marker, readBlocks20},
-    {rar5Marker, sizeof rar5Marker, readBlocks50},
+    {Format::rar2, marker, sizeof marker, readBlocks20},
+    {Format::rar5, rar5Marker, sizeof rar5Marker, readBlocks50},
 };
 
 bool startsWith(const ByteSource& source, const uint8_t* bytes, size_t size) {
@@ -212,7 +210,21 @@ bool startsWith(const ByteSource& source, const uint8_t* bytes, size_t size) {
            std::memcmp(start, bytes, size) == 0;
 }
 
+const BlockFormat* blockFormatOf(const ByteSource& source) {
+    for (const BlockFormat& format : blockFormats) {
+        if (startsWith(source, format.marker, format.markerSize)) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::optional<Format> formatByMarker(const ByteSource& source) {
+    const BlockFormat* format = blockFormatOf(source);
+    return format == nullptr ? std::nullopt : std::optional<Format>(format->format);
+}
 
 bool readBlocks20(const ByteSource& source, const std::string& name, Directory& directory) {
     Block block;
@@ -271,18 +283,17 @@ bool Archive::open(std::unique_ptr<ByteSource> source, const std::string& name) 
         setLastError("%s: cannot be opened", name_.c_str());
         return false;
     }
-    for (const BlockFormat& format : blockFormats) {
-        if (startsWith(*source_, format.marker, format.markerSize)) {
-            if (!format.read(*source_, name_, directory_)) {
-                directory_ = Directory();
-                return false;
-            }
-            names_.build(directory_.members);
-            return true;
-        }
+    const BlockFormat* format = blockFormatOf(*source_);
+    if (format == nullptr) {
+        setLastError("%s: not a RAR archive", name_.c_str());
+        return false;
     }
-    setLastError("%s: not a RAR archive", name_.c_str());
-    return false;
+    if (!format->read(*source_, name_, directory_)) {
+        directory_ = Directory();
+        return false;
+    }
+    names_.build(directory_.members);
+    return true;
 }
 
 bool Archive::holdsPacked(const Member& member) const {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct Directory {
     bool solid = false;
     std::vector<Member> members;
 };
+
+// The block format whose marker the source starts with, or none when it is not a RAR archive.
+std::optional<Format> formatByMarker(const ByteSource& source);
 
 // Reads the blocks of a RAR 2.x archive (marker "Rar!" 1A 07 00), the marker already checked.
 // False, with the reason set, when the archive is of a kind this reader refuses or lists no

@@ -1,6 +1,7 @@
 #include "resources/rar/Unpack29.h"
 
 #include <cstring>
+#include <vector>
 
 #include "resources/rar/TableReader.h"
 #include "resources/rar/Unpack20Tables.h"
@@ -66,6 +67,41 @@ static_assert(distanceTable.base[Unpack29::distanceSymbols - 1] +
                       (1u << distanceTable.bits[Unpack29::distanceSymbols - 1]) ==
                   Window::size,
               "the distance codes span the dictionary");
+
+// A filter record, as both block kinds send it: a flags byte whose low three bits give the size
+// of the rest (1 to 6, or 7 and 8 for a size in one more byte or two, high byte first), then the
+// rest. nextByte gives the block's next byte, or -1 when it has none to give; bytes read from past
+// the end of the packed data make no record either.
+template <typename NextByte>
+bool readFilterRecord(const BitReader& in, NextByte nextByte, uint8_t& flags,
+                      std::vector<uint8_t>& record) {
+    const int first = nextByte();
+    if (first < 0) {
+        return false;
+    }
+    flags = static_cast<uint8_t>(first);
+    int size = (flags & 7) + 1;
+    if (size == 7) {
+        const int extra = nextByte();
+        size = extra < 0 ? -1 : extra + 7;
+    } else if (size == 8) {
+        const int high = nextByte();
+        const int low = nextByte();
+        size = high < 0 || low < 0 ? -1 : high << 8 | low;
+    }
+    if (size < 0 || in.overrun()) {
+        return false;
+    }
+    record.resize(static_cast<size_t>(size));
+    for (uint8_t& byte : record) {
+        const int value = nextByte();
+        if (value < 0) {
+            return false;
+        }
+        byte = static_cast<uint8_t>(value);
+    }
+    return !in.overrun();
+}
 
 }  // namespace
 
@@ -307,46 +343,17 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
 }
 
 bool Unpack29::readFilterFromLz(BitReader& in, Window& window) {
-    const auto flags = static_cast<uint8_t>(in.get(8));
-    uint32_t size = (flags & 7) + 1;
-    if (size == 7) {
-        size = in.get(8) + 7;
-    } else if (size == 8) {
-        size = in.get(16);
-    }
-    record_.resize(size);
-    for (uint8_t& byte : record_) {
-        byte = static_cast<uint8_t>(in.get(8));
-    }
-    return !in.overrun() && filters_.add(flags, record_.data(), record_.size(), window);
+    const auto nextByte = [&in] { return static_cast<int>(in.get(8)); };
+    uint8_t flags = 0;
+    return readFilterRecord(in, nextByte, flags, record_) &&
+           filters_.add(flags, record_.data(), record_.size(), window);
 }
 
 bool Unpack29::readFilterFromPpm(BitReader& in, Window& window) {
-    const int flags = ppmd_.decodeByte(in);
-    if (flags < 0) {
-        return false;
-    }
-    int size = (flags & 7) + 1;
-    if (size == 7) {
-        const int extra = ppmd_.decodeByte(in);
-        size = extra + 7;
-    } else if (size == 8) {
-        const int high = ppmd_.decodeByte(in);
-        const int low = ppmd_.decodeByte(in);
-        size = high < 0 || low < 0 ? -1 : high << 8 | low;
-    }
-    if (size < 0 || in.overrun()) {
-        return false;
-    }
-    record_.resize(static_cast<size_t>(size));
-    for (uint8_t& byte : record_) {
-        const int value = ppmd_.decodeByte(in);
-        if (value < 0) {
-            return false;
-        }
-        byte = static_cast<uint8_t>(value);
-    }
-    return filters_.add(static_cast<uint8_t>(flags), record_.data(), record_.size(), window);
+    const auto nextByte = [this, &in] { return ppmd_.decodeByte(in); };
+    uint8_t flags = 0;
+    return readFilterRecord(in, nextByte, flags, record_) &&
+           filters_.add(flags, record_.data(), record_.size(), window);
 }
 
 bool Unpack29::decodePpm(BitReader& in, Window& window) {

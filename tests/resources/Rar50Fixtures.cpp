@@ -1,9 +1,8 @@
 #include "Rar50Fixtures.h"
 
-#include <zlib.h>
-
 #include <fstream>
 
+#include "resources/Crc32.h"
 #include "resources/rar/Unpack50.h"
 #include "support/TestFiles.h"
 
@@ -130,8 +129,7 @@ std::vector<std::optional<std::vector<uint8_t>>> decodeRar5Members(
         ok = window.endMember() && ok && window.remaining() == 0;
         streamStarted = true;
         std::vector<uint8_t> bytes(out.data(), out.data() + out.size());
-        const uLong crc =
-            crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+        const uint32_t crc = crc32Of(bytes.data(), bytes.size());
         if (ok && member.crc && *member.crc != crc) {
             ok = false;
         }

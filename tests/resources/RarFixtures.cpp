@@ -1,7 +1,8 @@
 #include "RarFixtures.h"
 
-#include <zlib.h>
+#include <utility>
 
+#include "resources/Crc32.h"
 #include "tools/common/LittleEndianWriter.h"
 
 namespace {
@@ -22,8 +23,21 @@ void appendBlock(std::vector<uint8_t>& out, uint8_t type, uint16_t flags,
 }  // namespace
 
 uint32_t crc32Of(const std::vector<uint8_t>& bytes) {
-    return static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+    return crc32Of(bytes.data(), bytes.size());
+}
+
+FixtureMember member29(const std::string& name, std::vector<uint8_t> packed,
+                       const std::vector<uint8_t>& unpacked, bool continuesStream) {
+    FixtureMember member;
+    member.storedName = name;
+    member.data = std::move(packed);
+    member.unpackedSize = unpacked.size();
+    member.dataCrc = crc32Of(unpacked);
+    member.unpackVersion = 29;
+    member.method = 0x33;
+    // A 4 MiB dictionary, and for later members of a solid stream the flag that they go on.
+    member.flags = static_cast<uint16_t>(0xC0 | (continuesStream ? 0x10 : 0));
+    return member;
 }
 
 FixtureMember storedMember(const std::string& name, const std::string& text) {

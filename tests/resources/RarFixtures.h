@@ -31,6 +31,9 @@ struct FixtureMember {
 };
 
 FixtureMember storedMember(const std::string& name, const std::string& text);
+// A member of the 2.9 method whose packed bytes unpack to unpacked.
+FixtureMember member29(const std::string& name, std::vector<uint8_t> packed,
+                       const std::vector<uint8_t>& unpacked, bool continuesStream = false);
 
 // Builds an archive block by block.
 class RarFixture {
@@ -49,5 +52,5 @@ class RarFixture {
     std::vector<uint8_t> bytes_;
 };
 
-// The CRC-32 of the bytes, as zlib computes it.
+// The CRC-32 of the bytes, as ZIP and RAR keep it.
 uint32_t crc32Of(const std::vector<uint8_t>& bytes);

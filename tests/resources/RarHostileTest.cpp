@@ -42,20 +42,6 @@ constexpr uint8_t ppmEscape = 2;
 constexpr uint8_t ppmFilter = 3;
 constexpr uint8_t ppmRun = 5;
 
-FixtureMember member29(const std::string& name, std::vector<uint8_t> packed,
-                       const std::vector<uint8_t>& unpacked, bool continuesStream = false) {
-    FixtureMember member;
-    member.storedName = name;
-    member.data = std::move(packed);
-    member.unpackedSize = unpacked.size();
-    member.dataCrc = crc32Of(unpacked);
-    member.unpackVersion = 29;
-    member.method = 0x33;
-    // A 4 MiB dictionary, and for later members of a solid stream the flag that they go on.
-    member.flags = static_cast<uint16_t>(0xC0 | (continuesStream ? 0x10 : 0));
-    return member;
-}
-
 struct Extraction {
     bool ok = false;
     std::vector<uint8_t> bytes;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "RarFixtures.h"
 #include "RarLz29Writer.h"
@@ -31,21 +30,6 @@ void randomLiterals(Lz29Writer& writer, size_t count, uint32_t seed) {
     for (size_t i = 0; i < count; ++i) {
         writer.literal(static_cast<uint8_t>(random()));
     }
-}
-
-FixtureMember packedMember(const std::string& name, std::vector<uint8_t> packed,
-                           const std::vector<uint8_t>& unpacked, bool continuesStream) {
-    FixtureMember member;
-    member.storedName = name;
-    member.data = std::move(packed);
-    member.unpackedSize = unpacked.size();
-    member.dataCrc = static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), unpacked.data(), static_cast<uInt>(unpacked.size())));
-    member.unpackVersion = 29;
-    member.method = 0x33;
-    // A 4 MiB dictionary, and for later members of a solid stream the flag that they go on.
-    member.flags = static_cast<uint16_t>(0xC0 | (continuesStream ? 0x10 : 0));
-    return member;
 }
 
 std::string writeArchive(const TempDir& dir, RarFixture& fixture) {
@@ -124,7 +108,7 @@ TEST(RarUnpack29, EveryLzCodeReadsAsUnarReadsIt) {
 
     TempDir dir;
     RarFixture fixture;
-    fixture.member(packedMember("codes.bin", packed, writer.bytes, false)).end();
+    fixture.member(member29("codes.bin", packed, writer.bytes, false)).end();
     expectMembers(writeArchive(dir, fixture), {"codes.bin"}, {writer.bytes});
 }
 
@@ -161,9 +145,9 @@ TEST(RarUnpack29, SolidMembersGoOnFromEachOther) {
     const std::vector<uint8_t> third(at(secondEnd), writer.bytes.end());
     TempDir dir;
     RarFixture fixture(0x08);
-    fixture.member(packedMember("one.bin", packed1, first, false))
-        .member(packedMember("two.bin", packed2, second, true))
-        .member(packedMember("three.bin", packed3, third, true))
+    fixture.member(member29("one.bin", packed1, first, false))
+        .member(member29("two.bin", packed2, second, true))
+        .member(member29("three.bin", packed3, third, true))
         .end();
     expectMembers(writeArchive(dir, fixture), {"one.bin", "two.bin", "three.bin"},
                   {first, second, third});

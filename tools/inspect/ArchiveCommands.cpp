@@ -7,10 +7,10 @@
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
-#include "resources/LittleEndian.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
+#include "resources/rar/RarArchive.h"
 #include "tools/inspect/Commands.h"
 
 namespace {
@@ -23,10 +23,6 @@ int listUsage() {
 int catUsage() {
     fprintf(stderr, "usage: embers-inspect cat [--folder DIR] [--zip FILE] [--rar FILE]... NAME\n");
     return 2;
-}
-
-uint32_t uncompressedSize(const ZipEntry& entry) {
-    return readLe32(entry.header + 24);
 }
 
 // An archive named by --zip or --rar: the file when it is on disk, else what the sources given
@@ -72,14 +68,8 @@ std::string placesLookedIn(int sourceArguments, char** argv) {
 // RAR archives are told by the marker they start with, of either format; anything else is read
 // as ZIP.
 bool startsWithRarMarker(const char* path) {
-    static const uint8_t marker2[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    static const uint8_t marker5[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
-    uint8_t start[sizeof marker5];
     const std::unique_ptr<ByteSource> file = openFileSource(path);
-    return file != nullptr && ((file->readAt(0, start, sizeof marker2) &&
-                                memcmp(start, marker2, sizeof marker2) == 0) ||
-                               (file->readAt(0, start, sizeof marker5) &&
-                                memcmp(start, marker5, sizeof marker5) == 0));
+    return file != nullptr && rar::formatByMarker(*file).has_value();
 }
 
 // A ZIP archive ends in its end record, followed by at most a comment of 65535 bytes. A file
@@ -137,7 +127,7 @@ int inspectList(int argc, char** argv) {
         return 1;
     }
     for (const ZipEntry& entry : zip->entries) {
-        printf("%u %s\n", uncompressedSize(entry), entry.name.c_str());
+        printf("%u %s\n", entry.uncompressedSize(), entry.name.c_str());
     }
     return 0;
 }

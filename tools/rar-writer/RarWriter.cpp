@@ -1,7 +1,6 @@
 #include "RarWriter.h"
 
-#include <zlib.h>
-
+#include "resources/Crc32.h"
 #include "tools/common/LittleEndianWriter.h"
 
 namespace {
@@ -33,10 +32,6 @@ uint8_t methodOf(RarPacking packing) {
             return 0x35;
     }
     return 0x30;
-}
-
-uint32_t crc32Of(const uint8_t* bytes, size_t size) {
-    return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(size)));
 }
 
 // Starts a block header: its CRC is filled in by finishHeader, its size must be known now.

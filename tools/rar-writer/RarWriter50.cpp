@@ -1,10 +1,10 @@
 #include "RarWriter50.h"
 
 #include <blake2.h>
-#include <zlib.h>
 
 #include <algorithm>
 
+#include "resources/Crc32.h"
 #include "tools/common/LittleEndianWriter.h"
 
 namespace rar5 {
@@ -15,18 +15,6 @@ void putVint(std::vector<uint8_t>& out, uint64_t value) {
         value >>= 7;
     }
     out.push_back(static_cast<uint8_t>(value));
-}
-
-uint32_t crc32Of(const uint8_t* bytes, size_t size) {
-    uLong crc = crc32(0, nullptr, 0);
-    // zlib takes at most 4 GiB - 1 bytes a call.
-    while (size > 0) {
-        const auto chunk = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-        crc = crc32(crc, bytes, chunk);
-        bytes += chunk;
-        size -= chunk;
-    }
-    return static_cast<uint32_t>(crc);
 }
 
 void appendHeader(std::vector<uint8_t>& archive, const std::vector<uint8_t>& body,

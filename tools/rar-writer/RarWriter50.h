@@ -89,6 +89,4 @@ void appendHeader(std::vector<uint8_t>& archive, const std::vector<uint8_t>& bod
 // method (0 stored, 1 to 5 packed) and the dictionary as 128 KiB shifted left by its code.
 uint64_t compressionInfo(bool solid, int method, uint64_t dictionarySize);
 
-uint32_t crc32Of(const uint8_t* bytes, size_t size);
-
 }  // namespace rar5
