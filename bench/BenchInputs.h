@@ -8,8 +8,8 @@
 
 constexpr int kPictureSize = 2048;
 constexpr const char* kRawPicture = "picture.rgba";
-constexpr const char* kRle8Bitmap = "rle8.bmp";
-constexpr const char* kDxt5Surface = "dxt5.dds";
+constexpr const char* rle8BitmapFile = "rle8.bmp";
+constexpr const char* dxt5SurfaceFile = "dxt5.dds";
 // Written by Pillow from the raw picture.
 constexpr const char* kBitmap24 = "rgb24.bmp";
 constexpr const char* kTargaRle32 = "rle32.tga";
@@ -29,8 +29,8 @@ inline std::string zipArchiveName(int members) {
     return "members-" + std::to_string(members) + ".zip";
 }
 
-constexpr const char* kRarMember = "member.bin";
-constexpr size_t kRarMemberBytes = 20u << 20;
+constexpr const char* rarMemberFile = "member.bin";
+constexpr size_t rarMemberSize = 20u << 20;
 
 // The RAR read-all case: members written as files under kRarReadAllFolder and listed in
 // kRarReadAllList; scripts/bench packs them plain and solid with embers-make-rar.

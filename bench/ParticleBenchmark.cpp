@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr size_t kParticles = 1000000;
-constexpr GLsizeiptrARB kBufferBytes = kParticles * sizeof(ParticleRecord);
+constexpr size_t particleCount = 1000000;
+constexpr GLsizeiptrARB kBufferBytes = particleCount * sizeof(ParticleRecord);
 constexpr float kFrameStep = 1.0f / 60;
 constexpr float kStepTolerance = 1e-3f;
 
@@ -35,14 +35,14 @@ struct ParticleState {
 // As the demo starts them, then a second and a half of frames, so that the timed passes see
 // sparks waiting, flying, bouncing and being launched again.
 ParticleState startState() {
-    ParticleState state{std::vector<ParticleRecord>(kParticles),
-                        std::vector<ParticleRecord>(kParticles)};
+    ParticleState state{std::vector<ParticleRecord>(particleCount),
+                        std::vector<ParticleRecord>(particleCount)};
     uint32_t random = 12345;
     auto spread = [&random] {
         random = random * 1664525u + 1013904223u;
         return (static_cast<float>(random >> 8) / 8388608.0f - 1.0f) * 0.4f;
     };
-    for (size_t i = 0; i < kParticles; ++i) {
+    for (size_t i = 0; i < particleCount; ++i) {
         state.positions[i] = {0, 0, 5, 1};
         state.velocities[i].x = spread();
         state.velocities[i].y = spread();
@@ -50,7 +50,7 @@ ParticleState startState() {
         state.velocities[i].w = 0;
     }
     for (int frame = 0; frame < 90; ++frame) {
-        stepParticles(state.positions.data(), state.velocities.data(), kParticles, kFrameStep);
+        stepParticles(state.positions.data(), state.velocities.data(), particleCount, kFrameStep);
     }
     return state;
 }
@@ -124,7 +124,7 @@ class FeedbackPass {
         velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
         glTexCoordPointer(4, GL_FLOAT, 0, nullptr);
         velocities_[current_]->unbind();
-        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(kParticles));
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(particleCount));
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glEndQueryARB(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV);
@@ -139,8 +139,8 @@ class FeedbackPass {
 
     // The pair the last pass wrote.
     ParticleState latest() {
-        ParticleState state{std::vector<ParticleRecord>(kParticles),
-                            std::vector<ParticleRecord>(kParticles)};
+        ParticleState state{std::vector<ParticleRecord>(particleCount),
+                            std::vector<ParticleRecord>(particleCount)};
         positions_[current_]->bind(GL_ARRAY_BUFFER_ARB);
         positions_[current_]->getSubData(0, kBufferBytes, state.positions.data());
         velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
@@ -166,21 +166,21 @@ float largestDifference(const ParticleRecord& a, const ParticleRecord& b) {
 // be where the processor's step puts them.
 bool sameAsProcessor(FeedbackPass& pass, const ParticleState& start) {
     ParticleState expected = start;
-    stepParticles(expected.positions.data(), expected.velocities.data(), kParticles, kFrameStep);
+    stepParticles(expected.positions.data(), expected.velocities.data(), particleCount, kFrameStep);
     const ParticleState captured = pass.latest();
     size_t differing = 0;
-    for (size_t i = 0; i < kParticles; ++i) {
+    for (size_t i = 0; i < particleCount; ++i) {
         const float difference =
             std::max(largestDifference(captured.positions[i], expected.positions[i]),
                      largestDifference(captured.velocities[i], expected.velocities[i]));
         differing += difference > kStepTolerance ? 1 : 0;
     }
-    return differing <= kParticles / 100;
+    return differing <= particleCount / 100;
 }
 
 void timeFeedback(benchmark::State& state, ShaderProgram& program, const ParticleState& start) {
     FeedbackPass pass(start);
-    if (pass.run(program) != kParticles) {
+    if (pass.run(program) != particleCount) {
         state.SkipWithError("the pass did not capture every particle");
         return;
     }
@@ -198,7 +198,7 @@ void timeProcessor(benchmark::State& state, const ParticleState& start) {
     auto positions = filledBuffer(particles.positions);
     auto velocities = filledBuffer(particles.velocities);
     for (auto _ : state) {
-        stepParticles(particles.positions.data(), particles.velocities.data(), kParticles,
+        stepParticles(particles.positions.data(), particles.velocities.data(), particleCount,
                       kFrameStep);
         positions->bind(GL_ARRAY_BUFFER_ARB);
         positions->setSubData(0, kBufferBytes, particles.positions.data());

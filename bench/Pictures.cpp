@@ -82,8 +82,8 @@ void drawShape(const Shape& shape, Picture& picture) {
 // blended with a smooth step between lattice points.
 class ValueNoise {
   public:
-    ValueNoise(Random& random, int width, int height, int cell)
-        : cell_(cell), columns_(width / cell + 2), values_(columns_ * (height / cell + 2)) {
+    ValueNoise(Random& random, int width, int height, int cellSize)
+        : cell_(cellSize), columns_(width / cellSize + 2), values_(columns_ * (height / cellSize + 2)) {
         for (float& value : values_) {
             value = random.between(-1, 1);
         }

@@ -19,8 +19,8 @@ namespace {
 // without a file.
 class ReadOnlySource : public ByteSource {
   public:
-    explicit ReadOnlySource(std::vector<uint8_t> bytes)
-        : ByteSource(static_cast<int64_t>(bytes.size())), bytes_(std::move(bytes)) {}
+    explicit ReadOnlySource(std::vector<uint8_t> contents)
+        : ByteSource(static_cast<int64_t>(contents.size())), bytes_(std::move(contents)) {}
 
     bool readAt(int64_t offset, void* dest, size_t count) const override {
         return holds(offset, count) && readUpTo(offset, dest, count) == static_cast<int64_t>(count);

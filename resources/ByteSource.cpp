@@ -15,7 +15,7 @@ namespace {
 
 class FileSource : public ByteSource {
   public:
-    FileSource(int handle, int64_t size) : ByteSource(size), handle_(handle) {}
+    FileSource(int openHandle, int64_t size) : ByteSource(size), handle_(openHandle) {}
     ~FileSource() override { close(handle_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -58,11 +58,11 @@ class FileSource : public ByteSource {
 // Holds either a FileData or a vector; exactly one is set.
 class MemorySource : public ByteSource {
   public:
-    explicit MemorySource(std::unique_ptr<FileData> file)
-        : ByteSource(file->getLength()), file_(std::move(file)), bytes_(file_->data) {}
-    explicit MemorySource(std::vector<uint8_t> vector)
-        : ByteSource(static_cast<int64_t>(vector.size())),
-          vector_(std::move(vector)),
+    explicit MemorySource(std::unique_ptr<FileData> loaded)
+        : ByteSource(loaded->getLength()), file_(std::move(loaded)), bytes_(file_->data) {}
+    explicit MemorySource(std::vector<uint8_t> contents)
+        : ByteSource(static_cast<int64_t>(contents.size())),
+          vector_(std::move(contents)),
           bytes_(vector_.data()) {}
 
     bool readAt(int64_t offset, void* dest, size_t count) const override {

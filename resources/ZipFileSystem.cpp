@@ -67,12 +67,12 @@ std::string lookupKey(const std::string& request) {
 // instead of a read per field.
 class DirectoryReader {
   public:
-    DirectoryReader(const ByteSource& archive, int64_t offset) : archive_(archive), next_(offset) {
-        const auto rest = static_cast<size_t>(archive.size() - offset);
-        if (const uint8_t* bytes = archive.view(offset, rest)) {
+    DirectoryReader(const ByteSource& source, int64_t offset) : archive_(source), next_(offset) {
+        const auto rest = static_cast<size_t>(source.size() - offset);
+        if (const uint8_t* bytes = source.view(offset, rest)) {
             start_ = bytes;
             end_ = bytes + rest;
-            next_ = archive.size();
+            next_ = source.size();
         }
     }
 

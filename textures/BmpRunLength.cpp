@@ -15,14 +15,14 @@ namespace {
 // from overflowing the counters.
 class RunLengthDecoder {
   public:
-    RunLengthDecoder(const FileData& file, const BmpHeader& header, const BmpPalette& palette,
+    RunLengthDecoder(const FileData& file, const BmpHeader& header, const BmpPalette& colours,
                      Texture* texture)
         : in_(file.pointerAt(0) + header.pixelOffset),
           end_(file.pointerAt(0) + file.getLength()),
           rle4_(header.compression == kBmpRle4),
           width_(header.width),
           height_(header.height),
-          palette_(palette),
+          palette_(colours),
           pixels_(texture->getData()) {}
 
     bool decode();

@@ -72,7 +72,7 @@ struct Alias {
     uint32_t unorm;
 };
 
-constexpr Alias kTypeless[] = {{27, 28}, {48, 49}, {60, 61}, {70, 71}, {73, 74}, {76, 77},
+constexpr Alias typelessAliases[] = {{27, 28}, {48, 49}, {60, 61}, {70, 71}, {73, 74}, {76, 77},
                                {79, 80}, {82, 83}, {90, 87}, {92, 88}, {94, 95}, {97, 98}};
 
 struct FourCC {
@@ -89,7 +89,7 @@ constexpr FourCC kFourCCs[] = {
 }  // namespace
 
 const DdsFormat* findDxgiFormat(uint32_t dxgi) {
-    for (const Alias& alias : kTypeless) {
+    for (const Alias& alias : typelessAliases) {
         if (alias.typeless == dxgi) {
             dxgi = alias.unorm;
         }

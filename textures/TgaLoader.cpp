@@ -155,22 +155,22 @@ constexpr int kMaxPacketPixels = 128;
 // Fills a texture row by row from the stored pixels, whichever corner the file starts in.
 class TgaDecoder {
   public:
-    TgaDecoder(const FileData& file, const TgaHeader& header, const Palette& palette,
+    TgaDecoder(const FileData& file, const TgaHeader& parsedHeader, const Palette& colourMap,
                Texture* texture)
-        : header_(header),
-          palette_(palette),
-          convert_(pixelConverter(header, texture->getNumComponents())),
-          inBytes_(tgaPixelBytes(header.pixelDepth)),
+        : header_(parsedHeader),
+          palette_(colourMap),
+          convert_(pixelConverter(parsedHeader, texture->getNumComponents())),
+          inBytes_(tgaPixelBytes(parsedHeader.pixelDepth)),
           outBytes_(texture->getNumComponents()),
-          rowBytes_(static_cast<std::size_t>(header.width) * outBytes_),
-          start_(file.pointerAt(0) + tgaPixelOffset(header)),
+          rowBytes_(static_cast<std::size_t>(parsedHeader.width) * outBytes_),
+          start_(file.pointerAt(0) + tgaPixelOffset(parsedHeader)),
           end_(file.pointerAt(0) + file.getLength()),
           pixels_(texture->getData()) {}
 
     void decodeRaw();
     bool decodeRunLength();
     // Rows of the file stored so far: all of them once decoding succeeded.
-    int rowsStored() const { return rowsStored_; }
+    int rowsStored() const { return storedRowCount; }
 
   private:
     // Converts the next row of the file from width stored pixels, the one pass over the row that
@@ -186,12 +186,12 @@ class TgaDecoder {
     const uint8_t* const start_;
     const uint8_t* const end_;
     uint8_t* const pixels_;
-    int rowsStored_ = 0;
+    int storedRowCount = 0;
 };
 
 // Rows stored from their right end are converted in stored order and then turned around.
 void TgaDecoder::storeRow(const uint8_t* stored) {
-    const int r = rowsStored_++;
+    const int r = storedRowCount++;
     const int y = header_.topFirst ? header_.height - 1 - r : r;
     uint8_t* row = pixels_ + static_cast<std::size_t>(y) * rowBytes_;
     convert_(palette_, stored, row, header_.width);

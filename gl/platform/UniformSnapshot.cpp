@@ -23,7 +23,7 @@ GLint programInt(GLuint program, GLenum name) {
     return value;
 }
 
-enum class Base { Float, Int, Uint, Matrix, Unsupported };
+enum class Base { floatingPoint, signedInteger, unsignedInteger, Matrix, Unsupported };
 
 struct UniformKind {
     GLenum type;
@@ -32,22 +32,22 @@ struct UniformKind {
 };
 
 const UniformKind uniformKinds[] = {
-    {GL_FLOAT, Base::Float, "glUniform1fv"},
-    {GL_FLOAT_VEC2, Base::Float, "glUniform2fv"},
-    {GL_FLOAT_VEC3, Base::Float, "glUniform3fv"},
-    {GL_FLOAT_VEC4, Base::Float, "glUniform4fv"},
-    {GL_INT, Base::Int, "glUniform1iv"},
-    {GL_INT_VEC2, Base::Int, "glUniform2iv"},
-    {GL_INT_VEC3, Base::Int, "glUniform3iv"},
-    {GL_INT_VEC4, Base::Int, "glUniform4iv"},
-    {GL_BOOL, Base::Int, "glUniform1iv"},
-    {GL_BOOL_VEC2, Base::Int, "glUniform2iv"},
-    {GL_BOOL_VEC3, Base::Int, "glUniform3iv"},
-    {GL_BOOL_VEC4, Base::Int, "glUniform4iv"},
-    {GL_UNSIGNED_INT, Base::Uint, "glUniform1uiv"},
-    {GL_UNSIGNED_INT_VEC2, Base::Uint, "glUniform2uiv"},
-    {GL_UNSIGNED_INT_VEC3, Base::Uint, "glUniform3uiv"},
-    {GL_UNSIGNED_INT_VEC4, Base::Uint, "glUniform4uiv"},
+    {GL_FLOAT, Base::floatingPoint, "glUniform1fv"},
+    {GL_FLOAT_VEC2, Base::floatingPoint, "glUniform2fv"},
+    {GL_FLOAT_VEC3, Base::floatingPoint, "glUniform3fv"},
+    {GL_FLOAT_VEC4, Base::floatingPoint, "glUniform4fv"},
+    {GL_INT, Base::signedInteger, "glUniform1iv"},
+    {GL_INT_VEC2, Base::signedInteger, "glUniform2iv"},
+    {GL_INT_VEC3, Base::signedInteger, "glUniform3iv"},
+    {GL_INT_VEC4, Base::signedInteger, "glUniform4iv"},
+    {GL_BOOL, Base::signedInteger, "glUniform1iv"},
+    {GL_BOOL_VEC2, Base::signedInteger, "glUniform2iv"},
+    {GL_BOOL_VEC3, Base::signedInteger, "glUniform3iv"},
+    {GL_BOOL_VEC4, Base::signedInteger, "glUniform4iv"},
+    {GL_UNSIGNED_INT, Base::unsignedInteger, "glUniform1uiv"},
+    {GL_UNSIGNED_INT_VEC2, Base::unsignedInteger, "glUniform2uiv"},
+    {GL_UNSIGNED_INT_VEC3, Base::unsignedInteger, "glUniform3uiv"},
+    {GL_UNSIGNED_INT_VEC4, Base::unsignedInteger, "glUniform4uiv"},
     {GL_FLOAT_MAT2, Base::Matrix, "glUniformMatrix2fv"},
     {GL_FLOAT_MAT3, Base::Matrix, "glUniformMatrix3fv"},
     {GL_FLOAT_MAT4, Base::Matrix, "glUniformMatrix4fv"},
@@ -73,7 +73,7 @@ const UniformKind uniformKinds[] = {
 };
 
 // Every other uniform type is a sampler or an image, whose value is a unit number.
-const UniformKind samplerKind = {0, Base::Int, "glUniform1iv"};
+const UniformKind samplerKind = {0, Base::signedInteger, "glUniform1iv"};
 
 const UniformKind& kindOf(GLenum type) {
     for (const UniformKind& kind : uniformKinds) {
@@ -100,14 +100,14 @@ namespace {
 
 void readUniform(GLuint program, GLint location, SavedUniform& saved) {
     switch (saved.kind->base) {
-        case Base::Float:
+        case Base::floatingPoint:
         case Base::Matrix:
             glGetUniformfv(program, location, saved.value.floats);
             break;
-        case Base::Int:
+        case Base::signedInteger:
             glGetUniformivARB(program, location, saved.value.ints);
             break;
-        case Base::Uint:
+        case Base::unsignedInteger:
             lookup<PFNGLGETUNIFORMUIVPROC>("glGetUniformuiv")(program, location, saved.value.uints);
             break;
         case Base::Unsupported:
@@ -118,17 +118,17 @@ void readUniform(GLuint program, GLint location, SavedUniform& saved) {
 void writeUniform(GLint location, const SavedUniform& saved) {
     const UniformKind& kind = *saved.kind;
     switch (kind.base) {
-        case Base::Float:
+        case Base::floatingPoint:
             lookup<PFNGLUNIFORM1FVPROC>(kind.setter)(location, 1, saved.value.floats);
             break;
         case Base::Matrix:
             lookup<PFNGLUNIFORMMATRIX2FVPROC>(kind.setter)(location, 1, GL_FALSE,
                                                            saved.value.floats);
             break;
-        case Base::Int:
+        case Base::signedInteger:
             lookup<PFNGLUNIFORM1IVPROC>(kind.setter)(location, 1, saved.value.ints);
             break;
-        case Base::Uint:
+        case Base::unsignedInteger:
             lookup<PFNGLUNIFORM1UIVPROC>(kind.setter)(location, 1, saved.value.uints);
             break;
         case Base::Unsupported:

@@ -9,7 +9,7 @@ namespace rar {
 // zero bits and remembers having consumed them, so a decoder can stop instead of inventing data.
 class BitReader {
   public:
-    BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) { refill(); }
+    BitReader(const uint8_t* input, size_t inputSize) : data_(input), size_(inputSize) { refill(); }
 
     // The next count (1 to 32) bits, without consuming them.
     uint32_t peek(int count) const { return static_cast<uint32_t>(buffer_ >> (64 - count)); }

@@ -44,8 +44,8 @@ std::vector<uint32_t> streamStartsOf(const std::vector<Member>& members) {
 
 }  // namespace
 
-Extractor::Extractor(const Archive& archive, size_t cacheLimit)
-    : archive_(archive), cache_(cacheLimit) {
+Extractor::Extractor(const Archive& opened, size_t cacheLimit)
+    : archive_(opened), cache_(cacheLimit) {
     if (archive_.isSolid()) {
         streamStarts_ = streamStartsOf(archive_.members());
         handedOut_.assign(archive_.members().size(), false);
@@ -89,7 +89,7 @@ bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
     // The 2.9 method may leave a PPMd model of up to 256 MiB behind. Nothing goes on from it in
     // a non-solid archive, so it goes with the decoder rather than stay for the source's life.
     if (mayLeaveLargeModel(archive_.members()[index])) {
-        unpacker_.reset();
+        ownedUnpacker.reset();
     }
     return decoded && checkResult(archive_.members()[index], out);
 }
@@ -97,7 +97,7 @@ bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
 bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
     const MemberCache::View cached = cache_.get(index);
     if (cached.bytes != nullptr) {
-        ++counts_.cacheHits;
+        ++extractCounts.cacheHits;
         // Only members whose size and CRC-32 were right are kept, and out is sized for them.
         return out.append(cached.bytes, cached.size) || failBroken(index, index);
     }
@@ -108,9 +108,9 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
     }
     if (stream_ != start || next_ > index) {
         if (stream_ != none && (start < stream_ || (start == stream_ && index < next_))) {
-            ++counts_.restarts;
+            ++extractCounts.restarts;
         }
-        unpacker_->restartStream();
+        ownedUnpacker->restartStream();
         stream_ = start;
         next_ = start;
     }
@@ -154,8 +154,8 @@ bool Extractor::advanceTo(size_t index) {
 }
 
 bool Extractor::decodeMember(size_t index, OutputBuffer* out) {
-    ++counts_.decoded;
-    return unpacker_->unpack(archive_, archive_.members()[index], out);
+    ++extractCounts.decoded;
+    return ownedUnpacker->unpack(archive_, archive_.members()[index], out);
 }
 
 bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const {
@@ -191,7 +191,7 @@ bool Extractor::failBroken(size_t index, size_t broken) const {
 }
 
 bool Extractor::failDecoding(size_t index, size_t broken) const {
-    const char* refusal = unpacker_->refusal();
+    const char* refusal = ownedUnpacker->refusal();
     if (refusal == nullptr) {
         return failBroken(index, broken);
     }
@@ -206,15 +206,15 @@ bool Extractor::failDecoding(size_t index, size_t broken) const {
 }
 
 Unpacker* Extractor::unpacker() {
-    if (unpacker_ == nullptr) {
+    if (ownedUnpacker == nullptr) {
         // The dictionary and tables are megabytes: made once, on the first request.
         auto made = std::make_unique<Unpacker>();
         if (!made->isOk()) {
             return nullptr;
         }
-        unpacker_ = std::move(made);
+        ownedUnpacker = std::move(made);
     }
-    return unpacker_.get();
+    return ownedUnpacker.get();
 }
 
 }  // namespace rar

@@ -55,7 +55,7 @@ class Extractor {
     // member it names. False, with the reason set, when they cannot be produced.
     bool extract(size_t index, OutputBuffer& out);
 
-    const ExtractCounts& counts() const { return counts_; }
+    const ExtractCounts& counts() const { return extractCounts; }
 
   private:
     bool extractAlone(size_t index, OutputBuffer& out);
@@ -71,9 +71,9 @@ class Extractor {
     Unpacker* unpacker();
 
     const Archive& archive_;
-    std::unique_ptr<Unpacker> unpacker_;
+    std::unique_ptr<Unpacker> ownedUnpacker;
     MemberCache cache_;
-    ExtractCounts counts_;
+    ExtractCounts extractCounts;
     // Each member's first member of its solid stream.
     std::vector<uint32_t> streamStarts_;
     // The stream the decoder stands in, and the member it would decode next; none before the

@@ -84,9 +84,9 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b) {
 
 void Filters::reset(Window& window) {
     forgetDefinitions(window);
-    work_ = workBudget_ = filteredBytes_ = 0;
+    work_ = workBudget_ = filteredByteCount = 0;
     emptyRecords_ = emptyRecordBudget_ = 0;
-    refusal_ = nullptr;
+    refusalReason = nullptr;
 }
 
 void Filters::forgetDefinitions(Window& window) {
@@ -99,10 +99,10 @@ void Filters::forgetDefinitions(Window& window) {
 void Filters::beginMember(const Window& window) {
     memberStart_ = window.memberStart();
     const uint64_t declared = window.remaining();
-    const uint64_t work = declared > ~static_cast<uint64_t>(0) / workPerMemberByte
+    const uint64_t memberWork = declared > ~static_cast<uint64_t>(0) / workPerMemberByte
                               ? ~static_cast<uint64_t>(0)
                               : declared * workPerMemberByte;
-    workBudget_ = saturatingAdd(workBudget_, saturatingAdd(work, workAllowance));
+    workBudget_ = saturatingAdd(workBudget_, saturatingAdd(memberWork, workAllowance));
     emptyRecordBudget_ =
         saturatingAdd(emptyRecordBudget_, emptyRecordAllowance + declared / bytesPerEmptyRecord);
 }
@@ -110,7 +110,7 @@ void Filters::beginMember(const Window& window) {
 bool Filters::spend(uint64_t count) {
     work_ += count;
     if (work_ > workBudget_) {
-        refusal_ = "makes its filters work on many times its size";
+        refusalReason = "makes its filters work on many times its size";
         return false;
     }
     return true;
@@ -179,20 +179,20 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
         return false;
     }
 
-    Block block{kind, window.produced() + startAhead, length, {registers[0], registers[1], 0}, 1};
+    Block added{kind, window.produced() + startAhead, length, {registers[0], registers[1], 0}, 1};
     // Blocks are filtered in order, each after the one before; a second filter over the very same
     // block works on the first one's result.
-    if (!pending_.empty() && startsChain(pending_.back(), block)) {
-        block.stacked = pending_.back().stacked + 1;
-        if (block.stacked > maxStacked) {
-            refusal_ = "stacks too many filters on one block";
+    if (!pending_.empty() && startsChain(pending_.back(), added)) {
+        added.stacked = pending_.back().stacked + 1;
+        if (added.stacked > maxStacked) {
+            refusalReason = "stacks too many filters on one block";
             return false;
         }
-    } else if (!pending_.empty() && block.start < pending_.back().end()) {
+    } else if (!pending_.empty() && added.start < pending_.back().end()) {
         return false;
     }
     if (length == 0 && ++emptyRecords_ > emptyRecordBudget_) {
-        refusal_ = "sends too many filter records for empty blocks";
+        refusalReason = "sends too many filter records for empty blocks";
         return false;
     }
     if (isNew) {
@@ -201,39 +201,39 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
     definitions_[index].lastLength = length;
     lastDefinition_ = index;
     if (pending_.empty()) {
-        window.holdFrom(block.start);
+        window.holdFrom(added.start);
     }
-    pending_.push_back(block);
+    pending_.push_back(added);
     return true;
 }
 
 bool Filters::run(Window& window) {
     while (!pending_.empty() && pending_.front().end() <= window.produced()) {
-        Block block = pending_.front();
+        Block next = pending_.front();
         pending_.pop_front();
         // One spare byte, so an empty block still has storage to point at.
-        block_.resize(block.length + 1u);
-        filtered_.resize(block.length + 1u);
-        window.read(block.start, block.length, block_.data());
+        block_.resize(next.length + 1u);
+        filtered_.resize(next.length + 1u);
+        window.read(next.start, next.length, block_.data());
         uint8_t* data = block_.data();
         for (;;) {
-            if (!spend(block.length)) {
+            if (!spend(next.length)) {
                 return false;
             }
-            filteredBytes_ += block.length;
-            block.parameters.fileOffset = static_cast<uint32_t>(block.start - memberStart_);
+            filteredByteCount += next.length;
+            next.parameters.fileOffset = static_cast<uint32_t>(next.start - memberStart_);
             uint8_t* out = data == block_.data() ? filtered_.data() : block_.data();
-            data = applyFilter(block.kind, block.parameters, data, block.length, out);
+            data = applyFilter(next.kind, next.parameters, data, next.length, out);
             if (data == nullptr) {
                 return false;
             }
-            if (pending_.empty() || !startsChain(block, pending_.front())) {
+            if (pending_.empty() || !startsChain(next, pending_.front())) {
                 break;
             }
-            block = pending_.front();
+            next = pending_.front();
             pending_.pop_front();
         }
-        window.emitInstead(block.start, data, block.length);
+        window.emitInstead(next.start, data, next.length);
         if (pending_.empty()) {
             window.endHold();
         } else {

@@ -60,9 +60,9 @@ class Filters {
     }
 
     // Which bound a failed add() or run() passed, or null when none did.
-    const char* refusal() const { return refusal_; }
+    const char* refusal() const { return refusalReason; }
     // Bytes run through filters since the last reset.
-    uint64_t filteredBytes() const { return filteredBytes_; }
+    uint64_t filteredBytes() const { return filteredByteCount; }
 
   private:
     static constexpr uint64_t noneWaiting = ~static_cast<uint64_t>(0);
@@ -96,10 +96,10 @@ class Filters {
     uint64_t memberStart_ = 0;
     uint64_t work_ = 0;
     uint64_t workBudget_ = 0;
-    uint64_t filteredBytes_ = 0;
+    uint64_t filteredByteCount = 0;
     uint64_t emptyRecords_ = 0;
     uint64_t emptyRecordBudget_ = 0;
-    const char* refusal_ = nullptr;
+    const char* refusalReason = nullptr;
     std::vector<uint8_t> block_;
     std::vector<uint8_t> filtered_;
 };

@@ -42,43 +42,43 @@ bool Filters50::add(Kind kind, uint64_t startAhead, uint32_t length, uint32_t ch
         (kind == Kind::delta && (channels == 0 || channels > maxDeltaChannels))) {
         return false;
     }
-    const Block block{kind, channels, window.produced() + startAhead, length};
+    const Block added{kind, channels, window.produced() + startAhead, length};
     // Blocks are filtered in order, each after the one before.
-    if (!pending_.empty() && block.start < pending_.back().end()) {
+    if (!pending_.empty() && added.start < pending_.back().end()) {
         return false;
     }
     if (pending_.empty()) {
-        window.holdFrom(block.start);
+        window.holdFrom(added.start);
     }
-    pending_.push_back(block);
+    pending_.push_back(added);
     return true;
 }
 
 void Filters50::run(Window& window) {
     while (!pending_.empty() && pending_.front().end() <= window.produced()) {
-        const Block block = pending_.front();
+        const Block next = pending_.front();
         pending_.pop_front();
         // One spare byte, so an empty block still has storage to point at.
-        block_.resize(block.length + 1u);
-        window.read(block.start, block.length, block_.data());
+        block_.resize(next.length + 1u);
+        window.read(next.start, next.length, block_.data());
         const uint8_t* data = block_.data();
-        const auto fileOffset = static_cast<uint32_t>(block.start - memberStart_);
-        switch (block.kind) {
+        const auto fileOffset = static_cast<uint32_t>(next.start - memberStart_);
+        switch (next.kind) {
             case Kind::delta:
-                filtered_.resize(block.length + 1u);
-                data = applyFilter(FilterKind::delta, {block.channels, 0, 0}, block_.data(),
-                                   block.length, filtered_.data());
+                filtered_.resize(next.length + 1u);
+                data = applyFilter(FilterKind::delta, {next.channels, 0, 0}, block_.data(),
+                                   next.length, filtered_.data());
                 break;
             case Kind::x86Calls:
             case Kind::x86CallsAndJumps:
-                undoX86(block_.data(), block.length, fileOffset,
-                        block.kind == Kind::x86CallsAndJumps, true);
+                undoX86(block_.data(), next.length, fileOffset,
+                        next.kind == Kind::x86CallsAndJumps, true);
                 break;
             case Kind::arm:
-                undoArm(block_.data(), block.length, fileOffset);
+                undoArm(block_.data(), next.length, fileOffset);
                 break;
         }
-        window.emitInstead(block.start, data, block.length);
+        window.emitInstead(next.start, data, next.length);
         if (pending_.empty()) {
             window.endHold();
         } else {

@@ -39,14 +39,14 @@ bool Huffman::build(const uint8_t* lengths, int count) {
 
     std::array<uint16_t, maxLength + 1> next{};
     uint32_t code = 0;
-    uint16_t index = 0;
+    uint16_t symbolIndex = 0;
     for (int n = 1; n <= maxLength; ++n) {
         first_[n] = code;
-        index_[n] = next[n] = index;
+        index_[n] = next[n] = symbolIndex;
         code += perLength[n];
         limit_[n] = code << (maxLength - n);
         code <<= 1;
-        index = static_cast<uint16_t>(index + perLength[n]);
+        symbolIndex = static_cast<uint16_t>(symbolIndex + perLength[n]);
     }
     for (int symbol = 0; symbol < count; ++symbol) {
         if (lengths[symbol] != 0) {

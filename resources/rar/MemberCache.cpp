@@ -3,8 +3,8 @@
 namespace rar {
 
 void MemberCache::setLimit(size_t bytes) {
-    limit_ = bytes;
-    evictDownTo(limit_);
+    limitBytes = bytes;
+    evictDownTo(limitBytes);
 }
 
 void MemberCache::put(size_t index, uint8_t* bytes, size_t size) {
@@ -12,7 +12,7 @@ void MemberCache::put(size_t index, uint8_t* bytes, size_t size) {
     if (!admits(size) || contains(index)) {
         return;
     }
-    evictDownTo(limit_ - size);
+    evictDownTo(limitBytes - size);
     order_.push_front(Entry{index, std::move(owned), size});
     entries_[index] = order_.begin();
     held_ += size;

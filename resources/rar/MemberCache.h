@@ -14,15 +14,15 @@ namespace rar {
 // it holds; the least recently used go first. A limit of 0 keeps nothing.
 class MemberCache {
   public:
-    explicit MemberCache(size_t limit) : limit_(limit) {}
+    explicit MemberCache(size_t limit) : limitBytes(limit) {}
 
     // Lowers or raises the bound, letting go of members until they fit.
     void setLimit(size_t bytes);
-    size_t limit() const { return limit_; }
+    size_t limit() const { return limitBytes; }
     size_t heldBytes() const { return held_; }
 
     // Whether a member of this size would be kept at all.
-    bool admits(uint64_t size) const { return size <= limit_; }
+    bool admits(uint64_t size) const { return size <= limitBytes; }
     bool contains(size_t index) const { return entries_.count(index) != 0; }
 
     // Takes over a malloc'ed buffer of size bytes as member index's, evicting older members to
@@ -48,7 +48,7 @@ class MemberCache {
 
     void evictDownTo(size_t bytes);
 
-    size_t limit_;
+    size_t limitBytes;
     size_t held_ = 0;
     // Most recently used first.
     std::list<Entry> order_;

@@ -42,31 +42,31 @@ constexpr uint16_t freeStamp = 0xFFFF;
 
 }  // namespace
 
-bool PpmdAllocator::reserve(size_t size) {
-    if (memory_ && size_ == size) {
+bool PpmdAllocator::reserve(size_t requested) {
+    if (arena && size_ == requested) {
         return true;
     }
     release();
-    if (size < unitSize * 1024 || size > UINT32_MAX - sentinelBytes) {
+    if (requested < unitSize * 1024 || requested > UINT32_MAX - sentinelBytes) {
         return false;
     }
     // calloc leaves untouched pages unmapped, so a large model costs only what it uses.
-    memory_.reset(static_cast<uint8_t*>(std::calloc(size + sentinelBytes, 1)));
-    if (!memory_) {
+    arena.reset(static_cast<uint8_t*>(std::calloc(requested + sentinelBytes, 1)));
+    if (!arena) {
         return false;
     }
-    size_ = static_cast<uint32_t>(size);
+    size_ = static_cast<uint32_t>(requested);
     return true;
 }
 
 void PpmdAllocator::release() {
-    memory_.reset();
+    arena.reset();
     size_ = 0;
 }
 
 void PpmdAllocator::clear() {
     std::memset(freeList_, 0, sizeof freeList_);
-    text_ = 0;
+    textEnd = 0;
     hiUnit_ = size_;
     unitsStart_ = loUnit_ = size_ - unitBytes(static_cast<int>(size_ / 8 / unitSize * 7));
     glueCount_ = 0;
@@ -103,7 +103,7 @@ uint32_t PpmdAllocator::expandUnits(uint32_t block, int units) {
     }
     const uint32_t moved = allocUnits(units + 1);
     if (moved) {
-        std::memcpy(memory_.get() + moved, memory_.get() + block, unitBytes(units));
+        std::memcpy(arena.get() + moved, arena.get() + block, unitBytes(units));
         insertNode(block, oldIndex);
     }
     return moved;
@@ -117,7 +117,7 @@ uint32_t PpmdAllocator::shrinkUnits(uint32_t block, int oldUnits, int newUnits) 
     }
     if (freeList_[newIndex]) {
         const uint32_t moved = removeNode(newIndex);
-        std::memcpy(memory_.get() + moved, memory_.get() + block, unitBytes(newUnits));
+        std::memcpy(arena.get() + moved, arena.get() + block, unitBytes(newUnits));
         insertNode(block, oldIndex);
         return moved;
     }
@@ -159,7 +159,7 @@ uint32_t PpmdAllocator::allocUnitsRare(int index) {
         if (++larger == indexCount) {
             --glueCount_;
             const uint32_t bytes = unitBytes(sizes.indexToUnits[index]);
-            if (unitsStart_ - text_ > bytes) {
+            if (unitsStart_ - textEnd > bytes) {
                 unitsStart_ -= bytes;
                 return unitsStart_;
             }

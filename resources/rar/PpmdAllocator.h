@@ -25,7 +25,7 @@ class PpmdAllocator {
     // when the memory cannot be had (the allocator then has none).
     bool reserve(size_t size);
     void release();
-    bool reserved() const { return memory_ != nullptr; }
+    bool reserved() const { return arena != nullptr; }
 
     // Forgets every allocation: all text and units are free again.
     void clear();
@@ -39,15 +39,15 @@ class PpmdAllocator {
     uint32_t shrinkUnits(uint32_t block, int oldUnits, int newUnits);
     void freeUnits(uint32_t block, int units);
 
-    uint8_t* memory() const { return memory_.get(); }
+    uint8_t* memory() const { return arena.get(); }
     // The end of the text; offsets above it are units.
-    uint32_t text() const { return text_; }
+    uint32_t text() const { return textEnd; }
     // Appends a symbol to the text; false when the text has reached the units.
     bool pushText(uint8_t symbol) {
-        memory_.get()[text_++] = symbol;
-        return text_ < unitsStart_;
+        arena.get()[textEnd++] = symbol;
+        return textEnd < unitsStart_;
     }
-    void popText() { --text_; }
+    void popText() { --textEnd; }
     // Whether bytes from offset lie wholly in the units, where contexts and state tables live.
     bool holdsUnits(uint32_t offset, uint32_t bytes) const {
         return offset >= unitsStart_ && offset <= size_ && size_ - offset >= bytes;
@@ -60,19 +60,19 @@ class PpmdAllocator {
 
     uint16_t load16(uint32_t at) const {
         uint16_t value;
-        std::memcpy(&value, memory_.get() + at, sizeof value);
+        std::memcpy(&value, arena.get() + at, sizeof value);
         return value;
     }
     uint32_t load32(uint32_t at) const {
         uint32_t value;
-        std::memcpy(&value, memory_.get() + at, sizeof value);
+        std::memcpy(&value, arena.get() + at, sizeof value);
         return value;
     }
     void store16(uint32_t at, uint16_t value) {
-        std::memcpy(memory_.get() + at, &value, sizeof value);
+        std::memcpy(arena.get() + at, &value, sizeof value);
     }
     void store32(uint32_t at, uint32_t value) {
-        std::memcpy(memory_.get() + at, &value, sizeof value);
+        std::memcpy(arena.get() + at, &value, sizeof value);
     }
 
     void insertNode(uint32_t block, int index) {
@@ -88,9 +88,9 @@ class PpmdAllocator {
     uint32_t allocUnitsRare(int index);
     void glueFreeBlocks();
 
-    std::unique_ptr<uint8_t, Free> memory_;
+    std::unique_ptr<uint8_t, Free> arena;
     uint32_t size_ = 0;
-    uint32_t text_ = 0;
+    uint32_t textEnd = 0;
     uint32_t unitsStart_ = 0;
     uint32_t loUnit_ = 0;
     uint32_t hiUnit_ = 0;

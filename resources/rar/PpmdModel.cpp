@@ -37,7 +37,7 @@ bool PpmdModel::start(int order, size_t size) {
         return false;
     }
     memory_ = allocator_.memory();
-    maxOrder_ = order;
+    modelOrder = order;
     escCount_ = 1;
     dummySee_ = See{0, periodBits, 0};
     restart();
@@ -47,11 +47,11 @@ bool PpmdModel::start(int order, size_t size) {
 void PpmdModel::restart() {
     std::memset(charMask_, 0, sizeof charMask_);
     allocator_.clear();
-    initRunLength_ = -std::min(maxOrder_, 12) - 1;
+    initRunLength_ = -std::min(modelOrder, 12) - 1;
     // The reserved size always leaves room for the root and its table.
     minContext_ = maxContext_ = allocator_.allocContext();
     store32(minContext_ + suffixField, 0);
-    orderFall_ = maxOrder_;
+    orderFall_ = modelOrder;
     store16(minContext_ + numStatsField, 256);
     store16(minContext_ + summFreqField, 257);
     const uint32_t table = allocator_.allocUnits(256 / 2);
@@ -94,9 +94,9 @@ PpmdModel::See* PpmdModel::escapeEstimate(uint32_t unmasked, uint32_t& scale) {
     const uint32_t column = (static_cast<int>(unmasked) < suffixCount - static_cast<int>(count)) +
                             2 * (summFreq(minContext_) < 11 * count) + 4 * (numMasked_ > unmasked) +
                             hiBitsFlag_;
-    See* see = &see_[classes.seeRow[unmasked - 1]][column];
-    scale = see->mean();
-    return see;
+    See* estimate = &see_[classes.seeRow[unmasked - 1]][column];
+    scale = estimate->mean();
+    return estimate;
 }
 
 void PpmdModel::updateFirst(uint32_t state) {

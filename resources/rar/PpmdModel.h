@@ -171,7 +171,7 @@ class PpmdModel {
     uint32_t minContext_ = 0;
     uint32_t maxContext_ = 0;
     uint32_t foundState_ = 0;
-    int maxOrder_ = 0;
+    int modelOrder = 0;
     int orderFall_ = 0;
     int initEscape_ = 0;
     int runLength_ = 0;

@@ -141,7 +141,7 @@ bool PpmdModel::decodeMasked(Coder& coder) {
     }
     const uint32_t unmasked = count - numMasked_;
     uint32_t scale = 0;
-    See* see = escapeEstimate(unmasked, scale);
+    See* estimate = escapeEstimate(unmasked, scale);
     uint32_t candidates[256];
     uint32_t found = 0;
     uint32_t total = 0;
@@ -167,7 +167,7 @@ bool PpmdModel::decodeMasked(Coder& coder) {
             ++candidate;
         }
         coder.decode(high - freq(*candidate), high);
-        see->update();
+        estimate->update();
         updateMasked(*candidate);
         return true;
     }
@@ -175,7 +175,7 @@ bool PpmdModel::decodeMasked(Coder& coder) {
     for (uint32_t i = 0; i < found; ++i) {
         charMask_[symbol(candidates[i])] = escCount_;
     }
-    see->summ = static_cast<uint16_t>(see->summ + scale);
+    estimate->summ = static_cast<uint16_t>(estimate->summ + scale);
     numMasked_ = count;
     return true;
 }

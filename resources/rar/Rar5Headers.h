@@ -18,7 +18,7 @@ class HeaderReader {
     // but the last. More than ten bytes, or bits beyond the 64th, fail.
     bool vint(uint64_t& value) {
         value = 0;
-        for (unsigned shift = 0; ok_ && at_ < end_; shift += 7) {
+        for (unsigned shift = 0; intact && at_ < end_; shift += 7) {
             const uint8_t byte = *at_++;
             const uint64_t bits = byte & 0x7F;
             if (shift >= 64 || (shift == 63 && bits > 1)) {
@@ -29,7 +29,7 @@ class HeaderReader {
                 return true;
             }
         }
-        ok_ = false;
+        intact = false;
         return false;
     }
 
@@ -41,8 +41,8 @@ class HeaderReader {
 
     // The next count bytes in place, or null when fewer remain.
     const uint8_t* take(uint64_t count) {
-        if (!ok_ || count > remaining()) {
-            ok_ = false;
+        if (!intact || count > remaining()) {
+            intact = false;
             return nullptr;
         }
         const uint8_t* p = at_;
@@ -54,12 +54,12 @@ class HeaderReader {
 
     size_t remaining() const { return static_cast<size_t>(end_ - at_); }
     const uint8_t* position() const { return at_; }
-    bool ok() const { return ok_; }
+    bool ok() const { return intact; }
 
   private:
     const uint8_t* at_;
     const uint8_t* end_;
-    bool ok_ = true;
+    bool intact = true;
 };
 
 }  // namespace rar

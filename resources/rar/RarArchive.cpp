@@ -275,20 +275,20 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
     return true;
 }
 
-bool Archive::open(std::unique_ptr<ByteSource> source, const std::string& name) {
-    name_ = name;
-    source_ = std::move(source);
+bool Archive::open(std::unique_ptr<ByteSource> archiveSource, const std::string& name) {
+    archiveName = name;
+    source_ = std::move(archiveSource);
     directory_ = Directory();
     if (source_ == nullptr) {
-        setLastError("%s: cannot be opened", name_.c_str());
+        setLastError("%s: cannot be opened", archiveName.c_str());
         return false;
     }
     const BlockFormat* format = blockFormatOf(*source_);
     if (format == nullptr) {
-        setLastError("%s: not a RAR archive", name_.c_str());
+        setLastError("%s: not a RAR archive", archiveName.c_str());
         return false;
     }
-    if (!format->read(*source_, name_, directory_)) {
+    if (!format->read(*source_, archiveName, directory_)) {
         directory_ = Directory();
         return false;
     }

@@ -109,7 +109,7 @@ class Archive {
     // lists no member at all. name is what the archive is called in reasons.
     bool open(std::unique_ptr<ByteSource> source, const std::string& name = "archive");
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return archiveName; }
     const std::vector<Member>& members() const { return directory_.members; }
     bool isSolid() const { return directory_.solid; }
 
@@ -126,7 +126,7 @@ class Archive {
     bool holdsPacked(const Member& member) const;
 
     std::unique_ptr<ByteSource> source_;
-    std::string name_;
+    std::string archiveName;
     Directory directory_;
     NameIndex names_;
 };

@@ -53,8 +53,8 @@ void Unpack20::reset() {
     channelCount_ = 1;
     channel_ = 0;
     channelDelta_ = 0;
-    for (AudioPredictor& channel : channels_) {
-        channel = AudioPredictor();
+    for (AudioPredictor& predictor : channels_) {
+        predictor = AudioPredictor();
     }
 }
 
@@ -197,13 +197,13 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
         uint32_t distance;
         uint32_t length;
         if (symbol >= firstLengthSymbol) {
-            const int lengthCode = symbol - firstLengthSymbol;
-            length = lengthBase[lengthCode] + 3 + in.get(lengthExtraBits[lengthCode]);
-            const int distanceCode = distanceCode_.decode(in);
-            if (distanceCode < 0) {
+            const int lengthSlot = symbol - firstLengthSymbol;
+            length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
+            const int distanceSlot = distanceCode_.decode(in);
+            if (distanceSlot < 0) {
                 return false;
             }
-            distance = distanceBase[distanceCode] + 1 + in.get(distanceExtraBits[distanceCode]);
+            distance = distanceBase[distanceSlot] + 1 + in.get(distanceExtraBits[distanceSlot]);
             length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
         } else if (symbol == newTablesSymbol) {
             return readTables(in);
@@ -212,17 +212,17 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
             length = lastLength_;
         } else if (symbol < shortMatchSymbol) {
             distance = oldDistances_[(oldDistanceNext_ - (symbol - repeatLastSymbol)) & 3];
-            const int lengthCode = lengthCode_.decode(in);
-            if (lengthCode < 0) {
+            const int lengthSlot = lengthCode_.decode(in);
+            if (lengthSlot < 0) {
                 return false;
             }
-            length = lengthBase[lengthCode] + 2 + in.get(lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
             length += (distance >= longerRepeatDistance) + (distance >= longerMatchDistance) +
                       (distance >= longestMatchDistance);
         } else {
-            const int distanceCode = symbol - shortMatchSymbol;
+            const int distanceSlot = symbol - shortMatchSymbol;
             distance =
-                shortDistanceBase[distanceCode] + 1 + in.get(shortDistanceExtraBits[distanceCode]);
+                shortDistanceBase[distanceSlot] + 1 + in.get(shortDistanceExtraBits[distanceSlot]);
             length = 2;
         }
         if (!match(window, distance, length)) {

@@ -265,15 +265,15 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
         uint32_t distance;
         uint32_t length;
         if (symbol >= firstLengthSymbol) {
-            const int lengthCode = symbol - firstLengthSymbol;
-            length = lengthBase[lengthCode] + 3 + in.get(lengthExtraBits[lengthCode]);
-            const int distanceCode = distanceCode_.decode(in);
-            if (distanceCode < 0) {
+            const int lengthSlot = symbol - firstLengthSymbol;
+            length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
+            const int distanceSlot = distanceCode_.decode(in);
+            if (distanceSlot < 0) {
                 return false;
             }
-            distance = distanceTable.base[distanceCode] + 1;
-            const int bits = distanceTable.bits[distanceCode];
-            if (distanceCode < firstLowDistanceCode) {
+            distance = distanceTable.base[distanceSlot] + 1;
+            const int bits = distanceTable.bits[distanceSlot];
+            if (distanceSlot < firstLowDistanceCode) {
                 distance += in.get(bits);
             } else {
                 distance += in.get(bits - 4) << 4;
@@ -323,11 +323,11 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
             std::memmove(oldDistances_ + 1, oldDistances_,
                          static_cast<size_t>(slot) * sizeof oldDistances_[0]);
             oldDistances_[0] = distance;
-            const int lengthCode = lengthCode_.decode(in);
-            if (lengthCode < 0) {
+            const int lengthSlot = lengthCode_.decode(in);
+            if (lengthSlot < 0) {
                 return false;
             }
-            length = lengthBase[lengthCode] + 2 + in.get(lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
         } else {
             const int code = symbol - shortMatchSymbol;
             distance = v20::shortDistanceBase[code] + 1 + in.get(v20::shortDistanceExtraBits[code]);

@@ -104,21 +104,21 @@ int bytesSource(const Archive& archive, size_t index) {
 }
 
 bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer* out) {
-    const uint8_t* packed = archive.packedBytes(member, packed_);
-    if (packed == nullptr) {
+    const uint8_t* packedData = archive.packedBytes(member, packed_);
+    if (packedData == nullptr) {
         return false;
     }
     const size_t packedSize = static_cast<size_t>(member.packedSize);
     // A stored member has no packed stream: its bytes are the member, and the dictionary of a
     // solid stream passes over it untouched.
     if (member.isStored()) {
-        return out == nullptr || out->append(packed, packedSize);
+        return out == nullptr || out->append(packedData, packedSize);
     }
     const bool solid = archive.isSolid() && member.continuesStream && streamStarted_;
     if (!solid) {
         startStream(member);
     }
-    BitReader in(packed, packedSize);
+    BitReader in(packedData, packedSize);
     window_.beginMember(member.unpackedSize, out);
     const bool decoded = decode(member, in, solid);
     streamStarted_ = true;

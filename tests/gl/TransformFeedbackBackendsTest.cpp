@@ -52,7 +52,7 @@ void makeContextReporting21(bool withExtTransformFeedback) {
 }
 
 // Exit statuses of the child: 0 when everything held, otherwise the failed step.
-enum Step { Passed, WrongDriver, NotOffered, LoadFailed, NoLocation, Captured };
+enum Step { Passed, WrongDriver, NotOffered, LoadFailed, NoLocation, wrongCapture };
 
 // Captures "scaled" then "doubled" of three points into two buffers through the NV entries.
 int roundTrip() {
@@ -106,11 +106,11 @@ int roundTrip() {
     for (int p = 0; p < 3; ++p) {
         for (int c = 0; c < 4; ++c) {
             if (captured[0][p][c] != points[p][c] * 3 || captured[1][p][c] != points[p][c] * 2) {
-                return Captured;
+                return wrongCapture;
             }
         }
     }
-    return glGetError() == GL_NO_ERROR ? Passed : Captured;
+    return glGetError() == GL_NO_ERROR ? Passed : wrongCapture;
 }
 
 }  // namespace

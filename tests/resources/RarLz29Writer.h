@@ -40,11 +40,11 @@ class Lz29Writer {
         // and 12 of 18 bits: 4 MiB in all.
         const int perBits[] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
         uint32_t base = 0;
-        for (int bits = 0; bits < 19; ++bits) {
-            for (int i = 0; i < perBits[bits]; ++i) {
+        for (int extraBits = 0; extraBits < 19; ++extraBits) {
+            for (int i = 0; i < perBits[extraBits]; ++i) {
                 distanceBase_.push_back(base);
-                distanceExtra_.push_back(bits);
-                base += 1u << bits;
+                distanceExtra_.push_back(extraBits);
+                base += 1u << extraBits;
             }
         }
     }

@@ -23,11 +23,11 @@ struct Step {
 // 7-Zip's decoder, keeping every step.
 class RecordingDecoder {
   public:
-    explicit RecordingDecoder(std::vector<Step>& steps) : steps_(steps) {}
+    explicit RecordingDecoder(std::vector<Step>& recorded) : steps_(recorded) {}
     bool start(rar::BitReader& in) { return coder_.start(in); }
-    uint32_t count(uint32_t scale) {
-        scale_ = scale;
-        return coder_.count(scale);
+    uint32_t count(uint32_t scaleTotal) {
+        scale_ = scaleTotal;
+        return coder_.count(scaleTotal);
     }
     void decode(uint32_t low, uint32_t high) {
         steps_.push_back({Step::share, low, high, scale_});

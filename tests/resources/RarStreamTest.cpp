@@ -233,18 +233,18 @@ TEST_F(RarStream, ADamagedMemberFailsItselfAndWhatFollowsNeverWhatCameBefore) {
         bytes[static_cast<size_t>(member.dataOffset + static_cast<int64_t>(i))] =
             static_cast<uint8_t>(random());
     }
-    const std::unique_ptr<rar::Archive> archive = openArchive(bytes);
+    const std::unique_ptr<rar::Archive> opened = openArchive(bytes);
     for (size_t cache : {size_t{0}, rar::Extractor::defaultCacheLimit}) {
         SCOPED_TRACE(cache);
-        rar::Extractor extractor(*archive, cache);
-        EXPECT_EQ(extract(extractor, *archive, memberCount - 1), "(null)");
+        rar::Extractor extractor(*opened, cache);
+        EXPECT_EQ(extract(extractor, *opened, memberCount - 1), "(null)");
         EXPECT_EQ(std::string(getLastError()), "test.rar: " + made_.names[memberCount - 1] +
                                                    " needs " + made_.names[damaged] +
                                                    ", which is damaged");
         const uint64_t decodedAfterFailure = extractor.counts().decoded;
         for (size_t i = memberCount; i-- > 0;) {
             SCOPED_TRACE(made_.names[i]);
-            EXPECT_EQ(extract(extractor, *archive, i),
+            EXPECT_EQ(extract(extractor, *opened, i),
                       i < damaged ? text(made_.members[i]) : "(null)");
         }
         // What failed once is not decoded again. The earlier members come from the cache, or

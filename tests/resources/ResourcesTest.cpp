@@ -21,8 +21,8 @@ namespace {
 // A source that answers a fixed set of names with fixed text and remembers what it was asked.
 class RecordingSource : public FileSystem {
   public:
-    RecordingSource(std::vector<std::string> names, std::string text, bool ok = true)
-        : names_(std::move(names)), text_(std::move(text)), ok_(ok) {}
+    RecordingSource(std::vector<std::string> memberNames, std::string contents, bool succeeds = true)
+        : names_(std::move(memberNames)), text_(std::move(contents)), ok_(succeeds) {}
     ~RecordingSource() override {
         if (destroyed != nullptr) {
             *destroyed = true;

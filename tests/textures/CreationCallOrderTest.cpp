@@ -61,12 +61,12 @@ std::string cubeDds(const TempDir& dir) {
     return path;
 }
 
-const char* const kFaces[] = {"GL_TEXTURE_CUBE_MAP_POSITIVE_X", "GL_TEXTURE_CUBE_MAP_NEGATIVE_X",
+const char* const cubeFaceNames[] = {"GL_TEXTURE_CUBE_MAP_POSITIVE_X", "GL_TEXTURE_CUBE_MAP_NEGATIVE_X",
                               "GL_TEXTURE_CUBE_MAP_POSITIVE_Y", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Y",
                               "GL_TEXTURE_CUBE_MAP_POSITIVE_Z", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Z"};
 
 std::string faceImage(int face, const std::string& formats, int bytes) {
-    return std::string("glTexImage2D(") + kFaces[face] + ", 0, " + formats +
+    return std::string("glTexImage2D(") + cubeFaceNames[face] + ", 0, " + formats +
            ", 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, blob(" + std::to_string(bytes) + "))";
 }
 
@@ -130,7 +130,7 @@ std::vector<std::string> faceLoads(int count) {
     std::vector<std::string> calls;
     for (int i = 0; i < count; ++i) {
         calls.push_back(faceImage(i, "3", 3));
-        calls.push_back(std::string("glTexParameteri(") + kFaces[i] +
+        calls.push_back(std::string("glTexParameteri(") + cubeFaceNames[i] +
                         ", GL_TEXTURE_MIN_FILTER, GL_LINEAR)");
     }
     return calls;

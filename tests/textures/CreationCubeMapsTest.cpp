@@ -20,7 +20,7 @@ using namespace imagefiles;
 
 namespace {
 
-const GLenum kFaces[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+const GLenum cubeFaceTargets[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
                          GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
                          GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
@@ -116,8 +116,8 @@ TEST_F(CubeMaps, SixFilesFillTheirFacesInOrder) {
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(readRgb(kFaces[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
-        EXPECT_EQ(definedLevels(kFaces[i]), 1);
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 1);
     }
 }
 
@@ -126,8 +126,8 @@ TEST_F(CubeMaps, SixFilesWithMipmapsBuildEveryFacesLevels) {
     ASSERT_NE(createCubeMap(true, pointers(names).data()), 0u);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(definedLevels(kFaces[i]), 3) << "face " << i;
-        EXPECT_EQ(readRgb(kFaces[i], 2), faceColour(i)) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 3) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 2), faceColour(i)) << "face " << i;
     }
 }
 
@@ -144,10 +144,10 @@ TEST_F(CubeMaps, AFailingFaceStopsWithZeroAndKeepsTheFacesBefore) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
     expectClampedOnAllAxes();
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
-    EXPECT_EQ(readRgb(kFaces[0], 0), solid(2, 2, faceColour(0)));
-    EXPECT_EQ(readRgb(kFaces[1], 0), solid(2, 2, faceColour(1)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[0], 0), solid(2, 2, faceColour(0)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[1], 0), solid(2, 2, faceColour(1)));
     for (int i = 2; i < 6; ++i) {
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
     }
 }
 
@@ -162,8 +162,8 @@ TEST_F(CubeMaps, DdsFacesUploadOnlyTheirBaseLevel) {
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP), GL_FALSE);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(definedLevels(kFaces[i]), 1) << "face " << i;
-        EXPECT_EQ(readRgb(kFaces[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 1) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
     }
 }
 
@@ -173,9 +173,9 @@ TEST_F(CubeMaps, DdsFacesWithMipmapsGetGeneratedLevels) {
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP), GL_TRUE);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(definedLevels(kFaces[i]), 2) << "face " << i;
+        ASSERT_EQ(definedLevels(cubeFaceTargets[i]), 2) << "face " << i;
         // Generated from the solid base, not the stored black level.
-        EXPECT_EQ(readRgb(kFaces[i], 1), faceColour(i)) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 1), faceColour(i)) << "face " << i;
     }
 }
 
@@ -183,10 +183,10 @@ TEST_F(CubeMaps, DdsWithSomeFacesFillsOnlyThose) {
     // +X and -Y only.
     writeCubeDds(dir.file("two.dds"), 0x400 | 0x2000);
     ASSERT_NE(createCubeMapFromDds(false, dir.file("two.dds").c_str()), 0u);
-    EXPECT_EQ(readRgb(kFaces[0], 0), solid(2, 2, faceColour(0)));
-    EXPECT_EQ(readRgb(kFaces[3], 0), solid(2, 2, faceColour(3)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[0], 0), solid(2, 2, faceColour(0)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[3], 0), solid(2, 2, faceColour(3)));
     for (int i : {1, 2, 4, 5}) {
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
     }
 }
 
@@ -233,10 +233,10 @@ TEST_F(CubeMaps, CompressedDdsFacesStayCompressed) {
     writeDxt1CubeDds(dir.file("dxt.dds"), false);
     ASSERT_NE(createCubeMapFromDds(false, dir.file("dxt.dds").c_str()), 0u);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE) << "face " << i;
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_INTERNAL_FORMAT),
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_INTERNAL_FORMAT),
                   GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
-        EXPECT_EQ(readRgb(kFaces[i], 0), solid(4, 4, {255, 0, 0})) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), solid(4, 4, {255, 0, 0})) << "face " << i;
     }
 }
 
@@ -253,8 +253,8 @@ TEST_F(CubeMaps, NormalizationCubeMapOfSizeOneHoldsTheFaceAxes) {
         for (int axis : kAxes[i]) {
             expected.push_back(axis == 1 ? 255 : axis == -1 ? 1 : 128);
         }
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
-        EXPECT_EQ(readRgb(kFaces[i], 0), expected) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), expected) << "face " << i;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -264,7 +264,7 @@ TEST_F(CubeMaps, NormalizationCubeMapOfSizeTwoLeansEachTexelTowardItsCorner) {
     // (1, +-0.5, +-0.5) normalized is about (0.816, +-0.408, +-0.408): bytes 231, 179 and 76.
     // Column 0 row 0 leans toward +Y and +Z; each step along a row or up a column flips the sign
     // of z or of y. Rows of 6 bytes also show whether the unpack alignment was 1.
-    EXPECT_EQ(readRgb(kFaces[0], 0), (std::vector<uint8_t>{231, 179, 179, 231, 179, 76,  //
+    EXPECT_EQ(readRgb(cubeFaceTargets[0], 0), (std::vector<uint8_t>{231, 179, 179, 231, 179, 76,  //
                                                            231, 76, 179, 231, 76, 76}));
 }
 
@@ -274,7 +274,7 @@ TEST_F(CubeMaps, NormalizationCubeMapTexelsPointThroughThemselves) {
     const int size = 8;
     ASSERT_NE(createNormalizationCubeMap(size, false), 0u);
     for (int f = 0; f < 6; ++f) {
-        const std::vector<uint8_t> texels = readRgb(kFaces[f], 0);
+        const std::vector<uint8_t> texels = readRgb(cubeFaceTargets[f], 0);
         ASSERT_EQ(texels.size(), static_cast<size_t>(size * size * 3));
         for (int t = 0; t < size; ++t) {
             for (int s = 0; s < size; ++s) {
@@ -305,7 +305,7 @@ TEST_F(CubeMaps, NormalizationCubeMapWithMipmapsHasAllLevels) {
     ASSERT_NE(createNormalizationCubeMap(4, true), 0u);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(definedLevels(kFaces[i]), 3) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 3) << "face " << i;
     }
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
 }
@@ -358,9 +358,9 @@ TEST_F(CubeMaps, StoredLevelsOfCompressedDdsFacesAreNotUploaded) {
     writeDxt1CubeDds(dir.file("dxt.dds"), true);
     ASSERT_NE(createCubeMapFromDds(true, dir.file("dxt.dds").c_str()), 0u);
     for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(definedLevels(kFaces[i]), 3) << "face " << i;
+        ASSERT_EQ(definedLevels(cubeFaceTargets[i]), 3) << "face " << i;
         // OpenGL built level 1 from the red base; the stored blue level was left out.
-        EXPECT_EQ(readRgb(kFaces[i], 1), solid(2, 2, {255, 0, 0})) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 1), solid(2, 2, {255, 0, 0})) << "face " << i;
     }
 }
 

@@ -25,7 +25,7 @@ class CreationReasons : public testing::Test {
     TempDir dir;
 };
 
-const std::string kCompressed = "/images/dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds";
+const std::string compressedFile = "/images/dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds";
 const std::string kPlainDds = "/images/dds/uncompressed_rgb.dds";
 
 }  // namespace
@@ -51,7 +51,7 @@ TEST_F(CreationReasons, TheImagesReasonIsCarriedThrough) {
 }
 
 TEST_F(CreationReasons, NormalMapsNeedPlainPixels) {
-    const std::string compressed = corpusDir() + kCompressed;
+    const std::string compressed = corpusDir() + compressedFile;
     EXPECT_EQ(createNormalMap(false, compressed.c_str()), 0u);
     EXPECT_REASON_HAS(getLastError(), compressed + ": a compressed image");
     EXPECT_EQ(createNormalMapFromHeightMap(false, compressed.c_str(), 1.0f), 0u);

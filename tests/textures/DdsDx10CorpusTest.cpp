@@ -41,7 +41,7 @@ enum class Channels {
 // the decoder: Pillow truncates, Mesa's llvmpipe interpolates at a lower precision, and the two
 // differ by up to 2. BC6H's half floats may round apart anywhere; BC7 and plain pixels are exact.
 enum class Rounding { none, bc1, bc4, bc5, anywhere };
-constexpr int kRoundingSlack = 2;
+constexpr int slackPerChannel = 2;
 
 struct CorpusCase {
     const char* file;       // under images/
@@ -129,7 +129,7 @@ void markChannelBlock(const uint8_t* block, int bx, int by, int width, int chann
         const int index = static_cast<int>((indices >> (3 * t)) & 7);
         const bool fixed = index < 2 || (block[0] <= block[1] && index >= 6);
         const size_t texel = size_t(by * 4 + t / 4) * width + bx * 4 + t % 4;
-        slack[texel * 4 + channel] = fixed ? 0 : kRoundingSlack;
+        slack[texel * 4 + channel] = fixed ? 0 : slackPerChannel;
     }
 }
 
@@ -142,7 +142,7 @@ void markColourBlock(const uint8_t* block, int bx, int by, int width, std::vecto
         const bool fixed = index < 2 || (c0 <= c1 && index == 3);
         const size_t texel = size_t(by * 4 + t / 4) * width + bx * 4 + t % 4;
         for (int c = 0; c < 3; ++c) {
-            slack[texel * 4 + c] = fixed ? 0 : kRoundingSlack;
+            slack[texel * 4 + c] = fixed ? 0 : slackPerChannel;
         }
     }
 }
@@ -152,7 +152,7 @@ std::vector<int> roundingSlack(const std::vector<uint8_t>& file, Rounding roundi
                                int height) {
     const size_t bytes = size_t(width) * height * 4;
     if (rounding == Rounding::none || rounding == Rounding::anywhere) {
-        return std::vector<int>(bytes, rounding == Rounding::none ? 0 : kRoundingSlack);
+        return std::vector<int>(bytes, rounding == Rounding::none ? 0 : slackPerChannel);
     }
     std::vector<int> slack(bytes, 0);
     const size_t dataStart = std::memcmp(file.data() + 84, "DX10", 4) == 0 ? 148 : 128;

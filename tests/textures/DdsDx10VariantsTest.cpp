@@ -30,7 +30,7 @@ using knownblocks::Rgba;
 
 namespace {
 
-constexpr GLenum kFaces[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+constexpr GLenum cubeFaceTargets[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
                              GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
                              GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
@@ -361,9 +361,9 @@ TEST_F(DdsVariants, CubeMapOfSrgbBc1UploadsEveryFace) {
     ASSERT_NE(name, 0u) << getLastError();
     for (int face = 0; face < 6; ++face) {
         SCOPED_TRACE(face);
-        EXPECT_EQ(levelParameter(kFaces[face], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8C4D);
+        EXPECT_EQ(levelParameter(cubeFaceTargets[face], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8C4D);
         const std::vector<Rgba> texels(16, knownblocks::expand565(colours[face]));
-        EXPECT_EQ(readRgba(kFaces[face], 0), rgbaBytes(texels));
+        EXPECT_EQ(readRgba(cubeFaceTargets[face], 0), rgbaBytes(texels));
     }
     glDeleteTextures(1, &name);
 }
@@ -385,7 +385,7 @@ TEST_F(DdsVariants, CubeMapOfPlainBgraUploadsEveryFace) {
             const uint8_t* p = faces[face].data() + 4 * i;
             expected.insert(expected.end(), {p[2], p[1], p[0], p[3]});
         }
-        EXPECT_EQ(readRgba(kFaces[face], 0), expected);
+        EXPECT_EQ(readRgba(cubeFaceTargets[face], 0), expected);
     }
     glDeleteTextures(1, &name);
 }
@@ -407,11 +407,11 @@ TEST_F(DdsVariants, LegacyAti2CubeMapUploadsItsTwoFaces) {
     const int stored[2] = {0, 3};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(stored[i]);
-        EXPECT_EQ(levelParameter(kFaces[stored[i]], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8DBD);
+        EXPECT_EQ(levelParameter(cubeFaceTargets[stored[i]], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8DBD);
         const std::vector<Rgba> texels(16, Rgba{values[i][0], values[i][1], 0, 255});
-        EXPECT_EQ(readRgba(kFaces[stored[i]], 0), rgbaBytes(texels));
+        EXPECT_EQ(readRgba(cubeFaceTargets[stored[i]], 0), rgbaBytes(texels));
     }
-    EXPECT_EQ(levelParameter(kFaces[1], 0, GL_TEXTURE_WIDTH), 0);
+    EXPECT_EQ(levelParameter(cubeFaceTargets[1], 0, GL_TEXTURE_WIDTH), 0);
     glDeleteTextures(1, &name);
 }
 

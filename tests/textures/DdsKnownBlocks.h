@@ -18,18 +18,18 @@ struct Rgba {
 // Bits written least significant first, as every block format here stores them.
 class BlockBits {
   public:
-    explicit BlockBits(int bytes) : bytes_(bytes, 0) {}
+    explicit BlockBits(int bytes) : blockBytes(bytes, 0) {}
     void put(uint64_t value, int count) {
         for (int i = 0; i < count; ++i, ++position_) {
             if ((value >> i) & 1) {
-                bytes_[position_ / 8] |= static_cast<uint8_t>(1u << (position_ % 8));
+                blockBytes[position_ / 8] |= static_cast<uint8_t>(1u << (position_ % 8));
             }
         }
     }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    const std::vector<uint8_t>& bytes() const { return blockBytes; }
 
   private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> blockBytes;
     int position_ = 0;
 };
 

@@ -19,7 +19,7 @@ namespace {
 // Counts its calls and gives a 1 x 1 texture, or null when told to fail.
 class CountingLoader : public TextureLoader {
   public:
-    explicit CountingLoader(bool succeed = true) : succeed_(succeed) {}
+    explicit CountingLoader(bool succeeds = true) : succeed_(succeeds) {}
     Texture* load(FileData* file) override {
         calls++;
         lastLength = file->getLength();

@@ -18,13 +18,13 @@ const Subcommand kSubcommands[] = {
     {"cat", inspectCat},
 };
 
-const char kUsage[] =
+const char usageText[] =
     "usage: embers-inspect image FILE [--raw OUT] [--long] | list ARCHIVE | cat [--folder DIR] "
     "[--zip FILE] [--rar FILE]... NAME\n"
     "       embers-inspect --help | --version\n";
 
 int usage() {
-    fputs(kUsage, stderr);
+    fputs(usageText, stderr);
     return 2;
 }
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-        fputs(kUsage, stdout);
+        fputs(usageText, stdout);
         return 0;
     }
     if (strcmp(argv[1], "--version") == 0) {

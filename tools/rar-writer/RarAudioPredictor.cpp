@@ -10,8 +10,8 @@ void RarAudioPredictor::reset() {
     current_ = 0;
 }
 
-void RarAudioPredictor::setChannels(int channels) {
-    channelCount_ = channels;
+void RarAudioPredictor::setChannels(int count) {
+    channelCount_ = count;
     if (current_ >= channelCount_) {
         current_ = 0;
     }

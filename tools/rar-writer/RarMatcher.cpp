@@ -19,9 +19,9 @@ void RarMatcher::indexUpTo(const uint8_t* data, uint32_t upTo, uint32_t known) {
     for (; indexed_ < upTo; ++indexed_) {
         const uint32_t pos = indexed_;
         if (pos + 2 < known) {
-            uint32_t& head = head_[hashAt(data + pos)];
-            previous_[pos & mask_] = head;
-            head = pos + 1;
+            uint32_t& bucket = head_[hashAt(data + pos)];
+            previous_[pos & mask_] = bucket;
+            bucket = pos + 1;
         }
         if (pos + 1 < known) {
             lastPair_[uint32_t{data[pos]} << 8 | data[pos + 1]] = pos + 1;

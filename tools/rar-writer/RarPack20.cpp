@@ -42,8 +42,8 @@ int slotOf(const uint32_t (&base)[N], uint32_t value) {
 
 }  // namespace
 
-RarPack20Encoder::RarPack20Encoder(uint32_t dictionarySize)
-    : dictionarySize_(dictionarySize), matcher_(dictionarySize) {}
+RarPack20Encoder::RarPack20Encoder(uint32_t dictionaryBytes)
+    : dictionarySize_(dictionaryBytes), matcher_(dictionaryBytes) {}
 
 void RarPack20Encoder::restart() {
     history_.clear();
@@ -334,9 +334,9 @@ void RarPack20Encoder::flushAudioBlock(int channels, bool memberStart, RarPackSt
 }
 
 bool RarPack20Encoder::currentTablesServe(const std::vector<uint32_t>& counts,
-                                          const std::vector<uint8_t>& lengths, bool audio,
+                                          const std::vector<uint8_t>& lengths, bool isAudio,
                                           int channels) const {
-    if (!haveTables_ || audioTables_ != audio || tableChannels_ != channels ||
+    if (!haveTables_ || audioTables_ != isAudio || tableChannels_ != channels ||
         codeLengths_.size() != counts.size()) {
         return false;
     }
@@ -358,16 +358,16 @@ uint64_t RarPack20Encoder::tableCost(const std::vector<uint8_t>& lengths) const 
 
 // Announces the tables (with the change code of the tables in use, if any), sends them, and
 // makes them the ones the next symbols are coded with.
-void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool audio, int channels,
+void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool isAudio, int channels,
                                   RarPackStats& stats) {
     if (haveTables_) {
         putSymbol(audioTables_ ? changeChannel_ * audioSymbols + audioSymbols - 1
                                : newTablesSymbol);
     }
     const RarTablePlan plan = planTables(lengths, previousLengths_);
-    out_.put(audio ? 1 : 0, 1);
+    out_.put(isAudio ? 1 : 0, 1);
     out_.put(plan.keepPrevious ? 1 : 0, 1);
-    if (audio) {
+    if (isAudio) {
         out_.put(static_cast<uint32_t>(channels - 1), 2);
     }
     writeTables(out_, plan);
@@ -380,7 +380,7 @@ void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool audi
     codes_.assign(lengths.size(), 0);
     // Each part of the table is a code of its own.
     const std::vector<int> parts =
-        audio ? std::vector<int>(static_cast<size_t>(channels), audioSymbols)
+        isAudio ? std::vector<int>(static_cast<size_t>(channels), audioSymbols)
               : std::vector<int>{mainSymbols, distanceSymbols, lengthSymbols};
     size_t offset = 0;
     for (int size : parts) {
@@ -392,6 +392,6 @@ void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool audi
         stats.longestCode = std::max(stats.longestCode, static_cast<int>(length));
     }
     haveTables_ = true;
-    audioTables_ = audio;
+    audioTables_ = isAudio;
     tableChannels_ = channels;
 }

@@ -163,9 +163,9 @@ void applyRar5Filter(const RarFilter50& filter, uint8_t* data, uint32_t fileOffs
     }
 }
 
-RarPack50Encoder::RarPack50Encoder(uint64_t dictionarySize)
-    : dictionarySize_(dictionarySize),
-      reach_(static_cast<uint32_t>(std::min(dictionarySize, matcherReach))),
+RarPack50Encoder::RarPack50Encoder(uint64_t dictionaryBytes)
+    : dictionarySize_(dictionaryBytes),
+      reach_(static_cast<uint32_t>(std::min(dictionaryBytes, matcherReach))),
       matcher_(reach_) {}
 
 void RarPack50Encoder::restart() {
@@ -265,7 +265,7 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
                                                   int chainDepth) const {
     const uint8_t* data = history_.data();
     const uint32_t available = end - pos;
-    const uint32_t reach = std::min(pos, reach_);
+    const uint32_t span = std::min(pos, reach_);
     Choice best;
     if (available < 2) {
         return best;
@@ -278,13 +278,13 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
     };
 
     const uint64_t last = oldDistances_[0];
-    if (lastLength_ > 0 && last > 0 && last <= reach && lastLength_ <= available &&
+    if (lastLength_ > 0 && last > 0 && last <= span && lastLength_ <= available &&
         matchLength(data, pos, static_cast<uint32_t>(last), lastLength_) == lastLength_) {
         consider(Kind::repeatLast, lastLength_, last, 0, 5);
     }
     for (int slot = 0; slot < 4; ++slot) {
         const uint64_t distance = oldDistances_[slot];
-        if (distance == 0 || distance > reach) {
+        if (distance == 0 || distance > span) {
             continue;
         }
         const uint32_t length = matchLength(data, pos, static_cast<uint32_t>(distance),
@@ -295,7 +295,7 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
         }
     }
     const RarMatcher::Match match =
-        matcher_.longest(data, pos, std::min(available, longestCodedLength + 3), reach, chainDepth);
+        matcher_.longest(data, pos, std::min(available, longestCodedLength + 3), span, chainDepth);
     if (match.length > 0) {
         const uint32_t bonus = bonusOf(match.distance);
         const uint32_t length = std::min(match.length, longestCodedLength + bonus);
@@ -305,7 +305,7 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
         }
     }
     const uint32_t pairDistance = matcher_.pairDistance(data, pos);
-    if (pairDistance > 0 && pairDistance <= 0x100 && pairDistance <= reach) {
+    if (pairDistance > 0 && pairDistance <= 0x100 && pairDistance <= span) {
         consider(Kind::match, 2, pairDistance, 0, 12 + log2Of(pairDistance));
     }
     return best;
