@@ -128,15 +128,15 @@ std::vector<ImageCase> withPhotographs(std::vector<ImageCase> cases) {
 
 const std::vector<ImageCase>& imageCases() {
     static const std::vector<ImageCase> cases = withPhotographs({
-        {"bmp24", kBitmap24, make<BmpLoader>, {{"stb_image", decodeWithStbImage, true}}},
+        {"bmp24", bitmap24, make<BmpLoader>, {{"stb_image", decodeWithStbImage, true}}},
         {"bmp_rle8", rle8BitmapFile, make<BmpLoader>, {}},
-        {"tga_rle32", kTargaRle32, make<TgaLoader>, {{"stb_image", decodeWithStbImage, true}}},
+        {"tga_rle32", targaRle32, make<TgaLoader>, {{"stb_image", decodeWithStbImage, true}}},
         {"jpeg_q90",
-         kJpeg,
+         jpeg,
          make<JpegLoader>,
          {{"libjpeg-turbo", decodeWithLibjpeg, true}, {"stb_image", decodeWithStbImage, false}}},
         {"png_rgba",
-         kPng,
+         png,
          make<PngLoader>,
          {{"libpng", decodeWithLibpng, true}, {"libspng", decodeWithLibspng, true}}},
         {"dds_dxt5", dxt5SurfaceFile, make<DdsLoader>, {{"copy", copyBytes, false}}},

@@ -46,24 +46,24 @@ bool writeRle8(const std::string& path, const Picture& picture) {
 }
 
 bool writeInputs(const std::string& dir) {
-    const Picture picture = naturalPicture(kPictureSize, kPictureSize, 2048, 6);
-    const Picture photo = photographicPicture(kPictureSize, kPictureSize, 4096);
-    return writeFile(dir + "/" + kRawPicture, picture.rgba) &&
-           writeFile(dir + "/" + kRawPhoto, photo.rgba) &&
+    const Picture picture = naturalPicture(pictureSize, pictureSize, 2048, 6);
+    const Picture photo = photographicPicture(pictureSize, pictureSize, 4096);
+    return writeFile(dir + "/" + rawPicture, picture.rgba) &&
+           writeFile(dir + "/" + rawPhoto, photo.rgba) &&
            writeRle8(dir + "/" + rle8BitmapFile, picture) &&
            writeRle8(dir + "/" + photoInput(rle8BitmapFile), photo) &&
            writeFile(dir + "/" + dxt5SurfaceFile, dxt5Surface(picture)) &&
-           writeZipArchive(dir + "/" + zipArchiveName(kReadAllMembers), kReadAllMembers,
+           writeZipArchive(dir + "/" + zipArchiveName(readAllMembers), readAllMembers,
                            MemberSize::Kilobytes) &&
-           writeZipArchive(dir + "/" + zipArchiveName(kFewMembers), kFewMembers,
+           writeZipArchive(dir + "/" + zipArchiveName(fewMembers), fewMembers,
                            MemberSize::Line) &&
-           writeZipArchive(dir + "/" + zipArchiveName(kManyMembers), kManyMembers,
+           writeZipArchive(dir + "/" + zipArchiveName(manyMembers), manyMembers,
                            MemberSize::Line) &&
            writeFile(dir + "/" + rarMemberFile, rarMember(picture)) &&
-           writeRarReadAllInputs(dir, kRarReadAllFolder, kRarReadAllList, kRarReadAllMembers,
+           writeRarReadAllInputs(dir, rarReadAllFolder, rarReadAllList, rarReadAllMembers,
                                  picture) &&
-           writeRarLookupInputs(dir, kRarLookupLine, rarLookupList(kFewMembers), kFewMembers) &&
-           writeRarLookupInputs(dir, kRarLookupLine, rarLookupList(kManyMembers), kManyMembers);
+           writeRarLookupInputs(dir, rarLookupLine, rarLookupList(fewMembers), fewMembers) &&
+           writeRarLookupInputs(dir, rarLookupLine, rarLookupList(manyMembers), manyMembers);
 }
 
 }  // namespace

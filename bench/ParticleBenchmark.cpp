@@ -23,9 +23,9 @@
 namespace {
 
 constexpr size_t particleCount = 1000000;
-constexpr GLsizeiptrARB kBufferBytes = particleCount * sizeof(ParticleRecord);
-constexpr float kFrameStep = 1.0f / 60;
-constexpr float kStepTolerance = 1e-3f;
+constexpr GLsizeiptrARB bufferBytes = particleCount * sizeof(ParticleRecord);
+constexpr float frameStep = 1.0f / 60;
+constexpr float stepTolerance = 1e-3f;
 
 struct ParticleState {
     std::vector<ParticleRecord> positions;
@@ -50,7 +50,7 @@ ParticleState startState() {
         state.velocities[i].w = 0;
     }
     for (int frame = 0; frame < 90; ++frame) {
-        stepParticles(state.positions.data(), state.velocities.data(), particleCount, kFrameStep);
+        stepParticles(state.positions.data(), state.velocities.data(), particleCount, frameStep);
     }
     return state;
 }
@@ -68,7 +68,7 @@ void createContext(int* argc, char** argv) {
 std::unique_ptr<BufferObject> filledBuffer(const std::vector<ParticleRecord>& records) {
     auto buffer = std::make_unique<BufferObject>();
     buffer->bind(GL_ARRAY_BUFFER_ARB);
-    buffer->setData(kBufferBytes, records.data(), GL_STREAM_COPY_ARB);
+    buffer->setData(bufferBytes, records.data(), GL_STREAM_COPY_ARB);
     buffer->unbind();
     return buffer;
 }
@@ -90,7 +90,7 @@ bool prepareProgram(ShaderProgram& program, const std::string& shaderFolder) {
                           glGetVaryingLocationNV(program.getProgram(), "newVel")};
     program.bind();
     glTransformFeedbackVaryingsNV(program.getProgram(), 2, locations, GL_SEPARATE_ATTRIBS_NV);
-    program.setUniformFloat("dt", kFrameStep);
+    program.setUniformFloat("dt", frameStep);
     program.unbind();
     return locations[0] >= 0 && locations[1] >= 0;
 }
@@ -142,9 +142,9 @@ class FeedbackPass {
         ParticleState state{std::vector<ParticleRecord>(particleCount),
                             std::vector<ParticleRecord>(particleCount)};
         positions_[current_]->bind(GL_ARRAY_BUFFER_ARB);
-        positions_[current_]->getSubData(0, kBufferBytes, state.positions.data());
+        positions_[current_]->getSubData(0, bufferBytes, state.positions.data());
         velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
-        velocities_[current_]->getSubData(0, kBufferBytes, state.velocities.data());
+        velocities_[current_]->getSubData(0, bufferBytes, state.velocities.data());
         velocities_[current_]->unbind();
         return state;
     }
@@ -166,14 +166,14 @@ float largestDifference(const ParticleRecord& a, const ParticleRecord& b) {
 // be where the processor's step puts them.
 bool sameAsProcessor(FeedbackPass& pass, const ParticleState& start) {
     ParticleState expected = start;
-    stepParticles(expected.positions.data(), expected.velocities.data(), particleCount, kFrameStep);
+    stepParticles(expected.positions.data(), expected.velocities.data(), particleCount, frameStep);
     const ParticleState captured = pass.latest();
     size_t differing = 0;
     for (size_t i = 0; i < particleCount; ++i) {
         const float difference =
             std::max(largestDifference(captured.positions[i], expected.positions[i]),
                      largestDifference(captured.velocities[i], expected.velocities[i]));
-        differing += difference > kStepTolerance ? 1 : 0;
+        differing += difference > stepTolerance ? 1 : 0;
     }
     return differing <= particleCount / 100;
 }
@@ -199,11 +199,11 @@ void timeProcessor(benchmark::State& state, const ParticleState& start) {
     auto velocities = filledBuffer(particles.velocities);
     for (auto _ : state) {
         stepParticles(particles.positions.data(), particles.velocities.data(), particleCount,
-                      kFrameStep);
+                      frameStep);
         positions->bind(GL_ARRAY_BUFFER_ARB);
-        positions->setSubData(0, kBufferBytes, particles.positions.data());
+        positions->setSubData(0, bufferBytes, particles.positions.data());
         velocities->bind(GL_ARRAY_BUFFER_ARB);
-        velocities->setSubData(0, kBufferBytes, particles.velocities.data());
+        velocities->setSubData(0, bufferBytes, particles.velocities.data());
         velocities->unbind();
         // The upload counts only once the driver has taken the bytes.
         glFinish();

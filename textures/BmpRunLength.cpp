@@ -19,7 +19,7 @@ class RunLengthDecoder {
                      Texture* texture)
         : in_(file.pointerAt(0) + header.pixelOffset),
           end_(file.pointerAt(0) + file.getLength()),
-          rle4_(header.compression == kBmpRle4),
+          rle4_(header.compression == bmpRle4),
           width_(header.width),
           height_(header.height),
           palette_(colours),

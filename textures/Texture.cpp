@@ -17,7 +17,7 @@ bool checkedTextureSize(int width, int height, int numComponents, int depth, std
             *bytes = 0;
             return true;
         }
-        if (size > kMaxTextureBytes / static_cast<std::size_t>(factor)) {
+        if (size > maxTextureBytes / static_cast<std::size_t>(factor)) {
             return false;
         }
         size *= static_cast<std::size_t>(factor);

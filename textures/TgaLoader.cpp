@@ -150,7 +150,7 @@ void repeatPixel(const uint8_t* pixel, int pixelBytes, uint8_t* out, std::size_t
 }
 
 // A packet covers at most this many pixels.
-constexpr int kMaxPacketPixels = 128;
+constexpr int maxPacketPixels = 128;
 
 // Fills a texture row by row from the stored pixels, whichever corner the file starts in.
 class TgaDecoder {
@@ -220,7 +220,7 @@ void TgaDecoder::decodeRaw() {
 // decoding ends with the last pixel of the last row.
 bool TgaDecoder::decodeRunLength() {
     const std::size_t width = static_cast<std::size_t>(header_.width);
-    std::vector<uint8_t> stored((width + kMaxPacketPixels) * inBytes_);
+    std::vector<uint8_t> stored((width + maxPacketPixels) * inBytes_);
     int64_t remaining = static_cast<int64_t>(width) * header_.height;
     std::size_t filled = 0;
     // The read position is kept in a local: the copies below could, as far as the compiler knows,

@@ -28,7 +28,7 @@ struct DecodedLikeTwin {
     const char* name;
     const char* twin;
 };
-const DecodedLikeTwin kDecodedPillowDiffers[] = {{"pal4rle.bmp", "pal4.bmp"}};
+const DecodedLikeTwin decodedPillowDiffers[] = {{"pal4rle.bmp", "pal4.bmp"}};
 
 // Well-formed files of forms the loader refuses, and why.
 struct Refused {
@@ -69,7 +69,7 @@ class BmpCorpus : public ::testing::Test {
 
 TEST_F(BmpCorpus, EveryGoodFileIsClassified) {
     std::set<std::string> classified(std::begin(decodedFiles), std::end(decodedFiles));
-    for (const DecodedLikeTwin& decoded : kDecodedPillowDiffers) {
+    for (const DecodedLikeTwin& decoded : decodedPillowDiffers) {
         classified.insert(decoded.name);
     }
     for (const Refused& refused : refusedFiles) {
@@ -97,7 +97,7 @@ TEST_F(BmpCorpus, DecodedFilesMatchPillow) {
 }
 
 TEST_F(BmpCorpus, Rle4FileWherePillowDiffersMatchesItsUncompressedTwin) {
-    for (const DecodedLikeTwin& decoded : kDecodedPillowDiffers) {
+    for (const DecodedLikeTwin& decoded : decodedPillowDiffers) {
         SCOPED_TRACE(decoded.name);
         const PillowImage reference = pillowDecode(good(decoded.twin), "RGB");
         ASSERT_TRUE(reference.ok) << reference.message;

@@ -29,7 +29,7 @@ using namespace imagefiles;
 
 namespace {
 
-constexpr const char* kScenarioVariable = "EMBERS_TRACED_CREATION";
+constexpr const char* scenarioVariable = "EMBERS_TRACED_CREATION";
 
 struct Scenario {
     const char* name;
@@ -244,7 +244,7 @@ const std::vector<Scenario>& scenarios() {
 // one function, with glFinish bracketing its calls so that the trace shows where they start and
 // end. Run by itself it runs every scenario, each of which must give the result its trace expects.
 TEST(TracedCreationScenario, RunsTheNamedFunction) {
-    const char* wanted = std::getenv(kScenarioVariable);
+    const char* wanted = std::getenv(scenarioVariable);
     makeGlTestContext();
     bool ran = false;
     for (const Scenario& scenario : scenarios()) {
@@ -305,7 +305,7 @@ TEST_P(CreationCallOrder, SetsUpUploadsAndFiltersInOrder) {
     // exit are no concern of this test.
     const CommandResult run = runCommand(
         "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0 " +
-        std::string(kScenarioVariable) + "=" + GetParam().name +
+        std::string(scenarioVariable) + "=" + GetParam().name +
         " apitrace trace --output=" + quoted(trace) + " " + quoted(self) +
         " --gtest_filter=TracedCreationScenario.RunsTheNamedFunction 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;

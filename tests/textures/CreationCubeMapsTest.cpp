@@ -25,7 +25,7 @@ const GLenum cubeFaceTargets[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUB
                          GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
 // The unit axis each face looks along, in face order.
-const int kAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+const int axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 
 // Face i of the test cube maps is filled with the colour (40 i, 255 - 40 i, 7 i).
 std::vector<uint8_t> faceColour(int i) {
@@ -57,7 +57,7 @@ void writeCubeDds(const std::string& path, uint32_t faceBits, uint32_t caps2Extr
     writeDds(path, fields, payload);
 }
 
-constexpr uint32_t kAllFaces = 0xFC00;
+constexpr uint32_t allFaces = 0xFC00;
 
 float decode(int byte) {
     return (byte - 128) / 127.0f;
@@ -152,7 +152,7 @@ TEST_F(CubeMaps, AFailingFaceStopsWithZeroAndKeepsTheFacesBefore) {
 }
 
 TEST_F(CubeMaps, DdsFacesUploadOnlyTheirBaseLevel) {
-    writeCubeDds(dir.file("cube.dds"), kAllFaces);
+    writeCubeDds(dir.file("cube.dds"), allFaces);
     const GLuint name = createCubeMapFromDds(false, dir.file("cube.dds").c_str());
     ASSERT_NE(name, 0u);
     EXPECT_EQ(boundCubeMap(), name);
@@ -168,7 +168,7 @@ TEST_F(CubeMaps, DdsFacesUploadOnlyTheirBaseLevel) {
 }
 
 TEST_F(CubeMaps, DdsFacesWithMipmapsGetGeneratedLevels) {
-    writeCubeDds(dir.file("cube.dds"), kAllFaces);
+    writeCubeDds(dir.file("cube.dds"), allFaces);
     ASSERT_NE(createCubeMapFromDds(true, dir.file("cube.dds").c_str()), 0u);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP), GL_TRUE);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
@@ -194,7 +194,7 @@ TEST_F(CubeMaps, DdsThatIsNoCubeMapGivesZeroWithoutATexture) {
     GLuint before = 0;
     glGenTextures(1, &before);
     glBindTexture(GL_TEXTURE_CUBE_MAP, before);
-    writeCubeDds(dir.file("flat.dds"), kAllFaces, 0);
+    writeCubeDds(dir.file("flat.dds"), allFaces, 0);
     EXPECT_EQ(createCubeMapFromDds(false, dir.file("flat.dds").c_str()), 0u);
     EXPECT_EQ(createCubeMapFromDds(true, dir.file("absent.dds").c_str()), 0u);
     EXPECT_EQ(boundCubeMap(), before);
@@ -202,8 +202,8 @@ TEST_F(CubeMaps, DdsThatIsNoCubeMapGivesZeroWithoutATexture) {
 }
 
 // DXT1 blocks of one colour: colour 0 in RGB 565, every index 0.
-const std::vector<uint8_t> kRedBlock = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
-const std::vector<uint8_t> kBlueBlock = {0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0};
+const std::vector<uint8_t> redBlock = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+const std::vector<uint8_t> blueBlock = {0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0};
 
 // A DXT1 cube map of 4 x 4 red faces; with levels, each face also stores blue 2 x 2 and 1 x 1
 // levels.
@@ -217,12 +217,12 @@ void writeDxt1CubeDds(const std::string& path, bool storedLevels) {
     fields.bitCount = 0;
     fields.masks[0] = fields.masks[1] = fields.masks[2] = 0;
     fields.caps = 0x1008;
-    fields.caps2 = 0x200 | kAllFaces;
+    fields.caps2 = 0x200 | allFaces;
     std::vector<uint8_t> payload;
     for (int i = 0; i < 6; ++i) {
-        payload.insert(payload.end(), kRedBlock.begin(), kRedBlock.end());
+        payload.insert(payload.end(), redBlock.begin(), redBlock.end());
         for (int level = 1; storedLevels && level < 3; ++level) {
-            payload.insert(payload.end(), kBlueBlock.begin(), kBlueBlock.end());
+            payload.insert(payload.end(), blueBlock.begin(), blueBlock.end());
         }
     }
     writeDds(path, fields, payload);
@@ -250,7 +250,7 @@ TEST_F(CubeMaps, NormalizationCubeMapOfSizeOneHoldsTheFaceAxes) {
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     for (int i = 0; i < 6; ++i) {
         std::vector<uint8_t> expected;
-        for (int axis : kAxes[i]) {
+        for (int axis : axes[i]) {
             expected.push_back(axis == 1 ? 255 : axis == -1 ? 1 : 128);
         }
         EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
@@ -287,7 +287,7 @@ TEST_F(CubeMaps, NormalizationCubeMapTexelsPointThroughThemselves) {
                         major = c;
                     }
                 }
-                ASSERT_EQ(v[major] > 0 ? 1 : -1, kAxes[f][major]) << f << " " << s << "," << t;
+                ASSERT_EQ(v[major] > 0 ? 1 : -1, axes[f][major]) << f << " " << s << "," << t;
                 // The face coordinates of the cube-map lookup table of the GL specification.
                 const float ma = std::fabs(v[major]);
                 const float sc[6] = {-v[2], v[2], v[0], v[0], v[0], -v[0]};
@@ -325,7 +325,7 @@ TEST(GetCubeVector, FaceCentresAreTheAxes) {
         Vector3 v;
         getCubeVector(f, 1, 0, 0, v);
         for (int c = 0; c < 3; ++c) {
-            EXPECT_FLOAT_EQ(v[c], static_cast<float>(kAxes[f][c])) << "face " << f;
+            EXPECT_FLOAT_EQ(v[c], static_cast<float>(axes[f][c])) << "face " << f;
         }
     }
 }

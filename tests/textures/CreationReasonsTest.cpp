@@ -26,7 +26,7 @@ class CreationReasons : public testing::Test {
 };
 
 const std::string compressedFile = "/images/dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds";
-const std::string kPlainDds = "/images/dds/uncompressed_rgb.dds";
+const std::string plainDds = "/images/dds/uncompressed_rgb.dds";
 
 }  // namespace
 
@@ -63,7 +63,7 @@ TEST_F(CreationReasons, NormalMapsNeedPlainPixels) {
 
 // A DDS file of one face is no cube map.
 TEST_F(CreationReasons, ADdsFileThatIsNoCubeMap) {
-    const std::string plain = corpusDir() + kPlainDds;
+    const std::string plain = corpusDir() + plainDds;
     EXPECT_EQ(createCubeMapFromDds(false, plain.c_str()), 0u);
     EXPECT_REASON_HAS(getLastError(), "uncompressed_rgb.dds: ");
     EXPECT_REASON_HAS(getLastError(), "cube map");

@@ -57,7 +57,7 @@ void PrintTo(const CorpusCase& c, std::ostream* os) {
     *os << c.file;
 }
 
-const CorpusCase kCases[] = {
+const CorpusCase cases[] = {
     {"dds-dx10/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "dds-dx10/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.png",
      "RGBA", Channels::rgba, GL_RGBA, 4, Rounding::none},
     {"dds-dx10/ati1.dds", "dds-dx10/ati1.png", "L", Channels::red, 0x8DBB, 1, Rounding::bc4},
@@ -210,7 +210,7 @@ class DdsDx10CorpusBlocks : public DdsDx10Corpus {};
 
 std::vector<CorpusCase> compressedCases() {
     std::vector<CorpusCase> compressed;
-    for (const CorpusCase& c : kCases) {
+    for (const CorpusCase& c : cases) {
         if (c.glFormat != GL_RGBA) {
             compressed.push_back(c);
         }
@@ -314,7 +314,7 @@ std::string caseName(const ::testing::TestParamInfo<CorpusCase>& param) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10Corpus, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10Corpus, ::testing::ValuesIn(cases), caseName);
 INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10CorpusBlocks, ::testing::ValuesIn(compressedCases()),
                          caseName);
 

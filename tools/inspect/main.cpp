@@ -12,7 +12,7 @@ struct Subcommand {
     int (*run)(int argc, char** argv);
 };
 
-const Subcommand kSubcommands[] = {
+const Subcommand subcommands[] = {
     {"image", inspectImage},
     {"list", inspectList},
     {"cat", inspectCat},
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     setLogSink(toStandardError);
-    for (const Subcommand& subcommand : kSubcommands) {
+    for (const Subcommand& subcommand : subcommands) {
         if (strcmp(argv[1], subcommand.name) == 0) {
             return subcommand.run(argc - 2, argv + 2);
         }
