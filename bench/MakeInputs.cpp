@@ -54,11 +54,11 @@ bool writeInputs(const std::string& dir) {
            writeRle8(dir + "/" + photoInput(rle8BitmapFile), photo) &&
            writeFile(dir + "/" + dxt5SurfaceFile, dxt5Surface(picture)) &&
            writeZipArchive(dir + "/" + zipArchiveName(readAllMembers), readAllMembers,
-                           MemberSize::Kilobytes) &&
+                           MemberSize::kilobytes) &&
            writeZipArchive(dir + "/" + zipArchiveName(fewMembers), fewMembers,
-                           MemberSize::Line) &&
+                           MemberSize::line) &&
            writeZipArchive(dir + "/" + zipArchiveName(manyMembers), manyMembers,
-                           MemberSize::Line) &&
+                           MemberSize::line) &&
            writeFile(dir + "/" + rarMemberFile, rarMember(picture)) &&
            writeRarReadAllInputs(dir, rarReadAllFolder, rarReadAllList, rarReadAllMembers,
                                  picture) &&

@@ -99,31 +99,31 @@ class FeedbackPass {
   public:
     explicit FeedbackPass(const ParticleState& start) {
         for (int i = 0; i < 2; ++i) {
-            positions_[i] = filledBuffer(start.positions);
-            velocities_[i] = filledBuffer(start.velocities);
+            positions[i] = filledBuffer(start.positions);
+            velocities[i] = filledBuffer(start.velocities);
         }
-        glGenQueriesARB(1, &query_);
+        glGenQueriesARB(1, &query);
     }
-    ~FeedbackPass() { glDeleteQueriesARB(1, &query_); }
+    ~FeedbackPass() { glDeleteQueriesARB(1, &query); }
 
     // Reads one pair, captures into the other and waits for the count of records written, as the
     // demo does each frame.
     GLuint run(ShaderProgram& program) {
         program.bind();
-        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 0, positions_[current_ ^ 1]->getId(),
+        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 0, positions[current ^ 1]->getId(),
                              0);
-        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 1, velocities_[current_ ^ 1]->getId(),
+        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 1, velocities[current ^ 1]->getId(),
                              0);
         glBeginTransformFeedbackNV(GL_POINTS);
         glEnable(GL_RASTERIZER_DISCARD_NV);
-        glBeginQueryARB(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV, query_);
+        glBeginQueryARB(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV, query);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        positions_[current_]->bind(GL_ARRAY_BUFFER_ARB);
+        positions[current]->bind(GL_ARRAY_BUFFER_ARB);
         glVertexPointer(4, GL_FLOAT, 0, nullptr);
-        velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
+        velocities[current]->bind(GL_ARRAY_BUFFER_ARB);
         glTexCoordPointer(4, GL_FLOAT, 0, nullptr);
-        velocities_[current_]->unbind();
+        velocities[current]->unbind();
         glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(particleCount));
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
@@ -132,8 +132,8 @@ class FeedbackPass {
         glEndTransformFeedbackNV();
         program.unbind();
         GLuint written = 0;
-        glGetQueryObjectuivARB(query_, GL_QUERY_RESULT_ARB, &written);
-        current_ ^= 1;
+        glGetQueryObjectuivARB(query, GL_QUERY_RESULT_ARB, &written);
+        current ^= 1;
         return written;
     }
 
@@ -141,19 +141,19 @@ class FeedbackPass {
     ParticleState latest() {
         ParticleState state{std::vector<ParticleRecord>(particleCount),
                             std::vector<ParticleRecord>(particleCount)};
-        positions_[current_]->bind(GL_ARRAY_BUFFER_ARB);
-        positions_[current_]->getSubData(0, bufferBytes, state.positions.data());
-        velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
-        velocities_[current_]->getSubData(0, bufferBytes, state.velocities.data());
-        velocities_[current_]->unbind();
+        positions[current]->bind(GL_ARRAY_BUFFER_ARB);
+        positions[current]->getSubData(0, bufferBytes, state.positions.data());
+        velocities[current]->bind(GL_ARRAY_BUFFER_ARB);
+        velocities[current]->getSubData(0, bufferBytes, state.velocities.data());
+        velocities[current]->unbind();
         return state;
     }
 
   private:
-    std::unique_ptr<BufferObject> positions_[2];
-    std::unique_ptr<BufferObject> velocities_[2];
-    GLuint query_ = 0;
-    int current_ = 0;
+    std::unique_ptr<BufferObject> positions[2];
+    std::unique_ptr<BufferObject> velocities[2];
+    GLuint query = 0;
+    int current = 0;
 };
 
 float largestDifference(const ParticleRecord& a, const ParticleRecord& b) {

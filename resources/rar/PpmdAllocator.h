@@ -45,12 +45,12 @@ class PpmdAllocator {
     // Appends a symbol to the text; false when the text has reached the units.
     bool pushText(uint8_t symbol) {
         arena.get()[textEnd++] = symbol;
-        return textEnd < unitsStart_;
+        return textEnd < unitsStart;
     }
     void popText() { --textEnd; }
     // Whether bytes from offset lie wholly in the units, where contexts and state tables live.
     bool holdsUnits(uint32_t offset, uint32_t bytes) const {
-        return offset >= unitsStart_ && offset <= size_ && size_ - offset >= bytes;
+        return offset >= unitsStart && offset <= size && size - offset >= bytes;
     }
 
   private:
@@ -76,12 +76,12 @@ class PpmdAllocator {
     }
 
     void insertNode(uint32_t block, int index) {
-        store32(block, freeList_[index]);
-        freeList_[index] = block;
+        store32(block, freeList[index]);
+        freeList[index] = block;
     }
     uint32_t removeNode(int index) {
-        const uint32_t block = freeList_[index];
-        freeList_[index] = load32(block);
+        const uint32_t block = freeList[index];
+        freeList[index] = load32(block);
         return block;
     }
     void splitBlock(uint32_t block, int oldIndex, int newIndex);
@@ -89,13 +89,13 @@ class PpmdAllocator {
     void glueFreeBlocks();
 
     std::unique_ptr<uint8_t, Free> arena;
-    uint32_t size_ = 0;
+    uint32_t size = 0;
     uint32_t textEnd = 0;
-    uint32_t unitsStart_ = 0;
-    uint32_t loUnit_ = 0;
-    uint32_t hiUnit_ = 0;
-    int glueCount_ = 0;
-    uint32_t freeList_[indexCount] = {};
+    uint32_t unitsStart = 0;
+    uint32_t loUnit = 0;
+    uint32_t hiUnit = 0;
+    int glueCount = 0;
+    uint32_t freeList[indexCount] = {};
 };
 
 }  // namespace rar

@@ -13,12 +13,12 @@ namespace rar {
 // claims costs nothing.
 class OutputBuffer {
   public:
-    explicit OutputBuffer(uint64_t declaredSize) : declared_(declaredSize) {}
+    explicit OutputBuffer(uint64_t declaredSize) : declared(declaredSize) {}
 
     // False when the bytes would pass the declared size or memory runs out.
     bool append(const uint8_t* chunk, size_t count);
 
-    const uint8_t* data() const { return bytes_.get(); }
+    const uint8_t* data() const { return bytes.get(); }
     size_t size() const { return byteCount; }
     // Hands the buffer to the caller (who frees it); an empty buffer still gives a real pointer.
     uint8_t* release();
@@ -27,10 +27,10 @@ class OutputBuffer {
     struct Free {
         void operator()(uint8_t* p) const { std::free(p); }
     };
-    std::unique_ptr<uint8_t, Free> bytes_;
+    std::unique_ptr<uint8_t, Free> bytes;
     size_t byteCount = 0;
     size_t capacityBytes = 0;
-    uint64_t declared_;
+    uint64_t declared;
 };
 
 // The dictionary every packing method copies its matches from: the last bytes produced, kept
@@ -52,7 +52,7 @@ class Window {
     Window();
 
     // False when not even the first, small ring could be allocated.
-    bool isOk() const { return bytes_ != nullptr; }
+    bool isOk() const { return bytes != nullptr; }
 
     // Forgets every byte produced: the next member does not continue a solid stream. Matches
     // reach back at most the dictionary of the methods before 5.0.
@@ -71,10 +71,10 @@ class Window {
 
     // Requires remaining() > 0.
     void put(uint8_t byte) {
-        if (position_ >= checkpoint_) {
+        if (position >= checkpoint) {
             makeRoom();
         }
-        bytes_[position_++ & mask_] = byte;
+        bytes[position++ & mask] = byte;
         --remainingBytes;
     }
 
@@ -86,11 +86,11 @@ class Window {
             return false;
         }
         // Short matches that neither wrap nor need room made, byte by byte in place.
-        const uint64_t start = position_ & mask_;
-        if (length <= shortCopy && position_ + length < checkpoint_ && distance != 0 &&
-            distance <= position_ && distance <= dictionary_ && start >= distance &&
+        const uint64_t start = position & mask;
+        if (length <= shortCopy && position + length < checkpoint && distance != 0 &&
+            distance <= position && distance <= dictionary && start >= distance &&
             start + length <= capacityBytes) {
-            uint8_t* to = &bytes_[start];
+            uint8_t* to = &bytes[start];
             const uint8_t* from = to - distance;
             uint32_t i = 0;
             // Eight bytes at a time where they do not overlap.
@@ -100,7 +100,7 @@ class Window {
             for (; i < length; ++i) {
                 to[i] = from[i];
             }
-            position_ += length;
+            position += length;
             remainingBytes -= length;
             return true;
         }
@@ -117,7 +117,7 @@ class Window {
     uint64_t memberStart() const { return memberStartPosition; }
 
     // Every byte produced since the last reset.
-    uint64_t produced() const { return position_; }
+    uint64_t produced() const { return position; }
 
     // The bytes the ring takes now: it grows with the stream, never past what the dictionary and
     // the bytes held back need.
@@ -130,8 +130,8 @@ class Window {
     // hold moves or ends: a filter still has to transform them. The window grows to keep them,
     // up to maxHeldSpan beyond the dictionary, which the filters' bounds on where their blocks
     // start and how long they are keep to.
-    void holdFrom(uint64_t holdStart) { hold_ = holdStart; }
-    void endHold() { hold_ = noHold; }
+    void holdFrom(uint64_t holdStart) { hold = holdStart; }
+    void endHold() { hold = noHold; }
 
     // Copies length produced bytes from start (still in the window, not yet handed on) to dest.
     void read(uint64_t start, uint32_t length, uint8_t* dest) const;
@@ -157,20 +157,20 @@ class Window {
     struct Free {
         void operator()(uint8_t* p) const { std::free(p); }
     };
-    std::unique_ptr<uint8_t[], Free> bytes_;
+    std::unique_ptr<uint8_t[], Free> bytes;
     uint64_t capacityBytes = 0;
-    uint64_t mask_ = 0;
-    uint64_t dictionary_ = size;
+    uint64_t mask = 0;
+    uint64_t dictionary = size;
     // Writes below this position need no room made first.
-    uint64_t checkpoint_ = 0;
-    uint64_t position_ = 0;
-    uint64_t flushed_ = 0;
+    uint64_t checkpoint = 0;
+    uint64_t position = 0;
+    uint64_t flushed = 0;
     uint64_t remainingBytes = 0;
-    uint64_t hold_ = noHold;
+    uint64_t hold = noHold;
     // Where the current member's bytes begin and end; bytes past the end wait for the next.
     uint64_t memberStartPosition = 0;
-    uint64_t memberEnd_ = 0;
-    OutputBuffer* out_ = nullptr;
+    uint64_t memberEnd = 0;
+    OutputBuffer* out = nullptr;
     bool hasFailed = false;
 };
 

@@ -52,22 +52,22 @@ void makeContextReporting21(bool withExtTransformFeedback) {
 }
 
 // Exit statuses of the child: 0 when everything held, otherwise the failed step.
-enum Step { Passed, WrongDriver, NotOffered, LoadFailed, NoLocation, wrongCapture };
+enum Step { passed, wrongDriver, notOffered, loadFailed, noLocation, wrongCapture };
 
 // Captures "scaled" then "doubled" of three points into two buffers through the NV entries.
 int roundTrip() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (std::strncmp(version, "2.1", 3) != 0 || !hasGlExtension("GL_EXT_transform_feedback")) {
-        return WrongDriver;
+        return wrongDriver;
     }
     if (!hasGlExtension("NV_transform_feedback")) {
-        return NotOffered;
+        return notOffered;
     }
     ShaderProgram program;
     auto vertex = fileData(vertexSource);
     auto fragment = fileData(fragmentSource);
     if (!program.loadProgramFromData(vertex.get(), fragment.get(), nullptr)) {
-        return LoadFailed;
+        return loadFailed;
     }
     program.addActiveVarying("doubled");
     program.addActiveVarying("scaled");
@@ -75,7 +75,7 @@ int roundTrip() {
     GLint locations[2] = {glGetVaryingLocationNV(program.getProgram(), "scaled"),
                           glGetVaryingLocationNV(program.getProgram(), "doubled")};
     if (locations[0] < 0 || locations[1] < 0) {
-        return NoLocation;
+        return noLocation;
     }
     program.bind();
     program.setUniformFloat("scale", 3);
@@ -110,7 +110,7 @@ int roundTrip() {
             }
         }
     }
-    return glGetError() == GL_NO_ERROR ? Passed : wrongCapture;
+    return glGetError() == GL_NO_ERROR ? passed : wrongCapture;
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ TEST(TransformFeedbackBackends, EmulatedOnExtTransformFeedback) {
             makeContextReporting21(true);
             _exit(roundTrip());
         },
-        testing::ExitedWithCode(Passed), "");
+        testing::ExitedWithCode(passed), "");
 }
 
 TEST(TransformFeedbackBackends, AbsentWithoutAnyTransformFeedback) {

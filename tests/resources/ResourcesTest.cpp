@@ -22,21 +22,21 @@ namespace {
 class RecordingSource : public FileSystem {
   public:
     RecordingSource(std::vector<std::string> memberNames, std::string contents, bool succeeds = true)
-        : names_(std::move(memberNames)), text_(std::move(contents)), ok_(succeeds) {}
+        : names(std::move(memberNames)), text(std::move(contents)), ok(succeeds) {}
     ~RecordingSource() override {
         if (destroyed != nullptr) {
             *destroyed = true;
         }
     }
 
-    bool isOk() const override { return ok_; }
+    bool isOk() const override { return ok; }
     FileData* getFile(const std::string& name) override {
         asked.push_back(name);
-        for (const std::string& known : names_) {
+        for (const std::string& known : names) {
             if (known == name) {
-                auto* buffer = static_cast<uint8_t*>(std::malloc(text_.size() + 1));
-                std::memcpy(buffer, text_.data(), text_.size());
-                return new FileData(buffer, static_cast<int>(text_.size()));
+                auto* buffer = static_cast<uint8_t*>(std::malloc(text.size() + 1));
+                std::memcpy(buffer, text.data(), text.size());
+                return new FileData(buffer, static_cast<int>(text.size()));
             }
         }
         return nullptr;
@@ -46,9 +46,9 @@ class RecordingSource : public FileSystem {
     bool* destroyed = nullptr;
 
   private:
-    std::vector<std::string> names_;
-    std::string text_;
-    bool ok_;
+    std::vector<std::string> names;
+    std::string text;
+    bool ok;
 };
 
 std::string textOf(const FileData& file) {

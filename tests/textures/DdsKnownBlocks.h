@@ -20,9 +20,9 @@ class BlockBits {
   public:
     explicit BlockBits(int bytes) : blockBytes(bytes, 0) {}
     void put(uint64_t value, int count) {
-        for (int i = 0; i < count; ++i, ++position_) {
+        for (int i = 0; i < count; ++i, ++position) {
             if ((value >> i) & 1) {
-                blockBytes[position_ / 8] |= static_cast<uint8_t>(1u << (position_ % 8));
+                blockBytes[position / 8] |= static_cast<uint8_t>(1u << (position % 8));
             }
         }
     }
@@ -30,7 +30,7 @@ class BlockBits {
 
   private:
     std::vector<uint8_t> blockBytes;
-    int position_ = 0;
+    int position = 0;
 };
 
 inline uint16_t rgb565(int r5, int g6, int b5) {

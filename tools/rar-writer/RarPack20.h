@@ -91,28 +91,28 @@ class RarPack20Encoder {
     uint64_t tableCost(const std::vector<uint8_t>& lengths) const;
     void sendTables(const std::vector<uint8_t>& lengths, bool audio, int channels,
                     RarPackStats& stats);
-    void putSymbol(int index) { out_.put(codes_[index], codeLengths_[index]); }
+    void putSymbol(int index) { out.put(codes[index], codeLengths[index]); }
 
-    const uint32_t dictionarySize_;
-    std::vector<uint8_t> history_;
-    RarMatcher matcher_;
-    RarAudioPredictor audio_;
-    uint32_t oldDistances_[4] = {};
-    uint32_t oldDistanceNext_ = 0;
-    uint32_t lastDistance_ = 0;
-    uint32_t lastLength_ = 0;
+    const uint32_t dictionarySize;
+    std::vector<uint8_t> history;
+    RarMatcher matcher;
+    RarAudioPredictor audio;
+    uint32_t oldDistances[4] = {};
+    uint32_t oldDistanceNext = 0;
+    uint32_t lastDistance = 0;
+    uint32_t lastLength = 0;
 
     // The decoder's table lengths, the base of every delta-coded table, and the codes now in use.
-    uint8_t previousLengths_[rar::v20::audioTableSize] = {};
-    bool haveTables_ = false;
-    bool audioTables_ = false;
-    int tableChannels_ = 0;
+    uint8_t previousLengths[rar::v20::audioTableSize] = {};
+    bool haveTables = false;
+    bool audioTables = false;
+    int tableChannels = 0;
     // The audio channel the decoder is on when it reads the next change code.
-    int changeChannel_ = 0;
-    std::vector<uint8_t> codeLengths_;
-    std::vector<uint16_t> codes_;
+    int changeChannel = 0;
+    std::vector<uint8_t> codeLengths;
+    std::vector<uint16_t> codes;
 
-    std::vector<LzToken> lzBlock_;
-    std::vector<AudioToken> audioBlock_;
-    RarBitWriter out_;
+    std::vector<LzToken> lzBlock;
+    std::vector<AudioToken> audioBlock;
+    RarBitWriter out;
 };
