@@ -109,21 +109,17 @@ bool Unpack15::decode(BitReader& in, Window& window, bool solid) {
 
     while (window.remaining() > 0) {
         bool ok;
-        bool flag;
+        bool first = false;
+        bool second = false;
         if (storedMode) {
             ok = decodeLiteral(in, window);
-        } else if (!nextFlag(in, flag)) {
+        } else if (!nextFlag(in, first) || (!first && !nextFlag(in, second))) {
             return false;
-        } else if (flag) {
-            // 1: whichever of literal and long match weighs more at the moment.
-            ok = longMatchWeight > literalWeight ? decodeLongMatch(in, window)
-                                                   : decodeLiteral(in, window);
-        } else if (!nextFlag(in, flag)) {
-            return false;
-        } else if (flag) {
-            // 01: the other one.
-            ok = longMatchWeight > literalWeight ? decodeLiteral(in, window)
-                                                   : decodeLongMatch(in, window);
+        } else if (first || second) {
+            // 1: whichever of literal and long match weighs more at the moment; 01: the other one.
+            const bool longMatchWeighsMore = longMatchWeight > literalWeight;
+            ok = longMatchWeighsMore == first ? decodeLongMatch(in, window)
+                                              : decodeLiteral(in, window);
         } else {
             ok = decodeShortMatch(in, window);
         }

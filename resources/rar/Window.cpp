@@ -22,7 +22,7 @@ bool OutputBuffer::append(const uint8_t* chunk, size_t count) {
         if (grown == nullptr) {
             return false;
         }
-        bytes.release();
+        bytes.release();  // NOLINT(bugprone-unused-return-value): realloc took the old block
         bytes.reset(grown);
         capacityBytes = capacity;
     }
