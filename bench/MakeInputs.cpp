@@ -55,8 +55,7 @@ bool writeInputs(const std::string& dir) {
            writeFile(dir + "/" + dxt5SurfaceFile, dxt5Surface(picture)) &&
            writeZipArchive(dir + "/" + zipArchiveName(readAllMembers), readAllMembers,
                            MemberSize::kilobytes) &&
-           writeZipArchive(dir + "/" + zipArchiveName(fewMembers), fewMembers,
-                           MemberSize::line) &&
+           writeZipArchive(dir + "/" + zipArchiveName(fewMembers), fewMembers, MemberSize::line) &&
            writeZipArchive(dir + "/" + zipArchiveName(manyMembers), manyMembers,
                            MemberSize::line) &&
            writeFile(dir + "/" + rarMemberFile, rarMember(picture)) &&

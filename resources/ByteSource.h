@@ -31,7 +31,8 @@ class ByteSource {
 
     // Is [offset, offset + count) wholly inside the source, without overflow.
     bool holds(int64_t offset, uint64_t count) const {
-        return offset >= 0 && offset <= byteCount && count <= static_cast<uint64_t>(byteCount - offset);
+        return offset >= 0 && offset <= byteCount &&
+               count <= static_cast<uint64_t>(byteCount - offset);
     }
 
   protected:
@@ -42,7 +43,8 @@ class ByteSource {
 };
 
 // The file opened once, read-only and untranslated, and closed when the source goes away; null
-// when it cannot be opened or is a directory, with errno saying why (EISDIR for a directory). The name may use "\" or "/" between folders.
+// when it cannot be opened or is a directory, with errno saying why (EISDIR for a directory). The
+// name may use "\" or "/" between folders.
 std::unique_ptr<ByteSource> openFileSource(const char* name);
 
 // Takes over the bytes of a FileData (which it deletes); null for a null or not-ok FileData.

@@ -1,12 +1,12 @@
 #include "textures/BmpLoader.h"
 
+#include <cstddef>
+#include <memory>
+
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/BmpDecoders.h"
 #include "textures/BmpHeader.h"
-
-#include <cstddef>
-#include <memory>
 
 uint32_t makeRgba(int r, int g, int b, int a) {
     return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |

@@ -1,10 +1,10 @@
-#include "resources/FileData.h"
-#include "textures/BmpDecoders.h"
-#include "textures/Texture.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "resources/FileData.h"
+#include "textures/BmpDecoders.h"
+#include "textures/Texture.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ class RunLengthDecoder {
     // The pixels that fit in the current row from the current column on, at most count.
     int room(int count) const { return row < height ? std::min(count, width - column) : 0; }
     // The current pixel; only asked for where room() is not 0.
-    uint8_t* at() const {
-        return pixels + (static_cast<std::size_t>(row) * width + column) * 3;
-    }
+    uint8_t* at() const { return pixels + (static_cast<std::size_t>(row) * width + column) * 3; }
     void advance(int count) { column = std::min(column + count, width); }
     void run(int count, uint8_t value);
     bool absolute(int count);
@@ -95,7 +93,7 @@ bool RunLengthDecoder::absolute(int count) {
     const int n = room(count);
     uint8_t* out = n > 0 ? at() : nullptr;
     for (int i = 0; i < n; i++, out += 3) {
-        const int index = !rle4         ? indices[i]
+        const int index = !rle4          ? indices[i]
                           : (i & 1) == 0 ? indices[i >> 1] >> 4
                                          : indices[i >> 1] & 0x0F;
         putColour(palette[index], out);

@@ -1,12 +1,11 @@
-#include "textures/Texture.h"
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "textures/DdsFormats.h"
+#include "textures/Texture.h"
 
-CompressedTexture::CompressedTexture(int imageWidth, int imageHeight, int componentCount, GLenum glFormat,
-                                     int levelCount, int dataSize) {
+CompressedTexture::CompressedTexture(int imageWidth, int imageHeight, int componentCount,
+                                     GLenum glFormat, int levelCount, int dataSize) {
     width = imageWidth;
     height = imageHeight;
     numComponents = componentCount;

@@ -1,5 +1,10 @@
 #include "textures/TextureLoaderRegistry.h"
 
+#include <cstring>
+#include <map>
+#include <string>
+#include <typeinfo>
+
 #include "resources/AsciiCase.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
@@ -11,11 +16,6 @@
 #include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
-
-#include <cstring>
-#include <map>
-#include <string>
-#include <typeinfo>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "textures/TgaHeader.h"
 
-#include "resources/FileData.h"
-#include "resources/LittleEndian.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "resources/FileData.h"
+#include "resources/LittleEndian.h"
 
 namespace {
 

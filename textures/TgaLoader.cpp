@@ -1,9 +1,5 @@
 #include "textures/TgaLoader.h"
 
-#include "resources/Errors.h"
-#include "resources/FileData.h"
-#include "textures/TgaHeader.h"
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -11,6 +7,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "resources/Errors.h"
+#include "resources/FileData.h"
+#include "textures/TgaHeader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "gl/platform/UniformSnapshot.h"
 
-#include "gl/platform/Platform.h"
-
 #include <algorithm>
 #include <string>
+
+#include "gl/platform/Platform.h"
 
 namespace {
 

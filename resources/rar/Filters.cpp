@@ -100,8 +100,8 @@ void Filters::beginMember(const Window& window) {
     memberStart = window.memberStart();
     const uint64_t declared = window.remaining();
     const uint64_t memberWork = declared > ~static_cast<uint64_t>(0) / workPerMemberByte
-                              ? ~static_cast<uint64_t>(0)
-                              : declared * workPerMemberByte;
+                                    ? ~static_cast<uint64_t>(0)
+                                    : declared * workPerMemberByte;
     workBudget = saturatingAdd(workBudget, saturatingAdd(memberWork, workAllowance));
     emptyRecordBudget =
         saturatingAdd(emptyRecordBudget, emptyRecordAllowance + declared / bytesPerEmptyRecord);

@@ -71,8 +71,8 @@ void Filters50::run(Window& window) {
                 break;
             case Kind::x86Calls:
             case Kind::x86CallsAndJumps:
-                undoX86(block.data(), next.length, fileOffset,
-                        next.kind == Kind::x86CallsAndJumps, true);
+                undoX86(block.data(), next.length, fileOffset, next.kind == Kind::x86CallsAndJumps,
+                        true);
                 break;
             case Kind::arm:
                 undoArm(block.data(), next.length, fileOffset);

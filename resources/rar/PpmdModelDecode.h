@@ -60,8 +60,8 @@ void PpmdModel::decodeBinary(Coder& coder) {
     const uint32_t suffixCount = numStats(suffix(minContext));
     uint16_t& probability =
         binSumm[(freq(state) - 1) & 127]
-                [prevSuccess + ppmd::classes.binaryColumn[(suffixCount - 1) & 255] + hiBitsFlag +
-                 2 * ppmd::classes.highBits[symbol(state)] + ((runLength >> 26) & 0x20)];
+               [prevSuccess + ppmd::classes.binaryColumn[(suffixCount - 1) & 255] + hiBitsFlag +
+                2 * ppmd::classes.highBits[symbol(state)] + ((runLength >> 26) & 0x20)];
     const uint32_t bound = probability;
     const uint32_t mean = (bound + (1u << (ppmd::periodBits - 2))) >> ppmd::periodBits;
     if (coder.decodeBit(bound, ppmd::totalBits)) {

@@ -298,9 +298,8 @@ bool Unpack15::decodeLongMatch(BitReader& in, Window& window) {
         length += 8;
     }
     longerMatchDistance =
-        oldNearAverage > 0xb0 || (literalRankAverage >= 0x2a00 && oldLengthAverage < 0x40)
-            ? 0x7f00
-            : 0x2001;
+        oldNearAverage > 0xb0 || (literalRankAverage >= 0x2a00 && oldLengthAverage < 0x40) ? 0x7f00
+                                                                                           : 0x2001;
     return copyNewMatch(window, distance, length);
 }
 

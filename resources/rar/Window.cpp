@@ -118,8 +118,7 @@ void Window::read(uint64_t start, uint32_t length, uint8_t* dest) const {
 void Window::emitInstead(uint64_t start, const uint8_t* replacement, uint32_t count) {
     flush();
     const uint32_t inMember =
-        start < memberEnd ? static_cast<uint32_t>(std::min<uint64_t>(count, memberEnd - start))
-                           : 0;
+        start < memberEnd ? static_cast<uint32_t>(std::min<uint64_t>(count, memberEnd - start)) : 0;
     if (out != nullptr && !hasFailed && !out->append(replacement, inMember)) {
         hasFailed = true;
     }

@@ -136,9 +136,9 @@ class Window {
     // Copies length produced bytes from start (still in the window, not yet handed on) to dest.
     void read(uint64_t start, uint32_t length, uint8_t* dest) const;
 
-    // Hands on everything before start, then replacement in place of the count window bytes from start,
-    // which are then taken as handed on. Requires start + count <= produced() and no hold before
-    // start + count.
+    // Hands on everything before start, then replacement in place of the count window bytes from
+    // start, which are then taken as handed on. Requires start + count <= produced() and no hold
+    // before start + count.
     void emitInstead(uint64_t start, const uint8_t* replacement, uint32_t count);
 
   private:

@@ -1,18 +1,16 @@
-#include "gl/BufferObject.h"
-#include "gl/ShaderProgram.h"
-
-#include "gl/Extensions.h"
-#include "resources/FileData.h"
-#include "support/GlTestContext.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
+#include "gl/BufferObject.h"
+#include "gl/Extensions.h"
+#include "gl/ShaderProgram.h"
+#include "resources/FileData.h"
+#include "support/GlTestContext.h"
 
 // The NV entry points on drivers with less than OpenGL 3.0. Mesa is told at context creation to
 // report OpenGL 2.1, with or without EXT_transform_feedback; each case runs in a fresh process of

@@ -201,8 +201,7 @@ TEST_F(CameraGl, DrawnPointLandsOnTheScreenMatrixPixel) {
             glFinish();
             glReadBuffer(GL_BACK);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                         pixels.data());
+            glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 
             int lit = 0, litX = -1, litY = -1;
             for (int y = 0; y < windowHeight; ++y) {

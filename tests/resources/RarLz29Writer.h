@@ -4,10 +4,10 @@
 // has one length, literals, every kind of match, filter records and member ends, with the bytes
 // the stream stands for kept beside it.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "resources/rar/Unpack20Tables.h"
 #include "tools/rar-writer/RarBitWriter.h"

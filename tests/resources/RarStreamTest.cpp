@@ -2,14 +2,14 @@
 // stand, the byte-bounded cache of members passed on the way, damaged members in a stream, the
 // hashed name lookup, and archives read from memory. The archives come from the test writer, with
 // the 2.0 method, and are checked by unar where their bytes matter.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFixtures.h"
 #include "resources/ByteSource.h"

@@ -2,13 +2,13 @@
 // from the symbols sent: each kind of symbol, table changes, audio channels, solid members, and
 // the corrupt streams that must fail. unar, given the streams as archives, confirms the
 // expected bytes. Real archives are read by the archive tests.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFixtures.h"
 #include "resources/rar/BitReader.h"

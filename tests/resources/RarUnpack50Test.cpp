@@ -2,6 +2,8 @@
 // and bsdtar (both must give every member's bytes), then decoded by Unpack50; the members of the
 // corpus's real archives; and damaged streams, which must fail cleanly.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -9,8 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Rar50Fixtures.h"
 #include "resources/rar/Unpack50.h"

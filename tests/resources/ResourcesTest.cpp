@@ -1,17 +1,18 @@
 // The source list is one per process and has no removal; CTest runs every test in its own process,
 // so each test starts with no sources.
+#include "resources/Resources.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "resources/FileData.h"
 #include "resources/FileSystem.h"
 #include "resources/Folder.h"
-#include "resources/Resources.h"
 #include "support/TestFiles.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
@@ -21,7 +22,8 @@ namespace {
 // A source that answers a fixed set of names with fixed text and remembers what it was asked.
 class RecordingSource : public FileSystem {
   public:
-    RecordingSource(std::vector<std::string> memberNames, std::string contents, bool succeeds = true)
+    RecordingSource(std::vector<std::string> memberNames, std::string contents,
+                    bool succeeds = true)
         : names(std::move(memberNames)), text(std::move(contents)), ok(succeeds) {}
     ~RecordingSource() override {
         if (destroyed != nullptr) {

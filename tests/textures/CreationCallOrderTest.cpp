@@ -3,10 +3,9 @@
 // repeats, and GL's defaults hide a missing call; only the trace shows that the wrap modes and the
 // unpack alignment come before the upload, the filters after it, and nothing after a failure.
 
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,9 +60,10 @@ std::string cubeDds(const TempDir& dir) {
     return path;
 }
 
-const char* const cubeFaceNames[] = {"GL_TEXTURE_CUBE_MAP_POSITIVE_X", "GL_TEXTURE_CUBE_MAP_NEGATIVE_X",
-                              "GL_TEXTURE_CUBE_MAP_POSITIVE_Y", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Y",
-                              "GL_TEXTURE_CUBE_MAP_POSITIVE_Z", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Z"};
+const char* const cubeFaceNames[] = {
+    "GL_TEXTURE_CUBE_MAP_POSITIVE_X", "GL_TEXTURE_CUBE_MAP_NEGATIVE_X",
+    "GL_TEXTURE_CUBE_MAP_POSITIVE_Y", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Y",
+    "GL_TEXTURE_CUBE_MAP_POSITIVE_Z", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Z"};
 
 std::string faceImage(int face, const std::string& formats, int bytes) {
     return std::string("glTexImage2D(") + cubeFaceNames[face] + ", 0, " + formats +

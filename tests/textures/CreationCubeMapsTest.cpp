@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +20,8 @@ using namespace imagefiles;
 namespace {
 
 const GLenum cubeFaceTargets[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-                         GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-                         GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
 // The unit axis each face looks along, in face order.
 const int axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -233,7 +232,8 @@ TEST_F(CubeMaps, CompressedDdsFacesStayCompressed) {
     writeDxt1CubeDds(dir.file("dxt.dds"), false);
     ASSERT_NE(createCubeMapFromDds(false, dir.file("dxt.dds").c_str()), 0u);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE)
+            << "face " << i;
         EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_INTERNAL_FORMAT),
                   GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
         EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), solid(4, 4, {255, 0, 0})) << "face " << i;
@@ -265,7 +265,7 @@ TEST_F(CubeMaps, NormalizationCubeMapOfSizeTwoLeansEachTexelTowardItsCorner) {
     // Column 0 row 0 leans toward +Y and +Z; each step along a row or up a column flips the sign
     // of z or of y. Rows of 6 bytes also show whether the unpack alignment was 1.
     EXPECT_EQ(readRgb(cubeFaceTargets[0], 0), (std::vector<uint8_t>{231, 179, 179, 231, 179, 76,  //
-                                                           231, 76, 179, 231, 76, 76}));
+                                                                    231, 76, 179, 231, 76, 76}));
 }
 
 TEST_F(CubeMaps, NormalizationCubeMapTexelsPointThroughThemselves) {

@@ -1,7 +1,6 @@
 // Why a texture was not made: the image's reason carried through, and the creation functions' own.
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
@@ -33,7 +32,7 @@ class TextureCreation : public ::testing::Test {
     }
 
     const std::vector<uint8_t> sixColours = {255, 0,  0,  0,  255, 0,  0,   0,   255,
-                                              10,  20, 30, 40, 50,  60, 200, 100, 50};
+                                             10,  20, 30, 40, 50,  60, 200, 100, 50};
     TempDir dir;
 };
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "gl/GlEntryPoints.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -105,8 +105,8 @@ struct CompressedCube {
 // 8 x 8 faces: levels of 4, 1 and 1 blocks.
 const CompressedCube compressedCubes[] = {
     {"DXT1, 3 levels", "DXT1", 0, 3, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 3, 3, 32 + 8 + 8},
-    {"DXT1 with alpha has 4 components", "DXT1", ddsPixelAlpha, 1,
-     GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 4, 1, 32},
+    {"DXT1 with alpha has 4 components", "DXT1", ddsPixelAlpha, 1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+     4, 1, 32},
     {"DXT3", "DXT3", 0, 2, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 4, 2, 64 + 16},
     {"DXT5 without a mip-map count gets 1 level", "DXT5", 0, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4,
      1, 64},

@@ -1,11 +1,11 @@
+#include "gl/GlEntryPoints.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "gl/GlEntryPoints.h"
 
 #include "DdsBuilder.h"
 #include "PngReference.h"

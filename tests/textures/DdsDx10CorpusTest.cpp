@@ -1,10 +1,9 @@
 // The corpus's DDS files of the DX10 header and the BC4/BC5 FourCCs, written by other tools: each
 // loads through loadTextureImage and createTexture2D, and its level 0, read back from the real GL
 // context as RGBA bytes, matches Pillow's decode of its PNG reference (or of the file itself).
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,8 @@
 // A driver without the extensions the DX10 formats need: the creation functions give 0 and name
 // the missing extension. Mesa hides extensions named in MESA_EXTENSION_OVERRIDE, so the checks
 // run in a child process of this program started with them hidden.
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,10 +2,9 @@
 // sRGB forms of BC1 to BC3 and BC7, plain DXGI pixel layouts, mip chains and cube maps. Each goes
 // through the creation functions onto the real GL context and is read back as RGBA bytes, against
 // the texels the format definitions give (tests/textures/DdsKnownBlocks.h).
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,9 +29,9 @@ using knownblocks::Rgba;
 
 namespace {
 
-constexpr GLenum cubeFaceTargets[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-                             GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-                             GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+constexpr GLenum cubeFaceTargets[] = {
+    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
 std::vector<uint8_t> rgbaBytes(const std::vector<Rgba>& texels) {
     std::vector<uint8_t> bytes;
@@ -407,7 +406,8 @@ TEST_F(DdsVariants, LegacyAti2CubeMapUploadsItsTwoFaces) {
     const int stored[2] = {0, 3};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(stored[i]);
-        EXPECT_EQ(levelParameter(cubeFaceTargets[stored[i]], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8DBD);
+        EXPECT_EQ(levelParameter(cubeFaceTargets[stored[i]], 0, GL_TEXTURE_INTERNAL_FORMAT),
+                  0x8DBD);
         const std::vector<Rgba> texels(16, Rgba{values[i][0], values[i][1], 0, 255});
         EXPECT_EQ(readRgba(cubeFaceTargets[stored[i]], 0), rgbaBytes(texels));
     }

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <GL/freeglut.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>

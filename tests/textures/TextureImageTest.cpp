@@ -24,7 +24,7 @@ TEST(TextureSize, ChecksEveryFactorAndTheLimit) {
         {8192, 8192, 4, 1, true, std::size_t(8192) * 8192 * 4},
         {8192, 8192, 4, 2, false, 0},
         {8193, 8192, 4, 1, false, 0},
-        {65536, 65536, 1, 1, false, 0},            // 2^32: wraps to 0 in 32 bits
+        {65536, 65536, 1, 1, false, 0},         // 2^32: wraps to 0 in 32 bits
         {maxInt, maxInt, maxInt, 1, false, 0},  // wraps in 64 bits too
         {-1, 5, 3, 1, false, 0},
         {5, -1, 3, 1, false, 0},

@@ -1,7 +1,5 @@
 #include "textures/gl/NormalMaps.h"
 
-#include "resources/Errors.h"
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <new>
 
 #include "math/Vector3.h"
+#include "resources/Errors.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 #include "textures/gl/TextureCreation.h"

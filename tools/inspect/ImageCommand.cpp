@@ -1,13 +1,13 @@
-#include "textures/MipLevels.h"
-#include "textures/Texture.h"
-#include "textures/TextureLoaderRegistry.h"
-#include "tools/inspect/Commands.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "textures/MipLevels.h"
+#include "textures/Texture.h"
+#include "textures/TextureLoaderRegistry.h"
+#include "tools/inspect/Commands.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "tools/inspect/Commands.h"
-
 #include <cstdio>
 #include <cstring>
 
 #include "resources/Errors.h"
+#include "tools/inspect/Commands.h"
 
 namespace {
 

@@ -361,8 +361,7 @@ uint64_t RarPack20Encoder::tableCost(const std::vector<uint8_t>& lengths) const 
 void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool isAudio, int channels,
                                   RarPackStats& stats) {
     if (haveTables) {
-        putSymbol(audioTables ? changeChannel * audioSymbols + audioSymbols - 1
-                               : newTablesSymbol);
+        putSymbol(audioTables ? changeChannel * audioSymbols + audioSymbols - 1 : newTablesSymbol);
     }
     const RarTablePlan plan = planTables(lengths, previousLengths);
     out.put(isAudio ? 1 : 0, 1);
@@ -381,7 +380,7 @@ void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool isAu
     // Each part of the table is a code of its own.
     const std::vector<int> parts =
         isAudio ? std::vector<int>(static_cast<size_t>(channels), audioSymbols)
-              : std::vector<int>{mainSymbols, distanceSymbols, lengthSymbols};
+                : std::vector<int>{mainSymbols, distanceSymbols, lengthSymbols};
     size_t offset = 0;
     for (int size : parts) {
         const std::vector<uint16_t> partCodes = canonicalCodes(lengths.data() + offset, size);
