@@ -42,7 +42,7 @@ class Extractor {
   public:
     static constexpr size_t defaultCacheLimit = size_t{64} << 20;
 
-    explicit Extractor(const Archive& archive, size_t cacheLimit = defaultCacheLimit);
+    explicit Extractor(const Archive& opened, size_t cacheLimit = defaultCacheLimit);
     Extractor(const Extractor&) = delete;
     Extractor& operator=(const Extractor&) = delete;
 

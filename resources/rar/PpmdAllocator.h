@@ -21,9 +21,9 @@ class PpmdAllocator {
     static constexpr int indexCount = 38;
     static constexpr int maxUnits = 128;
 
-    // Makes room for a model of size bytes, keeping the block when the size is unchanged. False
-    // when the memory cannot be had (the allocator then has none).
-    bool reserve(size_t size);
+    // Makes room for a model of requested bytes, keeping the block when the size is unchanged.
+    // False when the memory cannot be had (the allocator then has none).
+    bool reserve(size_t requested);
     void release();
     bool reserved() const { return arena != nullptr; }
 

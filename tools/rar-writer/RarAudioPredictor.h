@@ -14,7 +14,7 @@ class RarAudioPredictor {
     void reset();
 
     // A new audio table names the channel count; a channel past it restarts the cycle at 0.
-    void setChannels(int channels);
+    void setChannels(int count);
 
     int channel() const { return current; }
 

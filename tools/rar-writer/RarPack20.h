@@ -39,8 +39,8 @@ struct RarPack20Settings {
 // a solid stream: the window, the last distances, the tables and the audio predictors.
 class RarPack20Encoder {
   public:
-    // dictionarySize: a power of two from 64 KiB to 1 MiB, the largest distance used.
-    explicit RarPack20Encoder(uint32_t dictionarySize);
+    // dictionaryBytes: a power of two from 64 KiB to 1 MiB, the largest distance used.
+    explicit RarPack20Encoder(uint32_t dictionaryBytes);
 
     // The packed stream of the next member. Without solid, the state starts afresh first, as
     // the decoder's does. An empty member packs to no bytes and leaves the state alone.
@@ -87,9 +87,9 @@ class RarPack20Encoder {
     // Whether the current tables can code a block with these counts for fewer bits than new
     // tables of these lengths, sent with their own cost.
     bool currentTablesServe(const std::vector<uint32_t>& counts,
-                            const std::vector<uint8_t>& lengths, bool audio, int channels) const;
+                            const std::vector<uint8_t>& lengths, bool isAudio, int channels) const;
     uint64_t tableCost(const std::vector<uint8_t>& lengths) const;
-    void sendTables(const std::vector<uint8_t>& lengths, bool audio, int channels,
+    void sendTables(const std::vector<uint8_t>& lengths, bool isAudio, int channels,
                     RarPackStats& stats);
     void putSymbol(int index) { out.put(codes[index], codeLengths[index]); }
 

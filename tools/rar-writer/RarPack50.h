@@ -57,9 +57,9 @@ struct RarPack50Settings {
 // filters. It keeps the state a decoder keeps across the members of a solid stream.
 class RarPack50Encoder {
   public:
-    // dictionarySize: a power of two from 128 KiB to 4 GiB, the farthest distance used (the
+    // dictionaryBytes: a power of two from 128 KiB to 4 GiB, the farthest distance used (the
     // matcher looks no further back than 16 MiB).
-    explicit RarPack50Encoder(uint64_t dictionarySize);
+    explicit RarPack50Encoder(uint64_t dictionaryBytes);
 
     // The packed stream of the next member. Without solid, the state starts afresh first, as the
     // decoder's does. An empty member packs to no bytes and leaves the state alone. Empty when
