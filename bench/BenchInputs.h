@@ -6,41 +6,41 @@
 // The names and sizes of the inputs in the folder scripts/bench fills (embers-bench-inputs and
 // make_pillow_inputs.py write them; the benchmark programs read them).
 
-constexpr int kPictureSize = 2048;
-constexpr const char* kRawPicture = "picture.rgba";
-constexpr const char* kRle8Bitmap = "rle8.bmp";
-constexpr const char* kDxt5Surface = "dxt5.dds";
+constexpr int pictureSize = 2048;
+constexpr const char* rawPicture = "picture.rgba";
+constexpr const char* rle8BitmapFile = "rle8.bmp";
+constexpr const char* dxt5SurfaceFile = "dxt5.dds";
 // Written by Pillow from the raw picture.
-constexpr const char* kBitmap24 = "rgb24.bmp";
-constexpr const char* kTargaRle32 = "rle32.tga";
-constexpr const char* kJpeg = "q90.jpg";
-constexpr const char* kPng = "rgba.png";
+constexpr const char* bitmap24 = "rgb24.bmp";
+constexpr const char* targaRle32 = "rle32.tga";
+constexpr const char* jpeg = "q90.jpg";
+constexpr const char* png = "rgba.png";
 // The photographic picture, and each image file above but the DXT5 surface made from it too,
 // under the same name with this prefix.
-constexpr const char* kRawPhoto = "photo.rgba";
+constexpr const char* rawPhoto = "photo.rgba";
 inline std::string photoInput(const char* name) {
     return std::string("photo-") + name;
 }
 
-constexpr int kReadAllMembers = 10000;
-constexpr int kFewMembers = 100;
-constexpr int kManyMembers = 100000;
+constexpr int readAllMembers = 10000;
+constexpr int fewMembers = 100;
+constexpr int manyMembers = 100000;
 inline std::string zipArchiveName(int members) {
     return "members-" + std::to_string(members) + ".zip";
 }
 
-constexpr const char* kRarMember = "member.bin";
-constexpr size_t kRarMemberBytes = 20u << 20;
+constexpr const char* rarMemberFile = "member.bin";
+constexpr size_t rarMemberSize = 20u << 20;
 
-// The RAR read-all case: members written as files under kRarReadAllFolder and listed in
-// kRarReadAllList; scripts/bench packs them plain and solid with embers-make-rar.
-constexpr int kRarReadAllMembers = 10000;
-constexpr const char* kRarReadAllFolder = "rar-read-all";
-constexpr const char* kRarReadAllList = "rar-read-all.list";
-constexpr const char* kRarPlainArchive = "rar-read-all-plain.rar";
-constexpr const char* kRarSolidArchive = "rar-read-all-solid.rar";
+// The RAR read-all case: members written as files under rarReadAllFolder and listed in
+// rarReadAllList; scripts/bench packs them plain and solid with embers-make-rar.
+constexpr int rarReadAllMembers = 10000;
+constexpr const char* rarReadAllFolder = "rar-read-all";
+constexpr const char* rarReadAllList = "rar-read-all.list";
+constexpr const char* rarPlainArchive = "rar-read-all-plain.rar";
+constexpr const char* rarSolidArchive = "rar-read-all-solid.rar";
 // The RAR lookup case: archives of 100 and 100,000 one-line members.
-constexpr const char* kRarLookupLine = "rar-line.txt";
+constexpr const char* rarLookupLine = "rar-line.txt";
 inline std::string rarLookupList(int members) {
     return "rar-lookup-" + std::to_string(members) + ".list";
 }

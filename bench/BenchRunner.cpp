@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr int kRepetitions = 9;
-constexpr double kMinSecondsPerRepetition = 0.2;
+constexpr int repetitions = 9;
+constexpr double minSecondsPerRepetition = 0.2;
 
 }  // namespace
 
@@ -35,8 +35,8 @@ void addCase(const BenchOptions& options, const std::string& name,
     if (options.quick) {
         bench->Iterations(1)->Repetitions(1);
     } else {
-        bench->MinTime(kMinSecondsPerRepetition)
-            ->Repetitions(kRepetitions)
+        bench->MinTime(minSecondsPerRepetition)
+            ->Repetitions(repetitions)
             ->ReportAggregatesOnly(true);
     }
 }

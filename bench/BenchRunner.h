@@ -1,9 +1,9 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 // What scripts/bench tells every benchmark program, besides Google Benchmark's own flags.
 struct BenchOptions {

@@ -54,12 +54,12 @@ int64_t peakBytes() {
 }
 
 bool countsAllocations() {
-    constexpr int64_t kProbeBytes = 1 << 20;
+    constexpr int64_t probeBytes = 1 << 20;
     const int64_t before = currentBytes();
     markPeak();
     // Through a volatile pointer, so the compiler cannot drop the pair of calls.
-    void* volatile probe = malloc(kProbeBytes);
-    const bool seen = peakBytes() - before >= kProbeBytes;
+    void* volatile probe = malloc(probeBytes);
+    const bool seen = peakBytes() - before >= probeBytes;
     free(probe);
     return seen && currentBytes() == before;
 }

@@ -115,7 +115,7 @@ void timePeer(benchmark::State& state, const Peer& peer, const std::vector<uint8
 std::vector<ImageCase> withPhotographs(std::vector<ImageCase> cases) {
     const size_t synthetic = cases.size();
     for (size_t i = 0; i < synthetic; ++i) {
-        if (cases[i].file == kDxt5Surface) {
+        if (cases[i].file == dxt5SurfaceFile) {
             continue;
         }
         ImageCase photo = cases[i];
@@ -128,18 +128,18 @@ std::vector<ImageCase> withPhotographs(std::vector<ImageCase> cases) {
 
 const std::vector<ImageCase>& imageCases() {
     static const std::vector<ImageCase> cases = withPhotographs({
-        {"bmp24", kBitmap24, make<BmpLoader>, {{"stb_image", decodeWithStbImage, true}}},
-        {"bmp_rle8", kRle8Bitmap, make<BmpLoader>, {}},
-        {"tga_rle32", kTargaRle32, make<TgaLoader>, {{"stb_image", decodeWithStbImage, true}}},
+        {"bmp24", bitmap24, make<BmpLoader>, {{"stb_image", decodeWithStbImage, true}}},
+        {"bmp_rle8", rle8BitmapFile, make<BmpLoader>, {}},
+        {"tga_rle32", targaRle32, make<TgaLoader>, {{"stb_image", decodeWithStbImage, true}}},
         {"jpeg_q90",
-         kJpeg,
+         jpeg,
          make<JpegLoader>,
          {{"libjpeg-turbo", decodeWithLibjpeg, true}, {"stb_image", decodeWithStbImage, false}}},
         {"png_rgba",
-         kPng,
+         png,
          make<PngLoader>,
          {{"libpng", decodeWithLibpng, true}, {"libspng", decodeWithLibspng, true}}},
-        {"dds_dxt5", kDxt5Surface, make<DdsLoader>, {{"copy", copyBytes, false}}},
+        {"dds_dxt5", dxt5SurfaceFile, make<DdsLoader>, {{"copy", copyBytes, false}}},
     });
     return cases;
 }

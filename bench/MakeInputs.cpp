@@ -31,11 +31,11 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // Picture bytes first, then text: the kinds of data a game keeps in its archives.
 std::vector<uint8_t> rarMember(const Picture& picture) {
     std::vector<uint8_t> member;
-    member.reserve(kRarMemberBytes);
-    for (size_t i = 0; i < picture.rgba.size() && member.size() < kRarMemberBytes / 2; i += 4) {
+    member.reserve(rarMemberSize);
+    for (size_t i = 0; i < picture.rgba.size() && member.size() < rarMemberSize / 2; i += 4) {
         member.insert(member.end(), &picture.rgba[i], &picture.rgba[i] + 3);
     }
-    const std::string text = prose(kRarMemberBytes - member.size(), 7);
+    const std::string text = prose(rarMemberSize - member.size(), 7);
     member.insert(member.end(), text.begin(), text.end());
     return member;
 }
@@ -46,24 +46,23 @@ bool writeRle8(const std::string& path, const Picture& picture) {
 }
 
 bool writeInputs(const std::string& dir) {
-    const Picture picture = naturalPicture(kPictureSize, kPictureSize, 2048, 6);
-    const Picture photo = photographicPicture(kPictureSize, kPictureSize, 4096);
-    return writeFile(dir + "/" + kRawPicture, picture.rgba) &&
-           writeFile(dir + "/" + kRawPhoto, photo.rgba) &&
-           writeRle8(dir + "/" + kRle8Bitmap, picture) &&
-           writeRle8(dir + "/" + photoInput(kRle8Bitmap), photo) &&
-           writeFile(dir + "/" + kDxt5Surface, dxt5Surface(picture)) &&
-           writeZipArchive(dir + "/" + zipArchiveName(kReadAllMembers), kReadAllMembers,
-                           MemberSize::Kilobytes) &&
-           writeZipArchive(dir + "/" + zipArchiveName(kFewMembers), kFewMembers,
-                           MemberSize::Line) &&
-           writeZipArchive(dir + "/" + zipArchiveName(kManyMembers), kManyMembers,
-                           MemberSize::Line) &&
-           writeFile(dir + "/" + kRarMember, rarMember(picture)) &&
-           writeRarReadAllInputs(dir, kRarReadAllFolder, kRarReadAllList, kRarReadAllMembers,
+    const Picture picture = naturalPicture(pictureSize, pictureSize, 2048, 6);
+    const Picture photo = photographicPicture(pictureSize, pictureSize, 4096);
+    return writeFile(dir + "/" + rawPicture, picture.rgba) &&
+           writeFile(dir + "/" + rawPhoto, photo.rgba) &&
+           writeRle8(dir + "/" + rle8BitmapFile, picture) &&
+           writeRle8(dir + "/" + photoInput(rle8BitmapFile), photo) &&
+           writeFile(dir + "/" + dxt5SurfaceFile, dxt5Surface(picture)) &&
+           writeZipArchive(dir + "/" + zipArchiveName(readAllMembers), readAllMembers,
+                           MemberSize::kilobytes) &&
+           writeZipArchive(dir + "/" + zipArchiveName(fewMembers), fewMembers, MemberSize::line) &&
+           writeZipArchive(dir + "/" + zipArchiveName(manyMembers), manyMembers,
+                           MemberSize::line) &&
+           writeFile(dir + "/" + rarMemberFile, rarMember(picture)) &&
+           writeRarReadAllInputs(dir, rarReadAllFolder, rarReadAllList, rarReadAllMembers,
                                  picture) &&
-           writeRarLookupInputs(dir, kRarLookupLine, rarLookupList(kFewMembers), kFewMembers) &&
-           writeRarLookupInputs(dir, kRarLookupLine, rarLookupList(kManyMembers), kManyMembers);
+           writeRarLookupInputs(dir, rarLookupLine, rarLookupList(fewMembers), fewMembers) &&
+           writeRarLookupInputs(dir, rarLookupLine, rarLookupList(manyMembers), manyMembers);
 }
 
 }  // namespace

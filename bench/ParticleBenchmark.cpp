@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr size_t kParticles = 1000000;
-constexpr GLsizeiptrARB kBufferBytes = kParticles * sizeof(ParticleRecord);
-constexpr float kFrameStep = 1.0f / 60;
-constexpr float kStepTolerance = 1e-3f;
+constexpr size_t particleCount = 1000000;
+constexpr GLsizeiptrARB bufferBytes = particleCount * sizeof(ParticleRecord);
+constexpr float frameStep = 1.0f / 60;
+constexpr float stepTolerance = 1e-3f;
 
 struct ParticleState {
     std::vector<ParticleRecord> positions;
@@ -35,14 +35,14 @@ struct ParticleState {
 // As the demo starts them, then a second and a half of frames, so that the timed passes see
 // sparks waiting, flying, bouncing and being launched again.
 ParticleState startState() {
-    ParticleState state{std::vector<ParticleRecord>(kParticles),
-                        std::vector<ParticleRecord>(kParticles)};
+    ParticleState state{std::vector<ParticleRecord>(particleCount),
+                        std::vector<ParticleRecord>(particleCount)};
     uint32_t random = 12345;
     auto spread = [&random] {
         random = random * 1664525u + 1013904223u;
         return (static_cast<float>(random >> 8) / 8388608.0f - 1.0f) * 0.4f;
     };
-    for (size_t i = 0; i < kParticles; ++i) {
+    for (size_t i = 0; i < particleCount; ++i) {
         state.positions[i] = {0, 0, 5, 1};
         state.velocities[i].x = spread();
         state.velocities[i].y = spread();
@@ -50,7 +50,7 @@ ParticleState startState() {
         state.velocities[i].w = 0;
     }
     for (int frame = 0; frame < 90; ++frame) {
-        stepParticles(state.positions.data(), state.velocities.data(), kParticles, kFrameStep);
+        stepParticles(state.positions.data(), state.velocities.data(), particleCount, frameStep);
     }
     return state;
 }
@@ -68,7 +68,7 @@ void createContext(int* argc, char** argv) {
 std::unique_ptr<BufferObject> filledBuffer(const std::vector<ParticleRecord>& records) {
     auto buffer = std::make_unique<BufferObject>();
     buffer->bind(GL_ARRAY_BUFFER_ARB);
-    buffer->setData(kBufferBytes, records.data(), GL_STREAM_COPY_ARB);
+    buffer->setData(bufferBytes, records.data(), GL_STREAM_COPY_ARB);
     buffer->unbind();
     return buffer;
 }
@@ -90,7 +90,7 @@ bool prepareProgram(ShaderProgram& program, const std::string& shaderFolder) {
                           glGetVaryingLocationNV(program.getProgram(), "newVel")};
     program.bind();
     glTransformFeedbackVaryingsNV(program.getProgram(), 2, locations, GL_SEPARATE_ATTRIBS_NV);
-    program.setUniformFloat("dt", kFrameStep);
+    program.setUniformFloat("dt", frameStep);
     program.unbind();
     return locations[0] >= 0 && locations[1] >= 0;
 }
@@ -99,32 +99,32 @@ class FeedbackPass {
   public:
     explicit FeedbackPass(const ParticleState& start) {
         for (int i = 0; i < 2; ++i) {
-            positions_[i] = filledBuffer(start.positions);
-            velocities_[i] = filledBuffer(start.velocities);
+            positions[i] = filledBuffer(start.positions);
+            velocities[i] = filledBuffer(start.velocities);
         }
-        glGenQueriesARB(1, &query_);
+        glGenQueriesARB(1, &query);
     }
-    ~FeedbackPass() { glDeleteQueriesARB(1, &query_); }
+    ~FeedbackPass() { glDeleteQueriesARB(1, &query); }
 
     // Reads one pair, captures into the other and waits for the count of records written, as the
     // demo does each frame.
     GLuint run(ShaderProgram& program) {
         program.bind();
-        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 0, positions_[current_ ^ 1]->getId(),
+        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 0, positions[current ^ 1]->getId(),
                              0);
-        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 1, velocities_[current_ ^ 1]->getId(),
+        glBindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 1, velocities[current ^ 1]->getId(),
                              0);
         glBeginTransformFeedbackNV(GL_POINTS);
         glEnable(GL_RASTERIZER_DISCARD_NV);
-        glBeginQueryARB(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV, query_);
+        glBeginQueryARB(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV, query);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        positions_[current_]->bind(GL_ARRAY_BUFFER_ARB);
+        positions[current]->bind(GL_ARRAY_BUFFER_ARB);
         glVertexPointer(4, GL_FLOAT, 0, nullptr);
-        velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
+        velocities[current]->bind(GL_ARRAY_BUFFER_ARB);
         glTexCoordPointer(4, GL_FLOAT, 0, nullptr);
-        velocities_[current_]->unbind();
-        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(kParticles));
+        velocities[current]->unbind();
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(particleCount));
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glEndQueryARB(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV);
@@ -132,28 +132,28 @@ class FeedbackPass {
         glEndTransformFeedbackNV();
         program.unbind();
         GLuint written = 0;
-        glGetQueryObjectuivARB(query_, GL_QUERY_RESULT_ARB, &written);
-        current_ ^= 1;
+        glGetQueryObjectuivARB(query, GL_QUERY_RESULT_ARB, &written);
+        current ^= 1;
         return written;
     }
 
     // The pair the last pass wrote.
     ParticleState latest() {
-        ParticleState state{std::vector<ParticleRecord>(kParticles),
-                            std::vector<ParticleRecord>(kParticles)};
-        positions_[current_]->bind(GL_ARRAY_BUFFER_ARB);
-        positions_[current_]->getSubData(0, kBufferBytes, state.positions.data());
-        velocities_[current_]->bind(GL_ARRAY_BUFFER_ARB);
-        velocities_[current_]->getSubData(0, kBufferBytes, state.velocities.data());
-        velocities_[current_]->unbind();
+        ParticleState state{std::vector<ParticleRecord>(particleCount),
+                            std::vector<ParticleRecord>(particleCount)};
+        positions[current]->bind(GL_ARRAY_BUFFER_ARB);
+        positions[current]->getSubData(0, bufferBytes, state.positions.data());
+        velocities[current]->bind(GL_ARRAY_BUFFER_ARB);
+        velocities[current]->getSubData(0, bufferBytes, state.velocities.data());
+        velocities[current]->unbind();
         return state;
     }
 
   private:
-    std::unique_ptr<BufferObject> positions_[2];
-    std::unique_ptr<BufferObject> velocities_[2];
-    GLuint query_ = 0;
-    int current_ = 0;
+    std::unique_ptr<BufferObject> positions[2];
+    std::unique_ptr<BufferObject> velocities[2];
+    GLuint query = 0;
+    int current = 0;
 };
 
 float largestDifference(const ParticleRecord& a, const ParticleRecord& b) {
@@ -166,21 +166,21 @@ float largestDifference(const ParticleRecord& a, const ParticleRecord& b) {
 // be where the processor's step puts them.
 bool sameAsProcessor(FeedbackPass& pass, const ParticleState& start) {
     ParticleState expected = start;
-    stepParticles(expected.positions.data(), expected.velocities.data(), kParticles, kFrameStep);
+    stepParticles(expected.positions.data(), expected.velocities.data(), particleCount, frameStep);
     const ParticleState captured = pass.latest();
     size_t differing = 0;
-    for (size_t i = 0; i < kParticles; ++i) {
+    for (size_t i = 0; i < particleCount; ++i) {
         const float difference =
             std::max(largestDifference(captured.positions[i], expected.positions[i]),
                      largestDifference(captured.velocities[i], expected.velocities[i]));
-        differing += difference > kStepTolerance ? 1 : 0;
+        differing += difference > stepTolerance ? 1 : 0;
     }
-    return differing <= kParticles / 100;
+    return differing <= particleCount / 100;
 }
 
 void timeFeedback(benchmark::State& state, ShaderProgram& program, const ParticleState& start) {
     FeedbackPass pass(start);
-    if (pass.run(program) != kParticles) {
+    if (pass.run(program) != particleCount) {
         state.SkipWithError("the pass did not capture every particle");
         return;
     }
@@ -198,12 +198,12 @@ void timeProcessor(benchmark::State& state, const ParticleState& start) {
     auto positions = filledBuffer(particles.positions);
     auto velocities = filledBuffer(particles.velocities);
     for (auto _ : state) {
-        stepParticles(particles.positions.data(), particles.velocities.data(), kParticles,
-                      kFrameStep);
+        stepParticles(particles.positions.data(), particles.velocities.data(), particleCount,
+                      frameStep);
         positions->bind(GL_ARRAY_BUFFER_ARB);
-        positions->setSubData(0, kBufferBytes, particles.positions.data());
+        positions->setSubData(0, bufferBytes, particles.positions.data());
         velocities->bind(GL_ARRAY_BUFFER_ARB);
-        velocities->setSubData(0, kBufferBytes, particles.velocities.data());
+        velocities->setSubData(0, bufferBytes, particles.velocities.data());
         velocities->unbind();
         // The upload counts only once the driver has taken the bytes.
         glFinish();

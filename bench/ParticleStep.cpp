@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr float kNozzle[3] = {0.0f, 0.0f, 5.0f};
-constexpr float kFloorHeight = -2.0f;
-constexpr float kGravity = 4.0f;
-constexpr float kBounceDamping = 0.55f;
-constexpr float kFloorFriction = 0.8f;
-constexpr float kWaitingToLaunch = 1.0f;
-constexpr float kLongestStep = 0.1f;
+constexpr float nozzle[3] = {0.0f, 0.0f, 5.0f};
+constexpr float floorHeight = -2.0f;
+constexpr float gravity = 4.0f;
+constexpr float bounceDamping = 0.55f;
+constexpr float floorFriction = 0.8f;
+constexpr float waitingToLaunch = 1.0f;
+constexpr float longestStep = 0.1f;
 
 float fraction(float value) {
     return value - std::floor(value);
@@ -24,7 +24,7 @@ float hash(float x, float y, float z) {
 void launch(float sx, float sy, float sz, ParticleRecord& pos, ParticleRecord& vel) {
     const float lifespan = 2.5f + 2.0f * hash(sx + 5, sy + 5, sz + 5);
     const float delay = 2.5f * hash(sx + 11, sy + 11, sz + 11);
-    pos = {kNozzle[0], kNozzle[1], kNozzle[2], lifespan};
+    pos = {nozzle[0], nozzle[1], nozzle[2], lifespan};
     vel = {sx * 0.9f, sy * 0.9f, 2.2f + sz * 0.8f, -delay};
 }
 
@@ -44,26 +44,26 @@ void fly(float step, ParticleRecord& pos, ParticleRecord& vel) {
     if (vel.w < 0) {
         return;
     }
-    vel.z -= kGravity * step;
+    vel.z -= gravity * step;
     pos.x += vel.x * step;
     pos.y += vel.y * step;
     pos.z += vel.z * step;
-    if (pos.z < kFloorHeight && vel.z < 0) {
-        pos.z = kFloorHeight + (kFloorHeight - pos.z) * kBounceDamping;
-        vel.z = -vel.z * kBounceDamping;
-        vel.x *= kFloorFriction;
-        vel.y *= kFloorFriction;
+    if (pos.z < floorHeight && vel.z < 0) {
+        pos.z = floorHeight + (floorHeight - pos.z) * bounceDamping;
+        vel.z = -vel.z * bounceDamping;
+        vel.x *= floorFriction;
+        vel.y *= floorFriction;
     }
 }
 
 }  // namespace
 
 void stepParticles(ParticleRecord* positions, ParticleRecord* velocities, size_t count, float dt) {
-    const float step = std::clamp(dt, 0.0f, kLongestStep);
+    const float step = std::clamp(dt, 0.0f, longestStep);
     for (size_t i = 0; i < count; ++i) {
         ParticleRecord& pos = positions[i];
         ParticleRecord& vel = velocities[i];
-        if (pos.w <= kWaitingToLaunch) {
+        if (pos.w <= waitingToLaunch) {
             launch(vel.x / 0.4f, vel.y / 0.4f, vel.z / 0.4f, pos, vel);
         } else if (vel.w > pos.w) {
             relaunch(pos, vel);

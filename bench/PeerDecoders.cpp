@@ -1,13 +1,14 @@
 #include "bench/PeerDecoders.h"
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <cstdio>
-#include <cstring>
-
-#include <jpeglib.h>
 #include <png.h>
 #include <spng.h>
 #include <stb_image.h>
+
+#include <cstdio>
+#include <cstring>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 
 namespace {
 

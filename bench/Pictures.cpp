@@ -10,12 +10,12 @@ namespace {
 // inputs must not.
 class Random {
   public:
-    explicit Random(uint32_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit Random(uint32_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
     uint32_t next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return static_cast<uint32_t>((state_ * 0x2545F4914F6CDD1Dull) >> 32);
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<uint32_t>((state * 0x2545F4914F6CDD1Dull) >> 32);
     }
     // In [low, high).
     float between(float low, float high) {
@@ -23,7 +23,7 @@ class Random {
     }
 
   private:
-    uint64_t state_;
+    uint64_t state;
 };
 
 struct Shape {
@@ -82,17 +82,17 @@ void drawShape(const Shape& shape, Picture& picture) {
 // blended with a smooth step between lattice points.
 class ValueNoise {
   public:
-    ValueNoise(Random& random, int width, int height, int cell)
-        : cell_(cell), columns_(width / cell + 2), values_(columns_ * (height / cell + 2)) {
-        for (float& value : values_) {
+    ValueNoise(Random& random, int width, int height, int cellSize)
+        : cell(cellSize), columns(width / cellSize + 2), values(columns * (height / cellSize + 2)) {
+        for (float& value : values) {
             value = random.between(-1, 1);
         }
     }
     float at(int x, int y) const {
-        const int cx = x / cell_;
-        const int cy = y / cell_;
-        const float fx = smooth(static_cast<float>(x % cell_) / cell_);
-        const float fy = smooth(static_cast<float>(y % cell_) / cell_);
+        const int cx = x / cell;
+        const int cy = y / cell;
+        const float fx = smooth(static_cast<float>(x % cell) / cell);
+        const float fy = smooth(static_cast<float>(y % cell) / cell);
         const float top = lerp(value(cx, cy), value(cx + 1, cy), fx);
         const float bottom = lerp(value(cx, cy + 1), value(cx + 1, cy + 1), fx);
         return lerp(top, bottom, fy);
@@ -101,11 +101,11 @@ class ValueNoise {
   private:
     static float smooth(float t) { return t * t * (3 - 2 * t); }
     static float lerp(float a, float b, float t) { return a + (b - a) * t; }
-    float value(int cx, int cy) const { return values_[static_cast<size_t>(cy) * columns_ + cx]; }
+    float value(int cx, int cy) const { return values[static_cast<size_t>(cy) * columns + cx]; }
 
-    int cell_;
-    int columns_;
-    std::vector<float> values_;
+    int cell;
+    int columns;
+    std::vector<float> values;
 };
 
 }  // namespace

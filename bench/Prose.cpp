@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* const kWords[] = {
+const char* const words[] = {
     "the",     "particle", "fountain", "rises",  "from",   "a",       "nozzle",  "and",
     "falls",   "under",    "gravity",  "onto",   "tiled",  "floor",   "where",   "each",
     "spark",   "bounces",  "twice",    "before", "fading", "texture", "loader",  "reads",
@@ -10,7 +10,7 @@ const char* const kWords[] = {
     "archive", "members",  "are",      "found",  "by",     "name",    "without", "regard",
     "to",      "case",     "camera",   "turns",  "slowly", "over",    "scene",   "light",
 };
-constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
+constexpr uint32_t wordCount = sizeof words / sizeof words[0];
 
 }  // namespace
 
@@ -21,7 +21,7 @@ std::string prose(size_t bytes, uint32_t seed) {
     size_t lineStart = 0;
     while (text.size() < bytes) {
         state = state * 1664525u + 1013904223u;
-        text += kWords[(state >> 8) % kWordCount];
+        text += words[(state >> 8) % wordCount];
         if ((state >> 20) % 11 == 0) {
             text += '.';
         }

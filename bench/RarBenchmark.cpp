@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     addCase(options, "ours/rar_lookup_few",
-            [options](benchmark::State& state) { oursLookup(state, options, kFewMembers); });
+            [options](benchmark::State& state) { oursLookup(state, options, fewMembers); });
     addCase(options, "ours/rar_lookup_many",
-            [options](benchmark::State& state) { oursLookup(state, options, kManyMembers); });
+            [options](benchmark::State& state) { oursLookup(state, options, manyMembers); });
     return runCases(argc, argv);
 }

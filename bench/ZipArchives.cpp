@@ -14,7 +14,7 @@ std::string zipMemberName(int index) {
 }
 
 std::string zipMemberText(int index, MemberSize size) {
-    if (size == MemberSize::Line) {
+    if (size == MemberSize::line) {
         return prose(56, static_cast<uint32_t>(index));
     }
     return prose(1024 + (static_cast<size_t>(index) * 7919) % 15360, static_cast<uint32_t>(index));

@@ -5,9 +5,9 @@
 // The member names and archives the ZIP cases read, all members deflated text.
 enum class MemberSize {
     // One line each: the directory, not the inflating, dominates.
-    Line,
+    line,
     // 1 to 16 KiB each, like the shaders and scripts a program keeps in an archive.
-    Kilobytes,
+    kilobytes,
 };
 
 std::string zipMemberName(int index);

@@ -200,14 +200,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_zip: the heap counter does not see allocations\n");
         return 1;
     }
-    const std::string readAllPath = options.input(zipArchiveName(kReadAllMembers));
-    const std::string fewPath = options.input(zipArchiveName(kFewMembers));
-    const std::string manyPath = options.input(zipArchiveName(kManyMembers));
+    const std::string readAllPath = options.input(zipArchiveName(readAllMembers));
+    const std::string fewPath = options.input(zipArchiveName(fewMembers));
+    const std::string manyPath = options.input(zipArchiveName(manyMembers));
     if (!addZipSource(readAllPath.c_str())) {
         std::fprintf(stderr, "bench_zip: cannot use %s; run scripts/bench\n", readAllPath.c_str());
         return 1;
     }
-    const auto names = std::make_shared<std::vector<std::string>>(memberNames(kReadAllMembers));
+    const auto names = std::make_shared<std::vector<std::string>>(memberNames(readAllMembers));
     addCase(options, "ours/zip_read_all",
             [names](benchmark::State& state) { oursReadAll(state, *names); });
     addCase(options, "libzip/zip_read_all", [readAllPath, names](benchmark::State& state) {
@@ -220,12 +220,12 @@ int main(int argc, char** argv) {
         libzipReadAllFromMemory(state, readAllPath, *names);
     });
     addCase(options, "ours/zip_lookup_few",
-            [fewPath](benchmark::State& state) { oursLookup(state, fewPath, kFewMembers); });
+            [fewPath](benchmark::State& state) { oursLookup(state, fewPath, fewMembers); });
     addCase(options, "ours/zip_lookup_many",
-            [manyPath](benchmark::State& state) { oursLookup(state, manyPath, kManyMembers); });
+            [manyPath](benchmark::State& state) { oursLookup(state, manyPath, manyMembers); });
     addCase(options, "ours/zip_open_many",
-            [manyPath](benchmark::State& state) { oursOpen(state, manyPath, kManyMembers); });
+            [manyPath](benchmark::State& state) { oursOpen(state, manyPath, manyMembers); });
     addCase(options, "libzip/zip_open_many",
-            [manyPath](benchmark::State& state) { libzipOpen(state, manyPath, kManyMembers); });
+            [manyPath](benchmark::State& state) { libzipOpen(state, manyPath, manyMembers); });
     return runCases(argc, argv);
 }

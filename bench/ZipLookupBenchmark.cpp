@@ -1,6 +1,7 @@
 // Reading a ZIP directory, looking one member up (at 100, 10,000 and 100,000 members) and reading
 // every member of a 10,000-member archive by name, beside libzip on the same archives. The lookup
 // must stay flat as the directory grows.
+#include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <unistd.h>
 #include <zip.h>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"

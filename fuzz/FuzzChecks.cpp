@@ -38,7 +38,7 @@ std::size_t uploadedCompressedBytes(const Texture& texture) {
         requireThat(size > 0, "a compressed level holds at least one block");
         return size;
     };
-    const int64_t limit = int64_t(kMaxTextureBytes);
+    const int64_t limit = int64_t(maxTextureBytes);
     const int64_t total = mipChainBytes(texture.getWidth(), texture.getHeight(),
                                         std::max(texture.getNumLevels(), 1), limit, levelBytes);
     requireThat(total <= limit, "compressed levels stay within the texture limit");

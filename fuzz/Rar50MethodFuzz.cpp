@@ -1,7 +1,6 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-
-#include <algorithm>
 
 #include "fuzz/FuzzInput.h"
 #include "resources/rar/Unpack50.h"

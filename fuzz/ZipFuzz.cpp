@@ -19,8 +19,8 @@ namespace {
 // without a file.
 class ReadOnlySource : public ByteSource {
   public:
-    explicit ReadOnlySource(std::vector<uint8_t> bytes)
-        : ByteSource(static_cast<int64_t>(bytes.size())), bytes_(std::move(bytes)) {}
+    explicit ReadOnlySource(std::vector<uint8_t> contents)
+        : ByteSource(static_cast<int64_t>(contents.size())), bytes(std::move(contents)) {}
 
     bool readAt(int64_t offset, void* dest, size_t count) const override {
         return holds(offset, count) && readUpTo(offset, dest, count) == static_cast<int64_t>(count);
@@ -33,13 +33,13 @@ class ReadOnlySource : public ByteSource {
         const size_t available = offset < size() ? static_cast<size_t>(size() - offset) : 0;
         const size_t copied = std::min(count, available);
         if (copied > 0) {
-            std::memcpy(dest, bytes_.data() + offset, copied);
+            std::memcpy(dest, bytes.data() + offset, copied);
         }
         return static_cast<int64_t>(copied);
     }
 
   private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> bytes;
 };
 
 void checkMember(const ZipEntry& entry, const FileData& member) {

@@ -1,14 +1,15 @@
 #include "gl/Extensions.h"
-#include "gl/GlEntryPoints.h"
 
-#include "gl/GlEntryPointTable.h"
-#include "gl/platform/Platform.h"
-#include "resources/Errors.h"
+#include "gl/GlEntryPoints.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "gl/GlEntryPointTable.h"
+#include "gl/platform/Platform.h"
+#include "resources/Errors.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "gl/GlEntryPoints.h"
-#include "gl/GlEntryPointTable.h"
 
 #include <iterator>
+
+#include "gl/GlEntryPointTable.h"
 
 #define EMBERS_GL_ENTRY(type, name) type name = nullptr;
 #include "gl/GlEntryPointList.h"

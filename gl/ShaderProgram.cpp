@@ -1,12 +1,12 @@
 #include "gl/ShaderProgram.h"
 
-#include "gl/Extensions.h"
-#include "resources/FileData.h"
-#include "resources/Resources.h"
-
 #include <GL/glu.h>
 
 #include <cstdlib>
+
+#include "gl/Extensions.h"
+#include "resources/FileData.h"
+#include "resources/Resources.h"
 
 namespace {
 

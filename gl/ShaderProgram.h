@@ -1,13 +1,14 @@
 #pragma once
 
 #include "gl/GlEntryPoints.h"
+
+#include <string>
+
 #include "gl/Matrix4.h"
 #include "math/Matrix3.h"
 #include "math/Vector2.h"
 #include "math/Vector3.h"
 #include "math/Vector4.h"
-
-#include <string>
 
 class FileData;
 

@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr int kDefaultWidth = 640;
-constexpr int kDefaultHeight = 480;
+constexpr int defaultWidth = 640;
+constexpr int defaultHeight = 480;
 // pi / 2 rounded to float: fov * this / 180 is half the field of view in radians.
-constexpr float kHalfPi = 1.5707964f;
+constexpr float halfPi = 1.5707964f;
 
 }  // namespace
 
@@ -20,9 +20,9 @@ Camera::Camera(const Vector3& eye, float fovDegrees, float nearDist, float farDi
       fov(fovDegrees),
       zNear(nearDist),
       zFar(farDist),
-      width(kDefaultWidth),
-      height(kDefaultHeight),
-      aspect(static_cast<float>(kDefaultWidth) / static_cast<float>(kDefaultHeight)) {}
+      width(defaultWidth),
+      height(defaultHeight),
+      aspect(static_cast<float>(defaultWidth) / static_cast<float>(defaultHeight)) {}
 
 Camera::Camera(const Vector3& eye, float yaw, float pitch, float roll, float fovDegrees,
                float nearDist, float farDist, bool rh)
@@ -120,7 +120,7 @@ void Camera::transform(const Transform& t) {
 }
 
 float Camera::focalLength() const {
-    return 1 / singleTan(fov * kHalfPi / 180);
+    return 1 / singleTan(fov * halfPi / 180);
 }
 
 void Camera::computeMatrix() {

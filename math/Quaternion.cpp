@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
+constexpr float halfPi = 1.5707964f;
 
 Matrix3 matrixFromRowMajor(const float* rowMajor) {
     Matrix3 m;
@@ -131,5 +131,5 @@ Quaternion slerp(const Quaternion& p, const Quaternion& q, float t) {
     }
     // Nearly opposite: the great circle is undefined, so pass through a perpendicular quaternion.
     const Quaternion perpendicular(-q.y, q.x, -q.w, q.z);
-    return blend(singleSin((1 - t) * kHalfPi), p, singleSin(t * kHalfPi), perpendicular);
+    return blend(singleSin((1 - t) * halfPi), p, singleSin(t * halfPi), perpendicular);
 }

@@ -10,4 +10,4 @@ inline float randomComponent() {
 }
 
 // Candidates shorter than this (squared) would give a meaningless direction and are drawn again.
-constexpr float kMinRandomLengthSq = 0.0001f;
+constexpr float minRandomLengthSq = 0.0001f;

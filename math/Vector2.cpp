@@ -10,6 +10,6 @@ Vector2 Vector2::getRandomVector(float len) {
     do {
         v.x = randomComponent();
         v.y = randomComponent();
-    } while (v.lengthSq() < kMinRandomLengthSq);
+    } while (v.lengthSq() < minRandomLengthSq);
     return v *= len / v.length();
 }

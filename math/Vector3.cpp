@@ -23,6 +23,6 @@ Vector3 Vector3::getRandomVector(float len) {
         v.x = randomComponent();
         v.y = randomComponent();
         v.z = randomComponent();
-    } while (v.lengthSq() < kMinRandomLengthSq);
+    } while (v.lengthSq() < minRandomLengthSq);
     return v *= len / v.length();
 }

@@ -15,8 +15,8 @@ namespace {
 
 class FileSource : public ByteSource {
   public:
-    FileSource(int handle, int64_t size) : ByteSource(size), handle_(handle) {}
-    ~FileSource() override { close(handle_); }
+    FileSource(int openHandle, int64_t size) : ByteSource(size), handle(openHandle) {}
+    ~FileSource() override { close(handle); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
@@ -33,7 +33,7 @@ class FileSource : public ByteSource {
         // pread may stop early (signals, very large requests); keep asking until the range is in
         // or the file ends.
         while (count > 0) {
-            const ssize_t got = pread(handle_, bytes, count, static_cast<off_t>(offset));
+            const ssize_t got = pread(handle, bytes, count, static_cast<off_t>(offset));
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -52,25 +52,25 @@ class FileSource : public ByteSource {
     }
 
   private:
-    int handle_;
+    int handle;
 };
 
 // Holds either a FileData or a vector; exactly one is set.
 class MemorySource : public ByteSource {
   public:
-    explicit MemorySource(std::unique_ptr<FileData> file)
-        : ByteSource(file->getLength()), file_(std::move(file)), bytes_(file_->data) {}
-    explicit MemorySource(std::vector<uint8_t> vector)
-        : ByteSource(static_cast<int64_t>(vector.size())),
-          vector_(std::move(vector)),
-          bytes_(vector_.data()) {}
+    explicit MemorySource(std::unique_ptr<FileData> loaded)
+        : ByteSource(loaded->getLength()), file(std::move(loaded)), bytes(file->data) {}
+    explicit MemorySource(std::vector<uint8_t> contents)
+        : ByteSource(static_cast<int64_t>(contents.size())),
+          vector(std::move(contents)),
+          bytes(vector.data()) {}
 
     bool readAt(int64_t offset, void* dest, size_t count) const override {
         if (!holds(offset, count)) {
             return false;
         }
         if (count > 0) {
-            std::memcpy(dest, bytes_ + offset, count);
+            std::memcpy(dest, bytes + offset, count);
         }
         return true;
     }
@@ -82,19 +82,19 @@ class MemorySource : public ByteSource {
         const size_t available = offset < size() ? static_cast<size_t>(size() - offset) : 0;
         const size_t copied = count < available ? count : available;
         if (copied > 0) {
-            std::memcpy(dest, bytes_ + offset, copied);
+            std::memcpy(dest, bytes + offset, copied);
         }
         return static_cast<int64_t>(copied);
     }
 
     const uint8_t* view(int64_t offset, size_t count) const override {
-        return holds(offset, count) ? bytes_ + offset : nullptr;
+        return holds(offset, count) ? bytes + offset : nullptr;
     }
 
   private:
-    std::unique_ptr<FileData> file_;
-    std::vector<uint8_t> vector_;
-    const uint8_t* bytes_;
+    std::unique_ptr<FileData> file;
+    std::vector<uint8_t> vector;
+    const uint8_t* bytes;
 };
 
 }  // namespace

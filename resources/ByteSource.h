@@ -14,7 +14,7 @@ class ByteSource {
   public:
     virtual ~ByteSource() = default;
 
-    int64_t size() const { return size_; }
+    int64_t size() const { return byteCount; }
 
     // Copies exactly count bytes starting at offset into dest. False, with dest's contents
     // unspecified, when the range does not lie wholly inside the source or the read fails.
@@ -31,18 +31,20 @@ class ByteSource {
 
     // Is [offset, offset + count) wholly inside the source, without overflow.
     bool holds(int64_t offset, uint64_t count) const {
-        return offset >= 0 && offset <= size_ && count <= static_cast<uint64_t>(size_ - offset);
+        return offset >= 0 && offset <= byteCount &&
+               count <= static_cast<uint64_t>(byteCount - offset);
     }
 
   protected:
-    explicit ByteSource(int64_t size) : size_(size) {}
+    explicit ByteSource(int64_t size) : byteCount(size) {}
 
   private:
-    int64_t size_;
+    int64_t byteCount;
 };
 
 // The file opened once, read-only and untranslated, and closed when the source goes away; null
-// when it cannot be opened or is a directory, with errno saying why (EISDIR for a directory). The name may use "\" or "/" between folders.
+// when it cannot be opened or is a directory, with errno saying why (EISDIR for a directory). The
+// name may use "\" or "/" between folders.
 std::unique_ptr<ByteSource> openFileSource(const char* name);
 
 // Takes over the bytes of a FileData (which it deletes); null for a null or not-ok FileData.

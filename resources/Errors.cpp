@@ -61,14 +61,14 @@ void setFileError(const char* name, int errorNumber) {
     }
 }
 
-ReasonCheckpoint::ReasonCheckpoint() : saved_(lastError), recorded_(reasonsRecorded) {}
+ReasonCheckpoint::ReasonCheckpoint() : saved(lastError), recorded(reasonsRecorded) {}
 
 bool ReasonCheckpoint::hasNewReason() const {
-    return reasonsRecorded != recorded_;
+    return reasonsRecorded != recorded;
 }
 
 void ReasonCheckpoint::restore() const {
-    lastError = saved_;
+    lastError = saved;
 }
 
 void setLogSink(LogSink sink) {

@@ -32,8 +32,8 @@ class ReasonCheckpoint {
     void restore() const;
 
   private:
-    std::string saved_;
-    unsigned long recorded_;
+    std::string saved;
+    unsigned long recorded;
 };
 
 // Where a message goes: the two streams the framework's messages are defined on.

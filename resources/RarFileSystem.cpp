@@ -13,20 +13,20 @@ RarFileSystem::RarFileSystem(const std::string& archiveName)
     : RarFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
 
 RarFileSystem::RarFileSystem(const std::string& name, std::unique_ptr<ByteSource> source)
-    : fileName(name), broken(true), archive_(std::make_unique<rar::Archive>()) {
-    if (!archive_->open(std::move(source), fileName)) {
-        archive_.reset();
+    : fileName(name), broken(true), archive(std::make_unique<rar::Archive>()) {
+    if (!archive->open(std::move(source), fileName)) {
+        archive.reset();
         return;
     }
     broken = false;
-    entries.reserve(archive_->members().size());
-    for (const rar::Member& member : archive_->members()) {
+    entries.reserve(archive->members().size());
+    for (const rar::Member& member : archive->members()) {
         // Directories hold no bytes, whatever their header says.
         const uint64_t size = member.isDirectory() ? 0 : member.unpackedSize;
         entries.push_back(
             {member.name, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX))});
     }
-    extractor_ = std::make_unique<rar::Extractor>(*archive_, defaultCacheLimit);
+    extractor = std::make_unique<rar::Extractor>(*archive, defaultCacheLimit);
 }
 
 RarFileSystem::~RarFileSystem() = default;
@@ -36,13 +36,13 @@ FileData* RarFileSystem::getFile(const std::string& name) {
         setLastError("%s: not a usable RAR archive", fileName.c_str());
         return nullptr;
     }
-    const int index = archive_->find(name);
+    const int index = archive->find(name);
     if (index < 0) {
         setLastError("%s: no member %s", fileName.c_str(), name.c_str());
         return nullptr;
     }
-    rar::OutputBuffer out(archive_->members()[static_cast<size_t>(index)].unpackedSize);
-    if (!extractor_->extract(static_cast<size_t>(index), out)) {
+    rar::OutputBuffer out(archive->members()[static_cast<size_t>(index)].unpackedSize);
+    if (!extractor->extract(static_cast<size_t>(index), out)) {
         return nullptr;
     }
     const int length = static_cast<int>(out.size());
@@ -56,13 +56,13 @@ FileData* RarFileSystem::getFile(const std::string& name) {
 }
 
 void RarFileSystem::setCacheLimit(size_t bytes) {
-    if (extractor_ != nullptr) {
-        extractor_->setCacheLimit(bytes);
+    if (extractor != nullptr) {
+        extractor->setCacheLimit(bytes);
     }
 }
 
 size_t RarFileSystem::cacheLimit() const {
-    return extractor_ != nullptr ? extractor_->cacheLimit() : defaultCacheLimit;
+    return extractor != nullptr ? extractor->cacheLimit() : defaultCacheLimit;
 }
 
 bool addRarSource(const char* archiveName) {

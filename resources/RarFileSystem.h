@@ -61,8 +61,8 @@ class RarFileSystem : public FileSystem {
     bool broken;
 
   private:
-    std::unique_ptr<rar::Archive> archive_;
-    std::unique_ptr<rar::Extractor> extractor_;
+    std::unique_ptr<rar::Archive> archive;
+    std::unique_ptr<rar::Extractor> extractor;
 };
 
 // Creates a RarFileSystem for the archive and hands it to addFileSystem: true when accepted.

@@ -67,12 +67,12 @@ std::string lookupKey(const std::string& request) {
 // instead of a read per field.
 class DirectoryReader {
   public:
-    DirectoryReader(const ByteSource& archive, int64_t offset) : archive_(archive), next_(offset) {
-        const auto rest = static_cast<size_t>(archive.size() - offset);
-        if (const uint8_t* bytes = archive.view(offset, rest)) {
-            start_ = bytes;
-            end_ = bytes + rest;
-            next_ = archive.size();
+    DirectoryReader(const ByteSource& source, int64_t offset) : archive(source), next(offset) {
+        const auto rest = static_cast<size_t>(source.size() - offset);
+        if (const uint8_t* bytes = source.view(offset, rest)) {
+            start = bytes;
+            end = bytes + rest;
+            next = source.size();
         }
     }
 
@@ -80,13 +80,13 @@ class DirectoryReader {
     bool read(void* dest, size_t count) {
         auto* out = static_cast<uint8_t*>(dest);
         while (count > 0) {
-            if (start_ == end_ && !refill()) {
+            if (start == end && !refill()) {
                 return false;
             }
-            const size_t taken = std::min(count, static_cast<size_t>(end_ - start_));
-            std::memcpy(out, start_, taken);
+            const size_t taken = std::min(count, static_cast<size_t>(end - start));
+            std::memcpy(out, start, taken);
             out += taken;
-            start_ += taken;
+            start += taken;
             count -= taken;
         }
         return true;
@@ -94,34 +94,34 @@ class DirectoryReader {
 
     // Past the end is harmless: the next read simply finds nothing.
     void skip(size_t count) {
-        const size_t buffered = std::min(count, static_cast<size_t>(end_ - start_));
-        start_ += buffered;
-        next_ += static_cast<int64_t>(count - buffered);
+        const size_t buffered = std::min(count, static_cast<size_t>(end - start));
+        start += buffered;
+        next += static_cast<int64_t>(count - buffered);
     }
 
   private:
     bool refill() {
-        if (next_ >= archive_.size()) {
+        if (next >= archive.size()) {
             return false;
         }
         const auto count =
-            static_cast<size_t>(std::min<int64_t>(directoryChunk, archive_.size() - next_));
-        buffer_.resize(directoryChunk);
-        if (!archive_.readAt(next_, buffer_.data(), count)) {
+            static_cast<size_t>(std::min<int64_t>(directoryChunk, archive.size() - next));
+        buffer.resize(directoryChunk);
+        if (!archive.readAt(next, buffer.data(), count)) {
             return false;
         }
-        next_ += static_cast<int64_t>(count);
-        start_ = buffer_.data();
-        end_ = start_ + count;
+        next += static_cast<int64_t>(count);
+        start = buffer.data();
+        end = start + count;
         return true;
     }
 
-    const ByteSource& archive_;
+    const ByteSource& archive;
     // The archive offset of the first byte not yet buffered.
-    int64_t next_;
-    std::vector<uint8_t> buffer_;
-    const uint8_t* start_ = nullptr;
-    const uint8_t* end_ = nullptr;
+    int64_t next;
+    std::vector<uint8_t> buffer;
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;
 };
 
 // The offset of the end record nearest the end of the archive, or -1. Windows of 1024 bytes

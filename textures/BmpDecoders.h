@@ -1,9 +1,9 @@
 #pragma once
 
-#include "textures/BmpHeader.h"
-
 #include <array>
 #include <cstdint>
+
+#include "textures/BmpHeader.h"
 
 class FileData;
 class Texture;

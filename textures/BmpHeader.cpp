@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kHeadersSize = 54;
+constexpr int headersSize = 54;
 
 bool isSupportedDepth(uint32_t bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
@@ -15,7 +15,7 @@ bool isSupportedDepth(uint32_t bits) {
 
 bool readBmpHeader(const FileData& file, BmpHeader* header) {
     const uint8_t* p = file.pointerAt(0);
-    if (p == nullptr || file.getLength() < kHeadersSize) {
+    if (p == nullptr || file.getLength() < headersSize) {
         return false;
     }
     header->signature = readLe16(p);
@@ -51,7 +51,7 @@ std::string bmpRefusal(const BmpHeader& h, int fileLength) {
     if (!isSupportedDepth(h.bitsPerPixel)) {
         return std::to_string(h.bitsPerPixel) + "-bit BMP is not supported";
     }
-    if (h.compression > kBmpRle4) {
+    if (h.compression > bmpRle4) {
         return "BMP compression " + std::to_string(h.compression) + " is not supported";
     }
     if (h.width <= 0 || h.height <= 0) {
@@ -61,7 +61,7 @@ std::string bmpRefusal(const BmpHeader& h, int fileLength) {
         return "pixel data offset " + std::to_string(h.pixelOffset) + " lies beyond the " +
                std::to_string(fileLength) + "-byte file";
     }
-    if (h.compression != kBmpNone) {
+    if (h.compression != bmpNone) {
         return "";
     }
     // Two bits per pixel is a valid header, but only the run-length decoders accept that depth.

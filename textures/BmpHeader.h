@@ -18,7 +18,7 @@ struct BmpHeader {
     uint32_t compression;
 };
 
-enum BmpCompression : uint32_t { kBmpNone = 0, kBmpRle8 = 1, kBmpRle4 = 2 };
+enum BmpCompression : uint32_t { bmpNone = 0, bmpRle8 = 1, bmpRle4 = 2 };
 
 // Fills header from the first 54 bytes; false when the data is shorter than both headers.
 bool readBmpHeader(const FileData& file, BmpHeader* header);

@@ -1,12 +1,12 @@
 #include "textures/BmpLoader.h"
 
+#include <cstddef>
+#include <memory>
+
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/BmpDecoders.h"
 #include "textures/BmpHeader.h"
-
-#include <cstddef>
-#include <memory>
 
 uint32_t makeRgba(int r, int g, int b, int a) {
     return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
@@ -15,7 +15,7 @@ uint32_t makeRgba(int r, int g, int b, int a) {
 
 namespace {
 
-constexpr int kPaletteOffset = 54;
+constexpr int paletteOffset = 54;
 
 // The palette always has 2^bits entries at offset 54, whatever the colours-used field or the
 // pixel offset say.
@@ -26,7 +26,7 @@ BmpPalette readPalette(const FileData& file, const BmpHeader& header) {
     }
     const int entries = 1 << header.bitsPerPixel;
     for (int i = 0; i < entries; i++) {
-        const int offset = kPaletteOffset + 4 * i;
+        const int offset = paletteOffset + 4 * i;
         // An entry cut off by the end of the file stays black.
         if (file.pointerAt(offset + 3) == nullptr) {
             break;
@@ -137,7 +137,7 @@ Texture* BmpLoader::load(FileData* file) {
     // Uncompressed rows cover every pixel, so only the run-length forms (whose jumps skip pixels,
     // leaving them black) need the pixels cleared first.
     const Texture::Pixels initialPixels =
-        header.compression == kBmpNone ? Texture::Pixels::unwritten : Texture::Pixels::zeroed;
+        header.compression == bmpNone ? Texture::Pixels::unwritten : Texture::Pixels::zeroed;
     std::unique_ptr<Texture> texture(
         new Texture(header.width, header.height, components, 1, initialPixels));
     if (texture->getData() == nullptr) {
@@ -146,7 +146,7 @@ Texture* BmpLoader::load(FileData* file) {
         return nullptr;
     }
     const BmpPalette palette = readPalette(*file, header);
-    if (header.compression == kBmpNone) {
+    if (header.compression == bmpNone) {
         decodeRows(*file, header, palette, texture.get());
         return texture.release();
     }

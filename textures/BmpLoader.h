@@ -1,8 +1,8 @@
 #pragma once
 
-#include "textures/Texture.h"
-
 #include <cstdint>
+
+#include "textures/Texture.h"
 
 // A pixel as Texture::putLine takes it: r in the low byte, then g, b and a, so that its bytes in
 // memory on a little-endian host read r, g, b, a. Each argument is 0..255.

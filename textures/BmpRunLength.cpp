@@ -1,10 +1,10 @@
-#include "resources/FileData.h"
-#include "textures/BmpDecoders.h"
-#include "textures/Texture.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "resources/FileData.h"
+#include "textures/BmpDecoders.h"
+#include "textures/Texture.h"
 
 namespace {
 
@@ -15,46 +15,44 @@ namespace {
 // from overflowing the counters.
 class RunLengthDecoder {
   public:
-    RunLengthDecoder(const FileData& file, const BmpHeader& header, const BmpPalette& palette,
+    RunLengthDecoder(const FileData& file, const BmpHeader& header, const BmpPalette& colours,
                      Texture* texture)
-        : in_(file.pointerAt(0) + header.pixelOffset),
-          end_(file.pointerAt(0) + file.getLength()),
-          rle4_(header.compression == kBmpRle4),
-          width_(header.width),
-          height_(header.height),
-          palette_(palette),
-          pixels_(texture->getData()) {}
+        : in(file.pointerAt(0) + header.pixelOffset),
+          end(file.pointerAt(0) + file.getLength()),
+          rle4(header.compression == bmpRle4),
+          width(header.width),
+          height(header.height),
+          palette(colours),
+          pixels(texture->getData()) {}
 
     bool decode();
 
   private:
     bool take(std::size_t count) {
-        if (static_cast<std::size_t>(end_ - in_) < count) {
+        if (static_cast<std::size_t>(end - in) < count) {
             return false;
         }
-        in_ += count;
+        in += count;
         return true;
     }
     // The pixels that fit in the current row from the current column on, at most count.
-    int room(int count) const { return row_ < height_ ? std::min(count, width_ - column_) : 0; }
+    int room(int count) const { return row < height ? std::min(count, width - column) : 0; }
     // The current pixel; only asked for where room() is not 0.
-    uint8_t* at() const {
-        return pixels_ + (static_cast<std::size_t>(row_) * width_ + column_) * 3;
-    }
-    void advance(int count) { column_ = std::min(column_ + count, width_); }
+    uint8_t* at() const { return pixels + (static_cast<std::size_t>(row) * width + column) * 3; }
+    void advance(int count) { column = std::min(column + count, width); }
     void run(int count, uint8_t value);
     bool absolute(int count);
     bool delta();
 
-    const uint8_t* in_;
-    const uint8_t* const end_;
-    const bool rle4_;
-    const int width_;
-    const int height_;
-    const BmpPalette& palette_;
-    uint8_t* const pixels_;
-    int row_ = 0;
-    int column_ = 0;
+    const uint8_t* in;
+    const uint8_t* const end;
+    const bool rle4;
+    const int width;
+    const int height;
+    const BmpPalette& palette;
+    uint8_t* const pixels;
+    int row = 0;
+    int column = 0;
 };
 
 // Each pixel but the last is stored as one 4-byte word whose spare byte the next pixel
@@ -72,11 +70,11 @@ void fillColour(uint8_t* out, std::array<uint8_t, 3> colour, int count) {
 // An encoded run: one colour (RLE8), or two alternating ones, high nibble first (RLE4).
 void RunLengthDecoder::run(int count, uint8_t value) {
     const int n = room(count);
-    if (n > 0 && !rle4_) {
-        fillColour(at(), palette_[value], n);
+    if (n > 0 && !rle4) {
+        fillColour(at(), palette[value], n);
     } else if (n > 0) {
-        const std::array<uint8_t, 3> first = palette_[value >> 4];
-        const std::array<uint8_t, 3> second = palette_[value & 0x0F];
+        const std::array<uint8_t, 3> first = palette[value >> 4];
+        const std::array<uint8_t, 3> second = palette[value & 0x0F];
         uint8_t* out = at();
         for (int i = 0; i < n; i++, out += 3) {
             putColour((i & 1) == 0 ? first : second, out);
@@ -87,18 +85,18 @@ void RunLengthDecoder::run(int count, uint8_t value) {
 
 // Absolute runs keep the stream 16-bit aligned: an odd number of bytes is followed by a pad byte.
 bool RunLengthDecoder::absolute(int count) {
-    const std::size_t bytes = rle4_ ? (count + 1) / 2 : count;
-    const uint8_t* indices = in_;
+    const std::size_t bytes = rle4 ? (count + 1) / 2 : count;
+    const uint8_t* indices = in;
     if (!take(bytes + bytes % 2)) {
         return false;
     }
     const int n = room(count);
     uint8_t* out = n > 0 ? at() : nullptr;
     for (int i = 0; i < n; i++, out += 3) {
-        const int index = !rle4_         ? indices[i]
+        const int index = !rle4          ? indices[i]
                           : (i & 1) == 0 ? indices[i >> 1] >> 4
                                          : indices[i >> 1] & 0x0F;
-        putColour(palette_[index], out);
+        putColour(palette[index], out);
     }
     advance(count);
     return true;
@@ -106,18 +104,18 @@ bool RunLengthDecoder::absolute(int count) {
 
 // A delta skips dx columns and dy rows; a move within the row keeps what is decoded there.
 bool RunLengthDecoder::delta() {
-    const uint8_t* d = in_;
+    const uint8_t* d = in;
     if (!take(2)) {
         return false;
     }
-    column_ = std::min(column_ + d[0], width_);
-    row_ = std::min(row_ + d[1], height_);
+    column = std::min(column + d[0], width);
+    row = std::min(row + d[1], height);
     return true;
 }
 
 bool RunLengthDecoder::decode() {
     while (true) {
-        const uint8_t* pair = in_;
+        const uint8_t* pair = in;
         if (!take(2)) {
             return false;
         }
@@ -127,8 +125,8 @@ bool RunLengthDecoder::decode() {
         }
         switch (pair[1]) {
             case 0:  // end of line
-                row_ = std::min(row_ + 1, height_);
-                column_ = 0;
+                row = std::min(row + 1, height);
+                column = 0;
                 break;
             case 1:  // end of bitmap; encoders often omit the last end of line, and that row stays
                 return true;

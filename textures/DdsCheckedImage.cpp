@@ -13,9 +13,9 @@
 namespace {
 
 // Direct3D's largest texture side; no writer makes larger ones.
-constexpr uint32_t kMaxSide = 16384;
-constexpr uint32_t kAllFaces = 0x3F;
-constexpr const char* kFaceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+constexpr uint32_t maxSide = 16384;
+constexpr uint32_t allFaces = 0x3F;
+constexpr const char* faceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 
 // What the header declares, once checked: sides within limits, levels a chain of those sides can
 // have, and data in the file for every level of every face.
@@ -73,7 +73,7 @@ bool chooseFormat(const DdsHeader& header, Image* image) {
         }
     }
     const bool opaque =
-        header.extended && (header.miscFlags2 & kDdsAlphaModeMask) == kDdsAlphaModeOpaque;
+        header.extended && (header.miscFlags2 & ddsAlphaModeMask) == ddsAlphaModeOpaque;
     image->glFormat = opaque ? image->format->opaqueGlFormat : image->format->glFormat;
     const DdsFormat* chosen =
         image->format->compressed ? findCompressedGlFormat(image->glFormat) : image->format;
@@ -86,29 +86,29 @@ bool chooseFormat(const DdsHeader& header, Image* image) {
 bool checkExtendedShape(const DdsHeader& header, Image* image) {
     const char* name = header.name.c_str();
     const uint32_t dimension = header.resourceDimension;
-    if (dimension == kDdsDimensionTexture3D) {
+    if (dimension == ddsDimensionTexture3D) {
         setLastError("%s: volume textures are not supported", name);
         return false;
     }
-    if (dimension != kDdsDimensionUnknown && dimension != kDdsDimensionTexture2D &&
-        dimension != kDdsDimensionTexture1D) {
+    if (dimension != ddsDimensionUnknown && dimension != ddsDimensionTexture2D &&
+        dimension != ddsDimensionTexture1D) {
         setLastError("%s: resource dimension %u is not supported", name, dimension);
         return false;
     }
-    if (dimension == kDdsDimensionTexture1D && header.height > 1) {
+    if (dimension == ddsDimensionTexture1D && header.height > 1) {
         setLastError("%s: a 1D texture of height %u", name, header.height);
         return false;
     }
-    if (dimension != kDdsDimensionUnknown && header.arraySize == 0) {
+    if (dimension != ddsDimensionUnknown && header.arraySize == 0) {
         setLastError("%s: array size 0", name);
         return false;
     }
-    if (dimension != kDdsDimensionUnknown && header.arraySize > 1) {
+    if (dimension != ddsDimensionUnknown && header.arraySize > 1) {
         setLastError("%s: array textures are not supported", name);
         return false;
     }
     // An extended cube map always holds all six faces; caps2 is not consulted.
-    image->faceMask = (header.miscFlag & kDdsMiscTextureCube) != 0 ? kAllFaces : 1;
+    image->faceMask = (header.miscFlag & ddsMiscTextureCube) != 0 ? allFaces : 1;
     return true;
 }
 
@@ -116,7 +116,7 @@ bool checkShape(const DdsHeader& header, Image* image) {
     if (header.extended) {
         return checkExtendedShape(header, image);
     }
-    if ((header.flags & kDdsFlagDepth) != 0 && header.depth > 1) {
+    if ((header.flags & ddsFlagDepth) != 0 && header.depth > 1) {
         setLastError("%s: volume textures are not supported", header.name.c_str());
         return false;
     }
@@ -124,7 +124,7 @@ bool checkShape(const DdsHeader& header, Image* image) {
     if (hasCubeMapCaps(header)) {
         image->faceMask = 0;
         for (int i = 0; i < 6; ++i) {
-            if ((header.caps2 & kDdsCaps2Faces[i]) != 0) {
+            if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
                 image->faceMask |= 1u << i;
             }
         }
@@ -138,7 +138,7 @@ bool checkSize(const DdsHeader& header, Image* image) {
         setLastError("%s: texture of %u × %u has no pixels", name, header.width, header.height);
         return false;
     }
-    if (header.width > kMaxSide || header.height > kMaxSide) {
+    if (header.width > maxSide || header.height > maxSide) {
         setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
                      header.height);
         return false;
@@ -166,7 +166,7 @@ bool checkSize(const DdsHeader& header, Image* image) {
     const bool decodedFits =
         image->format->compressed ||
         checkedTextureSize(image->width, image->height, image->components, 1, &decodedBytes);
-    if (image->faceBytes > int64_t(kMaxTextureBytes) || !decodedFits) {
+    if (image->faceBytes > int64_t(maxTextureBytes) || !decodedFits) {
         setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
                      header.height);
         return false;
@@ -192,7 +192,7 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
                     setLastError("%s: truncated in level %d", header.name.c_str(), level);
                 } else {
                     setLastError("%s: truncated in level %d of face %s", header.name.c_str(), level,
-                                 kFaceNames[face]);
+                                 faceNames[face]);
                 }
                 return false;
             }
@@ -266,7 +266,7 @@ Texture* loadCheckedDds(FileData* file, const DdsHeader& header) {
 
 bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* faces[6]) {
     const bool cube =
-        header.extended ? (header.miscFlag & kDdsMiscTextureCube) != 0 : hasCubeMapCaps(header);
+        header.extended ? (header.miscFlag & ddsMiscTextureCube) != 0 : hasCubeMapCaps(header);
     if (!cube) {
         setLastError("%s: not a cube map", header.name.c_str());
         return false;

@@ -6,22 +6,22 @@
 
 // The GL internal formats of the block-compressed textures a DDS file can hold. Older GL headers
 // lack some of them, so they are stated here with the values their extensions define.
-constexpr GLenum kGlCompressedRgbDxt1 = 0x83F0;  // EXT_texture_compression_s3tc
-constexpr GLenum kGlCompressedRgbaDxt1 = 0x83F1;
-constexpr GLenum kGlCompressedRgbaDxt3 = 0x83F2;
-constexpr GLenum kGlCompressedRgbaDxt5 = 0x83F3;
-constexpr GLenum kGlCompressedSrgbDxt1 = 0x8C4C;  // EXT_texture_sRGB with S3TC
-constexpr GLenum kGlCompressedSrgbAlphaDxt1 = 0x8C4D;
-constexpr GLenum kGlCompressedSrgbAlphaDxt3 = 0x8C4E;
-constexpr GLenum kGlCompressedSrgbAlphaDxt5 = 0x8C4F;
-constexpr GLenum kGlCompressedRedRgtc1 = 0x8DBB;  // ARB_texture_compression_rgtc
-constexpr GLenum kGlCompressedSignedRedRgtc1 = 0x8DBC;
-constexpr GLenum kGlCompressedRgRgtc2 = 0x8DBD;
-constexpr GLenum kGlCompressedSignedRgRgtc2 = 0x8DBE;
-constexpr GLenum kGlCompressedRgbaBptcUnorm = 0x8E8C;  // ARB_texture_compression_bptc
-constexpr GLenum kGlCompressedSrgbAlphaBptcUnorm = 0x8E8D;
-constexpr GLenum kGlCompressedRgbBptcSignedFloat = 0x8E8E;
-constexpr GLenum kGlCompressedRgbBptcUnsignedFloat = 0x8E8F;
+constexpr GLenum glCompressedRgbDxt1 = 0x83F0;  // EXT_texture_compression_s3tc
+constexpr GLenum glCompressedRgbaDxt1 = 0x83F1;
+constexpr GLenum glCompressedRgbaDxt3 = 0x83F2;
+constexpr GLenum glCompressedRgbaDxt5 = 0x83F3;
+constexpr GLenum glCompressedSrgbDxt1 = 0x8C4C;  // EXT_texture_sRGB with S3TC
+constexpr GLenum glCompressedSrgbAlphaDxt1 = 0x8C4D;
+constexpr GLenum glCompressedSrgbAlphaDxt3 = 0x8C4E;
+constexpr GLenum glCompressedSrgbAlphaDxt5 = 0x8C4F;
+constexpr GLenum glCompressedRedRgtc1 = 0x8DBB;  // ARB_texture_compression_rgtc
+constexpr GLenum glCompressedSignedRedRgtc1 = 0x8DBC;
+constexpr GLenum glCompressedRgRgtc2 = 0x8DBD;
+constexpr GLenum glCompressedSignedRgRgtc2 = 0x8DBE;
+constexpr GLenum glCompressedRgbaBptcUnorm = 0x8E8C;  // ARB_texture_compression_bptc
+constexpr GLenum glCompressedSrgbAlphaBptcUnorm = 0x8E8D;
+constexpr GLenum glCompressedRgbBptcSignedFloat = 0x8E8E;
+constexpr GLenum glCompressedRgbBptcUnsignedFloat = 0x8E8F;
 
 // One pixel format a DDS file may name: the DXGI code of its extended header (0 for the forms only
 // a FourCC or the pixel-format flags name), the GL format the texture gets, and how the data is

@@ -10,7 +10,7 @@ namespace {
 
 // Offsets below are from the start of the file; the header block starts after the magic.
 uint32_t fieldAt(const uint8_t* block, int fileOffset) {
-    return readLe32(block + fileOffset - kDdsMagicBytes);
+    return readLe32(block + fileOffset - ddsMagicBytes);
 }
 
 // The file's own name without its folders: the stored name separates them with "\".
@@ -28,7 +28,7 @@ void readFields(const uint8_t* block, DdsHeader* header) {
     header->depth = fieldAt(block, 24);
     header->mipMapCount = fieldAt(block, 28);
     header->pixelFlags = fieldAt(block, 80);
-    std::memcpy(header->fourCC, block + 84 - kDdsMagicBytes, 4);
+    std::memcpy(header->fourCC, block + 84 - ddsMagicBytes, 4);
     header->bitCount = fieldAt(block, 88);
     header->redMask = fieldAt(block, 92);
     header->greenMask = fieldAt(block, 96);
@@ -39,8 +39,8 @@ void readFields(const uint8_t* block, DdsHeader* header) {
 }
 
 bool readExtendedHeader(FileData* file, DdsHeader* header) {
-    uint8_t block[kDdsExtendedHeaderBytes];
-    if (file->read(block, kDdsExtendedHeaderBytes) != kDdsExtendedHeaderBytes) {
+    uint8_t block[ddsExtendedHeaderBytes];
+    if (file->read(block, ddsExtendedHeaderBytes) != ddsExtendedHeaderBytes) {
         setLastError("%s: truncated in the DX10 header", header->name.c_str());
         return false;
     }
@@ -50,7 +50,7 @@ bool readExtendedHeader(FileData* file, DdsHeader* header) {
     header->miscFlag = readLe32(block + 8);
     header->arraySize = readLe32(block + 12);
     header->miscFlags2 = readLe32(block + 16);
-    header->dataOffset += kDdsExtendedHeaderBytes;
+    header->dataOffset += ddsExtendedHeaderBytes;
     return true;
 }
 
@@ -60,18 +60,18 @@ bool readDdsHeader(FileData* file, DdsHeader* header) {
     *header = DdsHeader{};
     header->name = baseName(file->fileName);
     file->seek(0);
-    uint8_t magic[kDdsMagicBytes];
-    if (file->read(magic, kDdsMagicBytes) != kDdsMagicBytes || std::memcmp(magic, "DDS ", 4) != 0) {
+    uint8_t magic[ddsMagicBytes];
+    if (file->read(magic, ddsMagicBytes) != ddsMagicBytes || std::memcmp(magic, "DDS ", 4) != 0) {
         setLastError("%s: not a DDS file", header->name.c_str());
         return false;
     }
-    uint8_t block[kDdsHeaderBytes];
-    if (file->read(block, kDdsHeaderBytes) != kDdsHeaderBytes) {
+    uint8_t block[ddsHeaderBytes];
+    if (file->read(block, ddsHeaderBytes) != ddsHeaderBytes) {
         setLastError("%s: truncated in the header", header->name.c_str());
         return false;
     }
     readFields(block, header);
-    header->dataOffset = kDdsMagicBytes + kDdsHeaderBytes;
+    header->dataOffset = ddsMagicBytes + ddsHeaderBytes;
     if (hasFourCC(*header) && std::memcmp(header->fourCC, "DX10", 4) == 0) {
         return readExtendedHeader(file, header);
     }

@@ -8,27 +8,27 @@
 
 class FileData;
 
-constexpr int kDdsMagicBytes = 4;
-constexpr int kDdsHeaderBytes = 124;
-constexpr int kDdsExtendedHeaderBytes = 20;
+constexpr int ddsMagicBytes = 4;
+constexpr int ddsHeaderBytes = 124;
+constexpr int ddsExtendedHeaderBytes = 20;
 
-constexpr uint32_t kDdsFlagCaps = 0x1;
-constexpr uint32_t kDdsFlagDepth = 0x800000;
-constexpr uint32_t kDdsPixelAlpha = 0x1;
-constexpr uint32_t kDdsPixelFourCC = 0x4;
-constexpr uint32_t kDdsCapsTextureComplex = 0x1008;
-constexpr uint32_t kDdsCaps2CubeMap = 0x200;
+constexpr uint32_t ddsFlagCaps = 0x1;
+constexpr uint32_t ddsFlagDepth = 0x800000;
+constexpr uint32_t ddsPixelAlpha = 0x1;
+constexpr uint32_t ddsPixelFourCC = 0x4;
+constexpr uint32_t ddsCapsTextureComplex = 0x1008;
+constexpr uint32_t ddsCaps2CubeMap = 0x200;
 // caps2 bits of the faces, in the order the faces follow each other in the file.
-constexpr uint32_t kDdsCaps2Faces[6] = {0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
+constexpr uint32_t ddsCaps2Faces[6] = {0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
 
 // The extended header's resource dimensions and flags.
-constexpr uint32_t kDdsDimensionUnknown = 0;
-constexpr uint32_t kDdsDimensionTexture1D = 2;
-constexpr uint32_t kDdsDimensionTexture2D = 3;
-constexpr uint32_t kDdsDimensionTexture3D = 4;
-constexpr uint32_t kDdsMiscTextureCube = 0x4;
-constexpr uint32_t kDdsAlphaModeMask = 0x7;
-constexpr uint32_t kDdsAlphaModeOpaque = 3;
+constexpr uint32_t ddsDimensionUnknown = 0;
+constexpr uint32_t ddsDimensionTexture1D = 2;
+constexpr uint32_t ddsDimensionTexture2D = 3;
+constexpr uint32_t ddsDimensionTexture3D = 4;
+constexpr uint32_t ddsMiscTextureCube = 0x4;
+constexpr uint32_t ddsAlphaModeMask = 0x7;
+constexpr uint32_t ddsAlphaModeOpaque = 3;
 
 struct DdsHeader {
     uint32_t flags;
@@ -67,12 +67,12 @@ bool readDdsHeader(FileData* file, DdsHeader* header);
 
 // The FourCC flag decides first: a compressed file's bit count and masks may hold anything.
 inline bool hasFourCC(const DdsHeader& header) {
-    return (header.pixelFlags & kDdsPixelFourCC) != 0;
+    return (header.pixelFlags & ddsPixelFourCC) != 0;
 }
 
 // A cube map by the legacy header's caps: complex texture with the cube-map bit.
 inline bool hasCubeMapCaps(const DdsHeader& header) {
-    return (header.flags & kDdsFlagCaps) != 0 &&
-           (header.caps & kDdsCapsTextureComplex) == kDdsCapsTextureComplex &&
-           (header.caps2 & kDdsCaps2CubeMap) != 0;
+    return (header.flags & ddsFlagCaps) != 0 &&
+           (header.caps & ddsCapsTextureComplex) == ddsCapsTextureComplex &&
+           (header.caps2 & ddsCaps2CubeMap) != 0;
 }

@@ -19,7 +19,7 @@ namespace {
 // Files of these FourCCs have always been read with short data completed with zeros, and with the
 // header's linear size as the size of the top level; every other FourCC and the extended header
 // are read by DdsCheckedImage.
-constexpr char kLenientFourCCs[][4] = {
+constexpr char lenientFourCCs[][4] = {
     {'D', 'X', 'T', '1'}, {'D', 'X', 'T', '3'}, {'D', 'X', 'T', '5'}};
 
 bool isLenient(const DdsHeader& header) {
@@ -29,7 +29,7 @@ bool isLenient(const DdsHeader& header) {
     if (!hasFourCC(header)) {
         return true;
     }
-    for (const auto& fourCC : kLenientFourCCs) {
+    for (const auto& fourCC : lenientFourCCs) {
         if (std::memcmp(fourCC, header.fourCC, 4) == 0) {
             return true;
         }
@@ -51,7 +51,7 @@ bool dimensionsFit(const DdsHeader& header) {
 // their 1-bit alpha and only the pixel format says which.
 const DdsFormat& findLegacyFormat(const DdsHeader& header, GLenum* glFormat) {
     const DdsFormat& format = *findFourCCFormat(header.fourCC);
-    *glFormat = (header.pixelFlags & kDdsPixelAlpha) != 0 ? format.glFormat : format.opaqueGlFormat;
+    *glFormat = (header.pixelFlags & ddsPixelAlpha) != 0 ? format.glFormat : format.opaqueGlFormat;
     return format;
 }
 
@@ -220,7 +220,7 @@ bool layoutCompressed(const DdsHeader& header, GLenum glFormat, uint32_t levels,
     const auto levelBytes = [glFormat](int w, int h) {
         return CompressedTexture::levelSize(w, h, glFormat);
     };
-    const int64_t limit = int64_t(kMaxTextureBytes);
+    const int64_t limit = int64_t(maxTextureBytes);
     const int64_t walked = mipChainBytes(width, height, levels, limit, levelBytes);
     const int64_t topBlocks = levelBytes(width, height);
     const int64_t stored =
@@ -270,19 +270,19 @@ struct SingleChannel {
     int channel;
 };
 
-constexpr SingleChannel kSingleChannels[] = {
+constexpr SingleChannel singleChannels[] = {
     {&DdsHeader::redMask, 0}, {&DdsHeader::greenMask, 1}, {&DdsHeader::blueMask, 2}};
 
 // The kind of an uncompressed image follows from its alpha bit, bit count and masks.
 Texture* decodeByPixelFormat(FileData* file, const DdsHeader& header) {
-    if ((header.pixelFlags & kDdsPixelAlpha) != 0) {
+    if ((header.pixelFlags & ddsPixelAlpha) != 0) {
         return decodeUncompressed(file, header, 4);
     }
     if (header.bitCount == 24) {
         return decodeUncompressed(file, header, 3);
     }
     if (header.bitCount == 8) {
-        for (const SingleChannel& single : kSingleChannels) {
+        for (const SingleChannel& single : singleChannels) {
             if (header.*single.mask == 0xFF) {
                 return decodeSingleChannel(file, header, single.channel);
             }
@@ -314,7 +314,7 @@ struct Faces {
 bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int components,
                              Faces* faces) {
     for (int i = 0; i < 6; ++i) {
-        if ((header.caps2 & kDdsCaps2Faces[i]) != 0) {
+        if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
             faces->face[i].reset(decodeUncompressed(file, header, components));
             if (!faces->face[i]) {
                 setLastError("%s: cube faces of %u × %u cannot be read", header.name.c_str(),
@@ -340,7 +340,7 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces) 
         return false;
     }
     for (int i = 0; i < 6; ++i) {
-        if ((header.caps2 & kDdsCaps2Faces[i]) != 0) {
+        if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
             faces->face[i].reset(readCompressed(file, header, components, glFormat,
                                                 static_cast<int>(levels), layout));
             if (!faces->face[i]) {
@@ -377,7 +377,7 @@ bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
         setLastError("%s: not a cube map", header.name.c_str());
         return false;
     }
-    const int components = (header.pixelFlags & kDdsPixelAlpha) != 0 ? 4 : 3;
+    const int components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
     Faces decoded;
     const bool ok = hasFourCC(header) ? readCompressedFaces(file, header, &decoded)
                                       : decodeUncompressedFaces(file, header, components, &decoded);

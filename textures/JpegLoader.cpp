@@ -23,7 +23,7 @@ namespace {
 // libjpeg's own progressive scripts write at most 6 scans per component, 60 for its ten. Each scan
 // is a pass over the whole image, so without a limit a small file repeating empty scans keeps the
 // decode of a large image busy for minutes.
-constexpr int kMaxScans = 100;
+constexpr int maxScans = 100;
 
 // libjpeg's standard error manager with the loader's return point in the same record, so that a
 // fatal error comes back here instead of ending the process, its message becoming the reason.
@@ -70,8 +70,8 @@ void logLibraryMessage(j_common_ptr info) {
 // fatal error would.
 void refuseTooManyScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > kMaxScans) {
-        setLastError("%s: more than %d scans", errorManager(info)->fileName, kMaxScans);
+    if (decompress->input_scan_number > maxScans) {
+        setLastError("%s: more than %d scans", errorManager(info)->fileName, maxScans);
         jumpToReturnPoint(info);
     }
 }
@@ -81,9 +81,9 @@ void sourceDoesNothing(j_decompress_ptr) {}
 // Only called once every byte is consumed: an end-of-image marker lets libjpeg finish a
 // truncated file (with a warning) and deliver every scanline.
 boolean supplyEndOfImage(j_decompress_ptr info) {
-    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
-    info->src->next_input_byte = kEndOfImage;
-    info->src->bytes_in_buffer = sizeof kEndOfImage;
+    static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+    info->src->next_input_byte = endOfImage;
+    info->src->bytes_in_buffer = sizeof endOfImage;
     return TRUE;
 }
 

@@ -31,14 +31,14 @@ struct PixelForm {
     int bytesPerPixel;
 };
 
-constexpr PixelForm kPixelForms[] = {
+constexpr PixelForm pixelForms[] = {
     {PNG_COLOR_TYPE_GRAY, 1, 1},      {PNG_COLOR_TYPE_RGB, 3, 3},
     {PNG_COLOR_TYPE_PALETTE, 3, 1},   {PNG_COLOR_TYPE_GRAY_ALPHA, 1, 1},
     {PNG_COLOR_TYPE_RGB_ALPHA, 4, 4},
 };
 
 const PixelForm* findPixelForm(int colourType) {
-    for (const PixelForm& form : kPixelForms) {
+    for (const PixelForm& form : pixelForms) {
         if (form.colourType == colourType) {
             return &form;
         }

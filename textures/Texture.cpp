@@ -17,7 +17,7 @@ bool checkedTextureSize(int width, int height, int numComponents, int depth, std
             *bytes = 0;
             return true;
         }
-        if (size > kMaxTextureBytes / static_cast<std::size_t>(factor)) {
+        if (size > maxTextureBytes / static_cast<std::size_t>(factor)) {
             return false;
         }
         size *= static_cast<std::size_t>(factor);
@@ -49,12 +49,12 @@ Texture::Texture()
       numLevels(0),
       compressed(false) {}
 
-Texture::Texture(int width_, int height_, int numComponents_, int depth_, Pixels pixels)
-    : width(width_),
-      height(height_),
-      numComponents(numComponents_),
-      depth(depth_),
-      format(formatForComponents(numComponents_)),
+Texture::Texture(int imageWidth, int imageHeight, int componentCount, int imageDepth, Pixels pixels)
+    : width(imageWidth),
+      height(imageHeight),
+      numComponents(componentCount),
+      depth(imageDepth),
+      format(formatForComponents(componentCount)),
       data(nullptr),
       numLevels(1),
       compressed(false) {

@@ -12,10 +12,10 @@ typedef unsigned int GLenum;
 // No texture may hold more bytes than this (an 8192 x 8192 RGBA image). It keeps every offset
 // inside a signed 32-bit int and stops a lying header from asking for gigabytes before a pixel is
 // read.
-constexpr std::size_t kMaxTextureBytes = std::size_t(1) << 28;
+constexpr std::size_t maxTextureBytes = std::size_t(1) << 28;
 
 // The byte count of a width x height x components x depth pixel array, computed without overflow.
-// Gives false for a negative factor or a product above kMaxTextureBytes; zero factors give a size
+// Gives false for a negative factor or a product above maxTextureBytes; zero factors give a size
 // of 0. The Texture constructor asks it before allocating, so sizes taken from a file header never
 // drive an allocation unchecked.
 bool checkedTextureSize(int width, int height, int numComponents, int depth, std::size_t* bytes);

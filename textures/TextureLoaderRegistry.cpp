@@ -1,5 +1,10 @@
 #include "textures/TextureLoaderRegistry.h"
 
+#include <cstring>
+#include <map>
+#include <string>
+#include <typeinfo>
+
 #include "resources/AsciiCase.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
@@ -12,15 +17,10 @@
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
 
-#include <cstring>
-#include <map>
-#include <string>
-#include <typeinfo>
-
 namespace {
 
 // Extensions of this length or more are refused rather than cut, so two long names never collide.
-constexpr std::size_t kMaxExtensionLength = 128;
+constexpr std::size_t maxExtensionLength = 128;
 
 // Never destroyed: loaders live until the process ends, and may still be asked for during exit.
 std::map<std::string, TextureLoader*>& textureLoaders() {
@@ -36,20 +36,20 @@ struct Signature {
     const uint8_t* bytes;
 };
 
-constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint8_t kJpegSignature[] = {0xFF, 0xD8, 0xFF};
-constexpr uint8_t kBmpSignature[] = {'B', 'M'};
-constexpr uint8_t kDdsSignature[] = {'D', 'D', 'S', ' '};
+constexpr uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t jpegSignature[] = {0xFF, 0xD8, 0xFF};
+constexpr uint8_t bmpSignature[] = {'B', 'M'};
+constexpr uint8_t ddsSignature[] = {'D', 'D', 'S', ' '};
 
-constexpr Signature kSignatures[] = {
-    {"png", sizeof kPngSignature, kPngSignature},
-    {"jpg", sizeof kJpegSignature, kJpegSignature},
-    {"bmp", sizeof kBmpSignature, kBmpSignature},
-    {"dds", sizeof kDdsSignature, kDdsSignature},
+constexpr Signature signatures[] = {
+    {"png", sizeof pngSignature, pngSignature},
+    {"jpg", sizeof jpegSignature, jpegSignature},
+    {"bmp", sizeof bmpSignature, bmpSignature},
+    {"dds", sizeof ddsSignature, ddsSignature},
 };
 
 const Signature* signatureOf(const FileData& file) {
-    for (const Signature& signature : kSignatures) {
+    for (const Signature& signature : signatures) {
         const uint8_t* start = file.pointerAt(0);
         if (file.getLength() >= static_cast<int>(signature.length) &&
             memcmp(start, signature.bytes, signature.length) == 0) {
@@ -118,7 +118,7 @@ bool registerTextureLoader(const char* extension, TextureLoader* loader) {
         setLastError("(null): no extension given for the loader");
         return false;
     }
-    if (strlen(extension) >= kMaxExtensionLength) {
+    if (strlen(extension) >= maxExtensionLength) {
         setLastError("%.20s...: extension of %zu characters is too long for a loader", extension,
                      strlen(extension));
         return false;
@@ -155,7 +155,7 @@ Texture* loadTextureImage(const char* fileName) {
         setLastError("%s: file has no extension", fileName);
         return nullptr;
     }
-    if (strlen(dot) >= kMaxExtensionLength) {
+    if (strlen(dot) >= maxExtensionLength) {
         setLastError("%s: extension of %zu characters is too long", fileName, strlen(dot) - 1);
         return nullptr;
     }

@@ -1,17 +1,17 @@
 #include "textures/TgaHeader.h"
 
-#include "resources/FileData.h"
-#include "resources/LittleEndian.h"
-
 #include <algorithm>
 #include <iterator>
 
+#include "resources/FileData.h"
+#include "resources/LittleEndian.h"
+
 namespace {
 
-constexpr int kHeaderSize = 18;
+constexpr int headerSize = 18;
 // A run packet covers at most 128 pixels and takes at least two bytes.
-constexpr int64_t kMaxPixelsPerRleByte = 64;
-constexpr int kReadableMapEntrySizes[] = {15, 16, 24, 32};
+constexpr int64_t maxPixelsPerRleByte = 64;
+constexpr int readableMapEntrySizes[] = {15, 16, 24, 32};
 
 // The colour map lies between the image ID and the pixels whenever the file has one, also in
 // true-colour and grey images that do not index it.
@@ -26,7 +26,7 @@ int64_t colourMapBytes(const TgaHeader& h) {
 
 bool readTgaHeader(const FileData& file, TgaHeader* header) {
     const uint8_t* p = file.pointerAt(0);
-    if (p == nullptr || file.getLength() < kHeaderSize) {
+    if (p == nullptr || file.getLength() < headerSize) {
         return false;
     }
     header->idLength = p[0];
@@ -55,8 +55,8 @@ int tgaPixelBytes(int depth) {
 }
 
 bool isReadableTgaMapEntrySize(int bits) {
-    return std::find(std::begin(kReadableMapEntrySizes), std::end(kReadableMapEntrySizes), bits) !=
-           std::end(kReadableMapEntrySizes);
+    return std::find(std::begin(readableMapEntrySizes), std::end(readableMapEntrySizes), bits) !=
+           std::end(readableMapEntrySizes);
 }
 
 int tgaComponents(const TgaHeader& h) {
@@ -66,7 +66,7 @@ int tgaComponents(const TgaHeader& h) {
 }
 
 int tgaColourMapOffset(const TgaHeader& h) {
-    return kHeaderSize + h.idLength;
+    return headerSize + h.idLength;
 }
 
 int64_t tgaPixelOffset(const TgaHeader& h) {
@@ -100,7 +100,7 @@ std::string tgaRefusal(const TgaHeader& h, int fileLength) {
     }
     const int64_t pixels = static_cast<int64_t>(h.width) * h.height;
     const int64_t describable =
-        isRunLengthTga(h) ? available * kMaxPixelsPerRleByte : available / tgaPixelBytes(d);
+        isRunLengthTga(h) ? available * maxPixelsPerRleByte : available / tgaPixelBytes(d);
     if (pixels > describable) {
         return "truncated: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                " pixels need more than the " + std::to_string(available) + " bytes of pixel data";

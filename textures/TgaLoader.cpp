@@ -1,9 +1,5 @@
 #include "textures/TgaLoader.h"
 
-#include "resources/Errors.h"
-#include "resources/FileData.h"
-#include "textures/TgaHeader.h"
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -11,6 +7,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "resources/Errors.h"
+#include "resources/FileData.h"
+#include "textures/TgaHeader.h"
 
 namespace {
 
@@ -150,66 +150,66 @@ void repeatPixel(const uint8_t* pixel, int pixelBytes, uint8_t* out, std::size_t
 }
 
 // A packet covers at most this many pixels.
-constexpr int kMaxPacketPixels = 128;
+constexpr int maxPacketPixels = 128;
 
 // Fills a texture row by row from the stored pixels, whichever corner the file starts in.
 class TgaDecoder {
   public:
-    TgaDecoder(const FileData& file, const TgaHeader& header, const Palette& palette,
+    TgaDecoder(const FileData& file, const TgaHeader& parsedHeader, const Palette& colourMap,
                Texture* texture)
-        : header_(header),
-          palette_(palette),
-          convert_(pixelConverter(header, texture->getNumComponents())),
-          inBytes_(tgaPixelBytes(header.pixelDepth)),
-          outBytes_(texture->getNumComponents()),
-          rowBytes_(static_cast<std::size_t>(header.width) * outBytes_),
-          start_(file.pointerAt(0) + tgaPixelOffset(header)),
-          end_(file.pointerAt(0) + file.getLength()),
-          pixels_(texture->getData()) {}
+        : header(parsedHeader),
+          palette(colourMap),
+          convert(pixelConverter(parsedHeader, texture->getNumComponents())),
+          inBytes(tgaPixelBytes(parsedHeader.pixelDepth)),
+          outBytes(texture->getNumComponents()),
+          rowBytes(static_cast<std::size_t>(parsedHeader.width) * outBytes),
+          start(file.pointerAt(0) + tgaPixelOffset(parsedHeader)),
+          end(file.pointerAt(0) + file.getLength()),
+          pixels(texture->getData()) {}
 
     void decodeRaw();
     bool decodeRunLength();
     // Rows of the file stored so far: all of them once decoding succeeded.
-    int rowsStored() const { return rowsStored_; }
+    int rowsStored() const { return storedRowCount; }
 
   private:
     // Converts the next row of the file from width stored pixels, the one pass over the row that
     // depends on the pixel layout.
     void storeRow(const uint8_t* stored);
 
-    const TgaHeader& header_;
-    const Palette& palette_;
-    const ConvertPixels convert_;
-    const int inBytes_;
-    const int outBytes_;
-    const std::size_t rowBytes_;
-    const uint8_t* const start_;
-    const uint8_t* const end_;
-    uint8_t* const pixels_;
-    int rowsStored_ = 0;
+    const TgaHeader& header;
+    const Palette& palette;
+    const ConvertPixels convert;
+    const int inBytes;
+    const int outBytes;
+    const std::size_t rowBytes;
+    const uint8_t* const start;
+    const uint8_t* const end;
+    uint8_t* const pixels;
+    int storedRowCount = 0;
 };
 
 // Rows stored from their right end are converted in stored order and then turned around.
 void TgaDecoder::storeRow(const uint8_t* stored) {
-    const int r = rowsStored_++;
-    const int y = header_.topFirst ? header_.height - 1 - r : r;
-    uint8_t* row = pixels_ + static_cast<std::size_t>(y) * rowBytes_;
-    convert_(palette_, stored, row, header_.width);
-    if (!header_.rightToLeft) {
+    const int r = storedRowCount++;
+    const int y = header.topFirst ? header.height - 1 - r : r;
+    uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+    convert(palette, stored, row, header.width);
+    if (!header.rightToLeft) {
         return;
     }
     uint8_t* left = row;
-    uint8_t* right = row + rowBytes_ - outBytes_;
-    for (; left < right; left += outBytes_, right -= outBytes_) {
-        std::swap_ranges(left, left + outBytes_, right);
+    uint8_t* right = row + rowBytes - outBytes;
+    for (; left < right; left += outBytes, right -= outBytes) {
+        std::swap_ranges(left, left + outBytes, right);
     }
 }
 
 // Validation has proved that every stored pixel lies within the data.
 void TgaDecoder::decodeRaw() {
-    const std::size_t storedRow = static_cast<std::size_t>(header_.width) * inBytes_;
-    const uint8_t* in = start_;
-    for (int r = 0; r < header_.height; r++, in += storedRow) {
+    const std::size_t storedRow = static_cast<std::size_t>(header.width) * inBytes;
+    const uint8_t* in = start;
+    for (int r = 0; r < header.height; r++, in += storedRow) {
         storeRow(in);
     }
 }
@@ -219,15 +219,15 @@ void TgaDecoder::decodeRaw() {
 // starts the next. Pixels past the last row are ignored, so they need not be present either:
 // decoding ends with the last pixel of the last row.
 bool TgaDecoder::decodeRunLength() {
-    const std::size_t width = static_cast<std::size_t>(header_.width);
-    std::vector<uint8_t> stored((width + kMaxPacketPixels) * inBytes_);
-    int64_t remaining = static_cast<int64_t>(width) * header_.height;
+    const std::size_t width = static_cast<std::size_t>(header.width);
+    std::vector<uint8_t> stored((width + maxPacketPixels) * inBytes);
+    int64_t remaining = static_cast<int64_t>(width) * header.height;
     std::size_t filled = 0;
     // The read position is kept in a local: the copies below could, as far as the compiler knows,
     // write to this object, so a member would be stored and reloaded around every packet.
-    const uint8_t* in = start_;
+    const uint8_t* in = start;
     const auto has = [&in, this](std::size_t bytes) {
-        return static_cast<std::size_t>(end_ - in) >= bytes;
+        return static_cast<std::size_t>(end - in) >= bytes;
     };
     while (true) {
         if (!has(1)) {
@@ -236,15 +236,15 @@ bool TgaDecoder::decodeRunLength() {
         const uint8_t packet = *in++;
         const std::size_t count =
             static_cast<std::size_t>(std::min<int64_t>((packet & 0x7F) + 1, remaining));
-        uint8_t* out = stored.data() + filled * inBytes_;
+        uint8_t* out = stored.data() + filled * inBytes;
         if (packet & 0x80) {
-            if (!has(inBytes_)) {
+            if (!has(inBytes)) {
                 return false;
             }
-            repeatPixel(in, inBytes_, out, count);
-            in += inBytes_;
+            repeatPixel(in, inBytes, out, count);
+            in += inBytes;
         } else {
-            const std::size_t bytes = count * inBytes_;
+            const std::size_t bytes = count * inBytes;
             if (!has(bytes)) {
                 return false;
             }
@@ -259,12 +259,12 @@ bool TgaDecoder::decodeRunLength() {
         // A packet longer than a narrow row fills several.
         std::size_t used = 0;
         for (; filled - used >= width; used += width) {
-            storeRow(stored.data() + used * inBytes_);
+            storeRow(stored.data() + used * inBytes);
         }
         if (remaining == 0) {
             return true;
         }
-        std::memmove(stored.data(), stored.data() + used * inBytes_, (filled - used) * inBytes_);
+        std::memmove(stored.data(), stored.data() + used * inBytes, (filled - used) * inBytes);
         filled -= used;
     }
 }

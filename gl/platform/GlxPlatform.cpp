@@ -1,11 +1,10 @@
-#include "gl/platform/Platform.h"
-
-#include "gl/platform/TransformFeedbackEmulation.h"
-
 #include <GL/glx.h>
 
 #include <cstring>
 #include <string>
+
+#include "gl/platform/Platform.h"
+#include "gl/platform/TransformFeedbackEmulation.h"
 
 namespace {
 

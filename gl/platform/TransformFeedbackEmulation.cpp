@@ -1,15 +1,16 @@
 #include "gl/platform/TransformFeedbackEmulation.h"
-#include "gl/GlEntryPoints.h"
 
-#include "gl/Extensions.h"
-#include "gl/platform/Platform.h"
-#include "gl/platform/UniformSnapshot.h"
+#include "gl/GlEntryPoints.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "gl/Extensions.h"
+#include "gl/platform/Platform.h"
+#include "gl/platform/UniformSnapshot.h"
 
 // NV_transform_feedback works with varying locations that a program hands out after linking and
 // lets the caller choose the captured varyings without relinking. OpenGL 3.0 (and

@@ -1,9 +1,9 @@
 #include "gl/platform/UniformSnapshot.h"
 
-#include "gl/platform/Platform.h"
-
 #include <algorithm>
 #include <string>
+
+#include "gl/platform/Platform.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ GLint programInt(GLuint program, GLenum name) {
     return value;
 }
 
-enum class Base { Float, Int, Uint, Matrix, Unsupported };
+enum class Base { floatingPoint, signedInteger, unsignedInteger, matrix, unsupported };
 
 struct UniformKind {
     GLenum type;
@@ -32,48 +32,48 @@ struct UniformKind {
 };
 
 const UniformKind uniformKinds[] = {
-    {GL_FLOAT, Base::Float, "glUniform1fv"},
-    {GL_FLOAT_VEC2, Base::Float, "glUniform2fv"},
-    {GL_FLOAT_VEC3, Base::Float, "glUniform3fv"},
-    {GL_FLOAT_VEC4, Base::Float, "glUniform4fv"},
-    {GL_INT, Base::Int, "glUniform1iv"},
-    {GL_INT_VEC2, Base::Int, "glUniform2iv"},
-    {GL_INT_VEC3, Base::Int, "glUniform3iv"},
-    {GL_INT_VEC4, Base::Int, "glUniform4iv"},
-    {GL_BOOL, Base::Int, "glUniform1iv"},
-    {GL_BOOL_VEC2, Base::Int, "glUniform2iv"},
-    {GL_BOOL_VEC3, Base::Int, "glUniform3iv"},
-    {GL_BOOL_VEC4, Base::Int, "glUniform4iv"},
-    {GL_UNSIGNED_INT, Base::Uint, "glUniform1uiv"},
-    {GL_UNSIGNED_INT_VEC2, Base::Uint, "glUniform2uiv"},
-    {GL_UNSIGNED_INT_VEC3, Base::Uint, "glUniform3uiv"},
-    {GL_UNSIGNED_INT_VEC4, Base::Uint, "glUniform4uiv"},
-    {GL_FLOAT_MAT2, Base::Matrix, "glUniformMatrix2fv"},
-    {GL_FLOAT_MAT3, Base::Matrix, "glUniformMatrix3fv"},
-    {GL_FLOAT_MAT4, Base::Matrix, "glUniformMatrix4fv"},
-    {GL_FLOAT_MAT2x3, Base::Matrix, "glUniformMatrix2x3fv"},
-    {GL_FLOAT_MAT2x4, Base::Matrix, "glUniformMatrix2x4fv"},
-    {GL_FLOAT_MAT3x2, Base::Matrix, "glUniformMatrix3x2fv"},
-    {GL_FLOAT_MAT3x4, Base::Matrix, "glUniformMatrix3x4fv"},
-    {GL_FLOAT_MAT4x2, Base::Matrix, "glUniformMatrix4x2fv"},
-    {GL_FLOAT_MAT4x3, Base::Matrix, "glUniformMatrix4x3fv"},
-    {GL_DOUBLE, Base::Unsupported, nullptr},
-    {GL_DOUBLE_VEC2, Base::Unsupported, nullptr},
-    {GL_DOUBLE_VEC3, Base::Unsupported, nullptr},
-    {GL_DOUBLE_VEC4, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT2, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT3, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT4, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT2x3, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT2x4, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT3x2, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT3x4, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT4x2, Base::Unsupported, nullptr},
-    {GL_DOUBLE_MAT4x3, Base::Unsupported, nullptr},
+    {GL_FLOAT, Base::floatingPoint, "glUniform1fv"},
+    {GL_FLOAT_VEC2, Base::floatingPoint, "glUniform2fv"},
+    {GL_FLOAT_VEC3, Base::floatingPoint, "glUniform3fv"},
+    {GL_FLOAT_VEC4, Base::floatingPoint, "glUniform4fv"},
+    {GL_INT, Base::signedInteger, "glUniform1iv"},
+    {GL_INT_VEC2, Base::signedInteger, "glUniform2iv"},
+    {GL_INT_VEC3, Base::signedInteger, "glUniform3iv"},
+    {GL_INT_VEC4, Base::signedInteger, "glUniform4iv"},
+    {GL_BOOL, Base::signedInteger, "glUniform1iv"},
+    {GL_BOOL_VEC2, Base::signedInteger, "glUniform2iv"},
+    {GL_BOOL_VEC3, Base::signedInteger, "glUniform3iv"},
+    {GL_BOOL_VEC4, Base::signedInteger, "glUniform4iv"},
+    {GL_UNSIGNED_INT, Base::unsignedInteger, "glUniform1uiv"},
+    {GL_UNSIGNED_INT_VEC2, Base::unsignedInteger, "glUniform2uiv"},
+    {GL_UNSIGNED_INT_VEC3, Base::unsignedInteger, "glUniform3uiv"},
+    {GL_UNSIGNED_INT_VEC4, Base::unsignedInteger, "glUniform4uiv"},
+    {GL_FLOAT_MAT2, Base::matrix, "glUniformMatrix2fv"},
+    {GL_FLOAT_MAT3, Base::matrix, "glUniformMatrix3fv"},
+    {GL_FLOAT_MAT4, Base::matrix, "glUniformMatrix4fv"},
+    {GL_FLOAT_MAT2x3, Base::matrix, "glUniformMatrix2x3fv"},
+    {GL_FLOAT_MAT2x4, Base::matrix, "glUniformMatrix2x4fv"},
+    {GL_FLOAT_MAT3x2, Base::matrix, "glUniformMatrix3x2fv"},
+    {GL_FLOAT_MAT3x4, Base::matrix, "glUniformMatrix3x4fv"},
+    {GL_FLOAT_MAT4x2, Base::matrix, "glUniformMatrix4x2fv"},
+    {GL_FLOAT_MAT4x3, Base::matrix, "glUniformMatrix4x3fv"},
+    {GL_DOUBLE, Base::unsupported, nullptr},
+    {GL_DOUBLE_VEC2, Base::unsupported, nullptr},
+    {GL_DOUBLE_VEC3, Base::unsupported, nullptr},
+    {GL_DOUBLE_VEC4, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT2, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT3, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT4, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT2x3, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT2x4, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT3x2, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT3x4, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT4x2, Base::unsupported, nullptr},
+    {GL_DOUBLE_MAT4x3, Base::unsupported, nullptr},
 };
 
 // Every other uniform type is a sampler or an image, whose value is a unit number.
-const UniformKind samplerKind = {0, Base::Int, "glUniform1iv"};
+const UniformKind samplerKind = {0, Base::signedInteger, "glUniform1iv"};
 
 const UniformKind& kindOf(GLenum type) {
     for (const UniformKind& kind : uniformKinds) {
@@ -100,17 +100,17 @@ namespace {
 
 void readUniform(GLuint program, GLint location, SavedUniform& saved) {
     switch (saved.kind->base) {
-        case Base::Float:
-        case Base::Matrix:
+        case Base::floatingPoint:
+        case Base::matrix:
             glGetUniformfv(program, location, saved.value.floats);
             break;
-        case Base::Int:
+        case Base::signedInteger:
             glGetUniformivARB(program, location, saved.value.ints);
             break;
-        case Base::Uint:
+        case Base::unsignedInteger:
             lookup<PFNGLGETUNIFORMUIVPROC>("glGetUniformuiv")(program, location, saved.value.uints);
             break;
-        case Base::Unsupported:
+        case Base::unsupported:
             break;
     }
 }
@@ -118,20 +118,20 @@ void readUniform(GLuint program, GLint location, SavedUniform& saved) {
 void writeUniform(GLint location, const SavedUniform& saved) {
     const UniformKind& kind = *saved.kind;
     switch (kind.base) {
-        case Base::Float:
+        case Base::floatingPoint:
             lookup<PFNGLUNIFORM1FVPROC>(kind.setter)(location, 1, saved.value.floats);
             break;
-        case Base::Matrix:
+        case Base::matrix:
             lookup<PFNGLUNIFORMMATRIX2FVPROC>(kind.setter)(location, 1, GL_FALSE,
                                                            saved.value.floats);
             break;
-        case Base::Int:
+        case Base::signedInteger:
             lookup<PFNGLUNIFORM1IVPROC>(kind.setter)(location, 1, saved.value.ints);
             break;
-        case Base::Uint:
+        case Base::unsignedInteger:
             lookup<PFNGLUNIFORM1UIVPROC>(kind.setter)(location, 1, saved.value.uints);
             break;
-        case Base::Unsupported:
+        case Base::unsupported:
             break;
     }
 }
@@ -157,7 +157,7 @@ UniformSnapshot UniformSnapshot::take(GLuint program) {
                               buffer.data());
         std::string name(buffer.data(), static_cast<size_t>(length));
         const UniformKind& kind = kindOf(type);
-        if (name.compare(0, 3, "gl_") == 0 || kind.base == Base::Unsupported) {
+        if (name.compare(0, 3, "gl_") == 0 || kind.base == Base::unsupported) {
             continue;
         }
         bool isArray = name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0;

@@ -15,22 +15,22 @@ class AudioPredictor {
     // The byte the symbol stands for. lastDelta is shared by the channels: it comes in as the
     // previous byte's delta and leaves as this one's.
     uint8_t decode(int symbol, int& lastDelta) {
-        int* const d = deltas_;
-        int* const k = weights_;
+        int* const d = deltas;
+        int* const k = weights;
         d[3] = d[2];
         d[2] = d[1];
-        d[1] = ownDelta_ - d[0];
-        d[0] = ownDelta_;
+        d[1] = ownDelta - d[0];
+        d[0] = ownDelta;
         const int other = lastDelta;
         // The guess is in eighths of a step.
         const int guess =
-            8 * lastByte_ + k[0] * d[0] + k[1] * d[1] + k[2] * d[2] + k[3] * d[3] + k[4] * other;
+            8 * lastByte + k[0] * d[0] + k[1] * d[1] + k[2] * d[2] + k[3] * d[3] + k[4] * other;
         const auto byte = static_cast<uint8_t>(((guess >> 3) & 0xFF) - symbol);
 
         // Each sum grows by how far the guess would have missed with one weight a step lower
         // (odd sums) or higher (even sums), or with none moved (sum 0).
         const int error = static_cast<int8_t>(symbol) * 8;
-        uint32_t* const sums = errors_;
+        uint32_t* const sums = errors;
         sums[0] += static_cast<uint32_t>(std::abs(error));
         sums[1] += static_cast<uint32_t>(std::abs(error - d[0]));
         sums[2] += static_cast<uint32_t>(std::abs(error + d[0]));
@@ -43,9 +43,9 @@ class AudioPredictor {
         sums[9] += static_cast<uint32_t>(std::abs(error - other));
         sums[10] += static_cast<uint32_t>(std::abs(error + other));
 
-        ownDelta_ = lastDelta = static_cast<int8_t>(byte - lastByte_);
-        lastByte_ = byte;
-        if ((++count_ & 0x1F) == 0) {
+        ownDelta = lastDelta = static_cast<int8_t>(byte - lastByte);
+        lastByte = byte;
+        if ((++count & 0x1F) == 0) {
             adapt();
         }
         return byte;
@@ -57,16 +57,16 @@ class AudioPredictor {
     void adapt() {
         int best = 0;
         for (int i = 1; i < sumCount; ++i) {
-            if (errors_[i] < errors_[best]) {
+            if (errors[i] < errors[best]) {
                 best = i;
             }
         }
-        std::memset(errors_, 0, sizeof errors_);
+        std::memset(errors, 0, sizeof errors);
         if (best == 0) {
             return;
         }
         // Odd sums lower their weight, even ones raise it, within [-17, 16].
-        int& weight = weights_[(best - 1) / 2];
+        int& weight = weights[(best - 1) / 2];
         if (best % 2 == 1) {
             if (weight >= -16) {
                 --weight;
@@ -76,12 +76,12 @@ class AudioPredictor {
         }
     }
 
-    int weights_[5] = {};
-    int deltas_[4] = {};
-    int ownDelta_ = 0;
-    int lastByte_ = 0;
-    uint32_t errors_[sumCount] = {};
-    uint32_t count_ = 0;
+    int weights[5] = {};
+    int deltas[4] = {};
+    int ownDelta = 0;
+    int lastByte = 0;
+    uint32_t errors[sumCount] = {};
+    uint32_t count = 0;
 };
 
 }  // namespace rar

@@ -44,24 +44,24 @@ std::vector<uint32_t> streamStartsOf(const std::vector<Member>& members) {
 
 }  // namespace
 
-Extractor::Extractor(const Archive& archive, size_t cacheLimit)
-    : archive_(archive), cache_(cacheLimit) {
-    if (archive_.isSolid()) {
-        streamStarts_ = streamStartsOf(archive_.members());
-        handedOut_.assign(archive_.members().size(), false);
+Extractor::Extractor(const Archive& opened, size_t cacheLimit)
+    : archive(opened), cache(cacheLimit) {
+    if (archive.isSolid()) {
+        streamStarts = streamStartsOf(archive.members());
+        handedOut.assign(archive.members().size(), false);
     }
 }
 
 bool Extractor::extract(size_t asked, OutputBuffer& out) {
-    const char* archiveName = archive_.name().c_str();
-    const int source = bytesSource(archive_, asked);
+    const char* archiveName = archive.name().c_str();
+    const int source = bytesSource(archive, asked);
     if (source < 0) {
         setLastError("%s: %s links to no member of its size", archiveName,
-                     archive_.members()[asked].name.c_str());
+                     archive.members()[asked].name.c_str());
         return false;
     }
     const size_t index = static_cast<size_t>(source);
-    const Member& member = archive_.members()[index];
+    const Member& member = archive.members()[index];
     if (member.unpackedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         setLastError("%s: %s is too large to hold (%llu bytes)", archiveName, member.name.c_str(),
                      static_cast<unsigned long long>(member.unpackedSize));
@@ -81,96 +81,96 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
         setLastError("%s: no memory for the dictionary", archiveName);
         return false;
     }
-    return archive_.isSolid() ? extractFromStream(index, out) : extractAlone(index, out);
+    return archive.isSolid() ? extractFromStream(index, out) : extractAlone(index, out);
 }
 
 bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
     const bool decoded = decodeMember(index, &out) || failDecoding(index, index);
     // The 2.9 method may leave a PPMd model of up to 256 MiB behind. Nothing goes on from it in
     // a non-solid archive, so it goes with the decoder rather than stay for the source's life.
-    if (mayLeaveLargeModel(archive_.members()[index])) {
-        unpacker_.reset();
+    if (mayLeaveLargeModel(archive.members()[index])) {
+        ownedUnpacker.reset();
     }
-    return decoded && checkResult(archive_.members()[index], out);
+    return decoded && checkResult(archive.members()[index], out);
 }
 
 bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
-    const MemberCache::View cached = cache_.get(index);
+    const MemberCache::View cached = cache.get(index);
     if (cached.bytes != nullptr) {
-        ++counts_.cacheHits;
+        ++extractCounts.cacheHits;
         // Only members whose size and CRC-32 were right are kept, and out is sized for them.
         return out.append(cached.bytes, cached.size) || failBroken(index, index);
     }
-    const size_t start = streamStarts_[index];
-    const auto broken = brokenFrom_.find(start);
-    if (broken != brokenFrom_.end() && index >= broken->second) {
+    const size_t start = streamStarts[index];
+    const auto broken = brokenFrom.find(start);
+    if (broken != brokenFrom.end() && index >= broken->second) {
         return failBroken(index, broken->second);
     }
-    if (stream_ != start || next_ > index) {
-        if (stream_ != none && (start < stream_ || (start == stream_ && index < next_))) {
-            ++counts_.restarts;
+    if (stream != start || next > index) {
+        if (stream != none && (start < stream || (start == stream && index < next))) {
+            ++extractCounts.restarts;
         }
-        unpacker_->restartStream();
-        stream_ = start;
-        next_ = start;
+        ownedUnpacker->restartStream();
+        stream = start;
+        next = start;
     }
     if (!advanceTo(index)) {
         return false;
     }
-    next_ = index + 1;
+    next = index + 1;
     if (!decodeMember(index, &out)) {
-        brokenFrom_[start] = index;
-        stream_ = none;
+        brokenFrom[start] = index;
+        stream = none;
         return failDecoding(index, index);
     }
-    handedOut_[index] = true;
-    return checkResult(archive_.members()[index], out);
+    handedOut[index] = true;
+    return checkResult(archive.members()[index], out);
 }
 
 bool Extractor::advanceTo(size_t index) {
-    const std::vector<Member>& members = archive_.members();
-    for (; next_ < index; ++next_) {
-        const Member& member = members[next_];
+    const std::vector<Member>& members = archive.members();
+    for (; next < index; ++next) {
+        const Member& member = members[next];
         if (!carriesData(member)) {
             continue;
         }
         const bool keep =
-            cache_.admits(member.unpackedSize) && !cache_.contains(next_) && !handedOut_[next_];
+            cache.admits(member.unpackedSize) && !cache.contains(next) && !handedOut[next];
         OutputBuffer kept(keep ? member.unpackedSize : 0);
-        if (!isExtractable(member) || !decodeMember(next_, keep ? &kept : nullptr)) {
-            const size_t broken = next_;
-            brokenFrom_[stream_] = broken;
-            stream_ = none;
+        if (!isExtractable(member) || !decodeMember(next, keep ? &kept : nullptr)) {
+            const size_t broken = next;
+            brokenFrom[stream] = broken;
+            stream = none;
             return failDecoding(index, broken);
         }
         // A member that decodes but fails its own check leaves the stream going: later members
         // have their own checks to tell whether they came out right.
         if (keep && kept.size() == member.unpackedSize && checksMatch(kept, member)) {
             const size_t size = kept.size();
-            cache_.put(next_, kept.release(), size);
+            cache.put(next, kept.release(), size);
         }
     }
     return true;
 }
 
 bool Extractor::decodeMember(size_t index, OutputBuffer* out) {
-    ++counts_.decoded;
-    return unpacker_->unpack(archive_, archive_.members()[index], out);
+    ++extractCounts.decoded;
+    return ownedUnpacker->unpack(archive, archive.members()[index], out);
 }
 
 bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const {
     if (out.size() != member.unpackedSize) {
-        setLastError("%s: %s is damaged (%zu of %llu bytes)", archive_.name().c_str(),
+        setLastError("%s: %s is damaged (%zu of %llu bytes)", archive.name().c_str(),
                      member.name.c_str(), out.size(),
                      static_cast<unsigned long long>(member.unpackedSize));
         return false;
     }
     if (member.hasCrc && !crcMatches(out, member.crc)) {
-        setLastError("%s: %s fails its CRC check", archive_.name().c_str(), member.name.c_str());
+        setLastError("%s: %s fails its CRC check", archive.name().c_str(), member.name.c_str());
         return false;
     }
     if (member.hasBlake2sp && !blake2spMatches(out, member.blake2sp)) {
-        setLastError("%s: %s fails its BLAKE2sp check", archive_.name().c_str(),
+        setLastError("%s: %s fails its BLAKE2sp check", archive.name().c_str(),
                      member.name.c_str());
         return false;
     }
@@ -178,8 +178,8 @@ bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const
 }
 
 bool Extractor::failBroken(size_t index, size_t broken) const {
-    const std::vector<Member>& members = archive_.members();
-    const char* archiveName = archive_.name().c_str();
+    const std::vector<Member>& members = archive.members();
+    const char* archiveName = archive.name().c_str();
     const char* why = whyNotExtractable(members[broken]);
     if (index == broken) {
         setLastError("%s: %s is damaged", archiveName, members[index].name.c_str());
@@ -191,30 +191,30 @@ bool Extractor::failBroken(size_t index, size_t broken) const {
 }
 
 bool Extractor::failDecoding(size_t index, size_t broken) const {
-    const char* refusal = unpacker_->refusal();
+    const char* refusal = ownedUnpacker->refusal();
     if (refusal == nullptr) {
         return failBroken(index, broken);
     }
-    const std::vector<Member>& members = archive_.members();
+    const std::vector<Member>& members = archive.members();
     if (index == broken) {
-        setLastError("%s: %s %s", archive_.name().c_str(), members[index].name.c_str(), refusal);
+        setLastError("%s: %s %s", archive.name().c_str(), members[index].name.c_str(), refusal);
     } else {
-        setLastError("%s: %s needs %s, which %s", archive_.name().c_str(),
+        setLastError("%s: %s needs %s, which %s", archive.name().c_str(),
                      members[index].name.c_str(), members[broken].name.c_str(), refusal);
     }
     return false;
 }
 
 Unpacker* Extractor::unpacker() {
-    if (unpacker_ == nullptr) {
+    if (ownedUnpacker == nullptr) {
         // The dictionary and tables are megabytes: made once, on the first request.
         auto made = std::make_unique<Unpacker>();
         if (!made->isOk()) {
             return nullptr;
         }
-        unpacker_ = std::move(made);
+        ownedUnpacker = std::move(made);
     }
-    return unpacker_.get();
+    return ownedUnpacker.get();
 }
 
 }  // namespace rar

@@ -42,20 +42,20 @@ class Extractor {
   public:
     static constexpr size_t defaultCacheLimit = size_t{64} << 20;
 
-    explicit Extractor(const Archive& archive, size_t cacheLimit = defaultCacheLimit);
+    explicit Extractor(const Archive& opened, size_t cacheLimit = defaultCacheLimit);
     Extractor(const Extractor&) = delete;
     Extractor& operator=(const Extractor&) = delete;
 
     // 0 keeps nothing; members held beyond a lowered limit are let go at once.
-    void setCacheLimit(size_t bytes) { cache_.setLimit(bytes); }
-    size_t cacheLimit() const { return cache_.limit(); }
+    void setCacheLimit(size_t bytes) { cache.setLimit(bytes); }
+    size_t cacheLimit() const { return cache.limit(); }
 
     // The member at index into out (sized for its unpacked size): exactly its bytes, their
     // CRC-32 and BLAKE2sp hash the header's; for a hard link or a file copy, the bytes of the
     // member it names. False, with the reason set, when they cannot be produced.
     bool extract(size_t index, OutputBuffer& out);
 
-    const ExtractCounts& counts() const { return counts_; }
+    const ExtractCounts& counts() const { return extractCounts; }
 
   private:
     bool extractAlone(size_t index, OutputBuffer& out);
@@ -70,21 +70,21 @@ class Extractor {
     bool failDecoding(size_t index, size_t broken) const;
     Unpacker* unpacker();
 
-    const Archive& archive_;
-    std::unique_ptr<Unpacker> unpacker_;
-    MemberCache cache_;
-    ExtractCounts counts_;
+    const Archive& archive;
+    std::unique_ptr<Unpacker> ownedUnpacker;
+    MemberCache cache;
+    ExtractCounts extractCounts;
     // Each member's first member of its solid stream.
-    std::vector<uint32_t> streamStarts_;
+    std::vector<uint32_t> streamStarts;
     // The stream the decoder stands in, and the member it would decode next; none before the
     // first request of a solid archive.
     static constexpr size_t none = SIZE_MAX;
-    size_t stream_ = none;
-    size_t next_ = 0;
+    size_t stream = none;
+    size_t next = 0;
     // Which members of a solid archive have been handed out at least once.
-    std::vector<bool> handedOut_;
+    std::vector<bool> handedOut;
     // The first member of each stream that cannot be decoded, by the stream's first member.
-    std::unordered_map<size_t, size_t> brokenFrom_;
+    std::unordered_map<size_t, size_t> brokenFrom;
 };
 
 }  // namespace rar

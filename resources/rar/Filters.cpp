@@ -84,33 +84,33 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b) {
 
 void Filters::reset(Window& window) {
     forgetDefinitions(window);
-    work_ = workBudget_ = filteredBytes_ = 0;
-    emptyRecords_ = emptyRecordBudget_ = 0;
-    refusal_ = nullptr;
+    work = workBudget = filteredByteCount = 0;
+    emptyRecords = emptyRecordBudget = 0;
+    refusalReason = nullptr;
 }
 
 void Filters::forgetDefinitions(Window& window) {
-    definitions_.clear();
-    pending_.clear();
-    lastDefinition_ = 0;
+    definitions.clear();
+    pending.clear();
+    lastDefinition = 0;
     window.endHold();
 }
 
 void Filters::beginMember(const Window& window) {
-    memberStart_ = window.memberStart();
+    memberStart = window.memberStart();
     const uint64_t declared = window.remaining();
-    const uint64_t work = declared > ~static_cast<uint64_t>(0) / workPerMemberByte
-                              ? ~static_cast<uint64_t>(0)
-                              : declared * workPerMemberByte;
-    workBudget_ = saturatingAdd(workBudget_, saturatingAdd(work, workAllowance));
-    emptyRecordBudget_ =
-        saturatingAdd(emptyRecordBudget_, emptyRecordAllowance + declared / bytesPerEmptyRecord);
+    const uint64_t memberWork = declared > ~static_cast<uint64_t>(0) / workPerMemberByte
+                                    ? ~static_cast<uint64_t>(0)
+                                    : declared * workPerMemberByte;
+    workBudget = saturatingAdd(workBudget, saturatingAdd(memberWork, workAllowance));
+    emptyRecordBudget =
+        saturatingAdd(emptyRecordBudget, emptyRecordAllowance + declared / bytesPerEmptyRecord);
 }
 
 bool Filters::spend(uint64_t count) {
-    work_ += count;
-    if (work_ > workBudget_) {
-        refusal_ = "makes its filters work on many times its size";
+    work += count;
+    if (work > workBudget) {
+        refusalReason = "makes its filters work on many times its size";
         return false;
     }
     return true;
@@ -121,7 +121,7 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
         return false;
     }
     BitReader in(record, size);
-    size_t index = lastDefinition_;
+    size_t index = lastDefinition;
     if ((flags & renumberFlag) != 0) {
         const uint32_t number = readNumber(in);
         // Number 0 starts the definitions over.
@@ -132,11 +132,11 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
             index = number - 1;
         }
     }
-    if (index > definitions_.size() || pending_.size() >= maxPending) {
+    if (index > definitions.size() || pending.size() >= maxPending) {
         return false;
     }
-    const bool isNew = index == definitions_.size();
-    if (isNew && definitions_.size() >= maxDefinitions) {
+    const bool isNew = index == definitions.size();
+    if (isNew && definitions.size() >= maxDefinitions) {
         return false;
     }
 
@@ -144,7 +144,7 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
     if ((flags & farStartFlag) != 0) {
         startAhead += farStartBias;
     }
-    uint32_t length = isNew ? 0 : definitions_[index].lastLength;
+    uint32_t length = isNew ? 0 : definitions[index].lastLength;
     if ((flags & lengthFlag) != 0) {
         length = readNumber(in);
     }
@@ -157,7 +157,7 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
             }
         }
     }
-    FilterKind kind = isNew ? FilterKind::x86Calls : definitions_[index].kind;
+    FilterKind kind = isNew ? FilterKind::x86Calls : definitions[index].kind;
     if (isNew) {
         const uint32_t programSize = readNumber(in);
         if (programSize == 0 || programSize > maxProgramSize ||
@@ -179,65 +179,65 @@ bool Filters::add(uint8_t flags, const uint8_t* record, size_t size, Window& win
         return false;
     }
 
-    Block block{kind, window.produced() + startAhead, length, {registers[0], registers[1], 0}, 1};
+    Block added{kind, window.produced() + startAhead, length, {registers[0], registers[1], 0}, 1};
     // Blocks are filtered in order, each after the one before; a second filter over the very same
     // block works on the first one's result.
-    if (!pending_.empty() && startsChain(pending_.back(), block)) {
-        block.stacked = pending_.back().stacked + 1;
-        if (block.stacked > maxStacked) {
-            refusal_ = "stacks too many filters on one block";
+    if (!pending.empty() && startsChain(pending.back(), added)) {
+        added.stacked = pending.back().stacked + 1;
+        if (added.stacked > maxStacked) {
+            refusalReason = "stacks too many filters on one block";
             return false;
         }
-    } else if (!pending_.empty() && block.start < pending_.back().end()) {
+    } else if (!pending.empty() && added.start < pending.back().end()) {
         return false;
     }
-    if (length == 0 && ++emptyRecords_ > emptyRecordBudget_) {
-        refusal_ = "sends too many filter records for empty blocks";
+    if (length == 0 && ++emptyRecords > emptyRecordBudget) {
+        refusalReason = "sends too many filter records for empty blocks";
         return false;
     }
     if (isNew) {
-        definitions_.push_back({kind, length});
+        definitions.push_back({kind, length});
     }
-    definitions_[index].lastLength = length;
-    lastDefinition_ = index;
-    if (pending_.empty()) {
-        window.holdFrom(block.start);
+    definitions[index].lastLength = length;
+    lastDefinition = index;
+    if (pending.empty()) {
+        window.holdFrom(added.start);
     }
-    pending_.push_back(block);
+    pending.push_back(added);
     return true;
 }
 
 bool Filters::run(Window& window) {
-    while (!pending_.empty() && pending_.front().end() <= window.produced()) {
-        Block block = pending_.front();
-        pending_.pop_front();
+    while (!pending.empty() && pending.front().end() <= window.produced()) {
+        Block next = pending.front();
+        pending.pop_front();
         // One spare byte, so an empty block still has storage to point at.
-        block_.resize(block.length + 1u);
-        filtered_.resize(block.length + 1u);
-        window.read(block.start, block.length, block_.data());
-        uint8_t* data = block_.data();
+        block.resize(next.length + 1u);
+        filtered.resize(next.length + 1u);
+        window.read(next.start, next.length, block.data());
+        uint8_t* data = block.data();
         for (;;) {
-            if (!spend(block.length)) {
+            if (!spend(next.length)) {
                 return false;
             }
-            filteredBytes_ += block.length;
-            block.parameters.fileOffset = static_cast<uint32_t>(block.start - memberStart_);
-            uint8_t* out = data == block_.data() ? filtered_.data() : block_.data();
-            data = applyFilter(block.kind, block.parameters, data, block.length, out);
+            filteredByteCount += next.length;
+            next.parameters.fileOffset = static_cast<uint32_t>(next.start - memberStart);
+            uint8_t* out = data == block.data() ? filtered.data() : block.data();
+            data = applyFilter(next.kind, next.parameters, data, next.length, out);
             if (data == nullptr) {
                 return false;
             }
-            if (pending_.empty() || !startsChain(block, pending_.front())) {
+            if (pending.empty() || !startsChain(next, pending.front())) {
                 break;
             }
-            block = pending_.front();
-            pending_.pop_front();
+            next = pending.front();
+            pending.pop_front();
         }
-        window.emitInstead(block.start, data, block.length);
-        if (pending_.empty()) {
+        window.emitInstead(next.start, data, next.length);
+        if (pending.empty()) {
             window.endHold();
         } else {
-            window.holdFrom(pending_.front().start);
+            window.holdFrom(pending.front().start);
         }
     }
     return true;

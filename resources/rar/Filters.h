@@ -48,7 +48,7 @@ class Filters {
     bool add(uint8_t flags, const uint8_t* record, size_t size, Window& window);
 
     // Where the first waiting block ends; nothing to do before the window has produced this much.
-    uint64_t nextEnd() const { return pending_.empty() ? noneWaiting : pending_.front().end(); }
+    uint64_t nextEnd() const { return pending.empty() ? noneWaiting : pending.front().end(); }
 
     // Filters every waiting block whose bytes are all produced. False when a filter refuses its
     // parameters.
@@ -56,13 +56,13 @@ class Filters {
 
     // Whether a waiting block starts before position, so that output is not complete there.
     bool waitingBefore(uint64_t position) const {
-        return !pending_.empty() && pending_.front().start < position;
+        return !pending.empty() && pending.front().start < position;
     }
 
     // Which bound a failed add() or run() passed, or null when none did.
-    const char* refusal() const { return refusal_; }
+    const char* refusal() const { return refusalReason; }
     // Bytes run through filters since the last reset.
-    uint64_t filteredBytes() const { return filteredBytes_; }
+    uint64_t filteredBytes() const { return filteredByteCount; }
 
   private:
     static constexpr uint64_t noneWaiting = ~static_cast<uint64_t>(0);
@@ -90,18 +90,18 @@ class Filters {
         return next.start == first.start && next.length == first.length;
     }
 
-    std::vector<Definition> definitions_;
-    std::deque<Block> pending_;
-    size_t lastDefinition_ = 0;
-    uint64_t memberStart_ = 0;
-    uint64_t work_ = 0;
-    uint64_t workBudget_ = 0;
-    uint64_t filteredBytes_ = 0;
-    uint64_t emptyRecords_ = 0;
-    uint64_t emptyRecordBudget_ = 0;
-    const char* refusal_ = nullptr;
-    std::vector<uint8_t> block_;
-    std::vector<uint8_t> filtered_;
+    std::vector<Definition> definitions;
+    std::deque<Block> pending;
+    size_t lastDefinition = 0;
+    uint64_t memberStart = 0;
+    uint64_t work = 0;
+    uint64_t workBudget = 0;
+    uint64_t filteredByteCount = 0;
+    uint64_t emptyRecords = 0;
+    uint64_t emptyRecordBudget = 0;
+    const char* refusalReason = nullptr;
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> filtered;
 };
 
 }  // namespace rar

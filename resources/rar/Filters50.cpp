@@ -31,58 +31,58 @@ void undoArm(uint8_t* data, uint32_t length, uint32_t fileOffset) {
 }  // namespace
 
 void Filters50::reset(Window& window) {
-    pending_.clear();
+    pending.clear();
     window.endHold();
 }
 
 bool Filters50::add(Kind kind, uint64_t startAhead, uint32_t length, uint32_t channels,
                     Window& window) {
     if (static_cast<int>(kind) >= kinds || startAhead > maxStartAhead || length > maxBlock ||
-        pending_.size() >= maxPending ||
+        pending.size() >= maxPending ||
         (kind == Kind::delta && (channels == 0 || channels > maxDeltaChannels))) {
         return false;
     }
-    const Block block{kind, channels, window.produced() + startAhead, length};
+    const Block added{kind, channels, window.produced() + startAhead, length};
     // Blocks are filtered in order, each after the one before.
-    if (!pending_.empty() && block.start < pending_.back().end()) {
+    if (!pending.empty() && added.start < pending.back().end()) {
         return false;
     }
-    if (pending_.empty()) {
-        window.holdFrom(block.start);
+    if (pending.empty()) {
+        window.holdFrom(added.start);
     }
-    pending_.push_back(block);
+    pending.push_back(added);
     return true;
 }
 
 void Filters50::run(Window& window) {
-    while (!pending_.empty() && pending_.front().end() <= window.produced()) {
-        const Block block = pending_.front();
-        pending_.pop_front();
+    while (!pending.empty() && pending.front().end() <= window.produced()) {
+        const Block next = pending.front();
+        pending.pop_front();
         // One spare byte, so an empty block still has storage to point at.
-        block_.resize(block.length + 1u);
-        window.read(block.start, block.length, block_.data());
-        const uint8_t* data = block_.data();
-        const auto fileOffset = static_cast<uint32_t>(block.start - memberStart_);
-        switch (block.kind) {
+        block.resize(next.length + 1u);
+        window.read(next.start, next.length, block.data());
+        const uint8_t* data = block.data();
+        const auto fileOffset = static_cast<uint32_t>(next.start - memberStart);
+        switch (next.kind) {
             case Kind::delta:
-                filtered_.resize(block.length + 1u);
-                data = applyFilter(FilterKind::delta, {block.channels, 0, 0}, block_.data(),
-                                   block.length, filtered_.data());
+                filtered.resize(next.length + 1u);
+                data = applyFilter(FilterKind::delta, {next.channels, 0, 0}, block.data(),
+                                   next.length, filtered.data());
                 break;
             case Kind::x86Calls:
             case Kind::x86CallsAndJumps:
-                undoX86(block_.data(), block.length, fileOffset,
-                        block.kind == Kind::x86CallsAndJumps, true);
+                undoX86(block.data(), next.length, fileOffset, next.kind == Kind::x86CallsAndJumps,
+                        true);
                 break;
             case Kind::arm:
-                undoArm(block_.data(), block.length, fileOffset);
+                undoArm(block.data(), next.length, fileOffset);
                 break;
         }
-        window.emitInstead(block.start, data, block.length);
-        if (pending_.empty()) {
+        window.emitInstead(next.start, data, next.length);
+        if (pending.empty()) {
             window.endHold();
         } else {
-            window.holdFrom(pending_.front().start);
+            window.holdFrom(pending.front().start);
         }
     }
 }

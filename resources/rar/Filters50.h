@@ -37,21 +37,21 @@ class Filters50 {
     void reset(Window& window);
 
     // Branch targets count from here: the first byte of the member.
-    void beginMember(const Window& window) { memberStart_ = window.memberStart(); }
+    void beginMember(const Window& window) { memberStart = window.memberStart(); }
 
     // A block of length bytes starting startAhead bytes past the last byte produced. channels is
     // for delta (1 to 32). False when it passes a bound or starts before the previous block ends.
     bool add(Kind kind, uint64_t startAhead, uint32_t length, uint32_t channels, Window& window);
 
     // Where the first waiting block ends; nothing to do before the window has produced this much.
-    uint64_t nextEnd() const { return pending_.empty() ? noneWaiting : pending_.front().end(); }
+    uint64_t nextEnd() const { return pending.empty() ? noneWaiting : pending.front().end(); }
 
     // Filters every waiting block whose bytes are all produced.
     void run(Window& window);
 
     // Whether a waiting block starts before position, so that output is not complete there.
     bool waitingBefore(uint64_t position) const {
-        return !pending_.empty() && pending_.front().start < position;
+        return !pending.empty() && pending.front().start < position;
     }
 
   private:
@@ -65,10 +65,10 @@ class Filters50 {
         uint64_t end() const { return start + length; }
     };
 
-    std::deque<Block> pending_;
-    uint64_t memberStart_ = 0;
-    std::vector<uint8_t> block_;
-    std::vector<uint8_t> filtered_;
+    std::deque<Block> pending;
+    uint64_t memberStart = 0;
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> filtered;
 };
 
 }  // namespace rar

@@ -7,10 +7,10 @@ Huffman::Huffman() {
 }
 
 void Huffman::clear() {
-    fast_.fill(0);
-    limit_.fill(0);
-    first_.fill(0);
-    index_.fill(0);
+    fast.fill(0);
+    limit.fill(0);
+    first.fill(0);
+    index.fill(0);
 }
 
 bool Huffman::build(const uint8_t* lengths, int count) {
@@ -39,30 +39,30 @@ bool Huffman::build(const uint8_t* lengths, int count) {
 
     std::array<uint16_t, maxLength + 1> next{};
     uint32_t code = 0;
-    uint16_t index = 0;
+    uint16_t symbolIndex = 0;
     for (int n = 1; n <= maxLength; ++n) {
-        first_[n] = code;
-        index_[n] = next[n] = index;
+        first[n] = code;
+        index[n] = next[n] = symbolIndex;
         code += perLength[n];
-        limit_[n] = code << (maxLength - n);
+        limit[n] = code << (maxLength - n);
         code <<= 1;
-        index = static_cast<uint16_t>(index + perLength[n]);
+        symbolIndex = static_cast<uint16_t>(symbolIndex + perLength[n]);
     }
     for (int symbol = 0; symbol < count; ++symbol) {
         if (lengths[symbol] != 0) {
-            symbols_[next[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+            symbols[next[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
         }
     }
 
     for (int n = 1; n <= fastBits; ++n) {
         const int spread = fastBits - n;
         for (uint32_t k = 0; k < perLength[n]; ++k) {
-            const uint32_t symbol = symbols_[index_[n] + k];
+            const uint32_t symbol = symbols[index[n] + k];
             const auto entry =
                 static_cast<uint16_t>(symbol << lengthBits | static_cast<uint32_t>(n));
-            const uint32_t start = (first_[n] + k) << spread;
+            const uint32_t start = (first[n] + k) << spread;
             for (uint32_t i = 0; i < (1u << spread); ++i) {
-                fast_[start + i] = entry;
+                fast[start + i] = entry;
             }
         }
     }
@@ -71,10 +71,10 @@ bool Huffman::build(const uint8_t* lengths, int count) {
 
 int Huffman::decodeLong(BitReader& in, uint32_t bits) const {
     for (int n = fastBits + 1; n <= maxLength; ++n) {
-        if (bits < limit_[n]) {
+        if (bits < limit[n]) {
             const uint32_t code = bits >> (maxLength - n);
             in.skip(n);
-            return symbols_[index_[n] + code - first_[n]];
+            return symbols[index[n] + code - first[n]];
         }
     }
     return -1;

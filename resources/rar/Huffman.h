@@ -32,7 +32,7 @@ class Huffman {
     // The next symbol, consumed; -1 (consuming nothing) when the bits begin no code of this table.
     int decode(BitReader& in) const {
         const uint32_t bits = in.peek(maxLength);
-        const uint16_t entry = fast_[bits >> (maxLength - fastBits)];
+        const uint16_t entry = fast[bits >> (maxLength - fastBits)];
         const int length = entry & lengthMask;
         if (length != 0) {
             in.skip(length);
@@ -50,15 +50,15 @@ class Huffman {
     int decodeLong(BitReader& in, uint32_t bits) const;
     void clear();
 
-    std::array<uint16_t, 1u << fastBits> fast_;
-    // limit_[n]: one past the last code of length n, left-aligned to maxLength bits, so the
+    std::array<uint16_t, 1u << fastBits> fast;
+    // limit[n]: one past the last code of length n, left-aligned to maxLength bits, so the
     // length of the code at the front of the stream is the first n whose limit exceeds it.
-    std::array<uint32_t, maxLength + 1> limit_;
-    // first_[n]: the first code of length n (not aligned); index_[n]: where the symbols of
-    // length n begin in symbols_.
-    std::array<uint32_t, maxLength + 1> first_;
-    std::array<uint16_t, maxLength + 1> index_;
-    std::array<uint16_t, maxSymbols> symbols_;
+    std::array<uint32_t, maxLength + 1> limit;
+    // first[n]: the first code of length n (not aligned); index[n]: where the symbols of
+    // length n begin in symbols.
+    std::array<uint32_t, maxLength + 1> first;
+    std::array<uint16_t, maxLength + 1> index;
+    std::array<uint16_t, maxSymbols> symbols;
 };
 
 }  // namespace rar

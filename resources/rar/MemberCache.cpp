@@ -3,8 +3,8 @@
 namespace rar {
 
 void MemberCache::setLimit(size_t bytes) {
-    limit_ = bytes;
-    evictDownTo(limit_);
+    limitBytes = bytes;
+    evictDownTo(limitBytes);
 }
 
 void MemberCache::put(size_t index, uint8_t* bytes, size_t size) {
@@ -12,26 +12,26 @@ void MemberCache::put(size_t index, uint8_t* bytes, size_t size) {
     if (!admits(size) || contains(index)) {
         return;
     }
-    evictDownTo(limit_ - size);
-    order_.push_front(Entry{index, std::move(owned), size});
-    entries_[index] = order_.begin();
-    held_ += size;
+    evictDownTo(limitBytes - size);
+    order.push_front(Entry{index, std::move(owned), size});
+    entries[index] = order.begin();
+    held += size;
 }
 
 MemberCache::View MemberCache::get(size_t index) {
-    const auto found = entries_.find(index);
-    if (found == entries_.end()) {
+    const auto found = entries.find(index);
+    if (found == entries.end()) {
         return View{nullptr, 0};
     }
-    order_.splice(order_.begin(), order_, found->second);
+    order.splice(order.begin(), order, found->second);
     return View{found->second->bytes.get(), found->second->size};
 }
 
 void MemberCache::evictDownTo(size_t bytes) {
-    while (held_ > bytes && !order_.empty()) {
-        held_ -= order_.back().size;
-        entries_.erase(order_.back().index);
-        order_.pop_back();
+    while (held > bytes && !order.empty()) {
+        held -= order.back().size;
+        entries.erase(order.back().index);
+        order.pop_back();
     }
 }
 

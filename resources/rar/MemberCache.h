@@ -14,16 +14,16 @@ namespace rar {
 // it holds; the least recently used go first. A limit of 0 keeps nothing.
 class MemberCache {
   public:
-    explicit MemberCache(size_t limit) : limit_(limit) {}
+    explicit MemberCache(size_t limit) : limitBytes(limit) {}
 
     // Lowers or raises the bound, letting go of members until they fit.
     void setLimit(size_t bytes);
-    size_t limit() const { return limit_; }
-    size_t heldBytes() const { return held_; }
+    size_t limit() const { return limitBytes; }
+    size_t heldBytes() const { return held; }
 
     // Whether a member of this size would be kept at all.
-    bool admits(uint64_t size) const { return size <= limit_; }
-    bool contains(size_t index) const { return entries_.count(index) != 0; }
+    bool admits(uint64_t size) const { return size <= limitBytes; }
+    bool contains(size_t index) const { return entries.count(index) != 0; }
 
     // Takes over a malloc'ed buffer of size bytes as member index's, evicting older members to
     // make room; a member the bound cannot admit is freed at once.
@@ -48,11 +48,11 @@ class MemberCache {
 
     void evictDownTo(size_t bytes);
 
-    size_t limit_;
-    size_t held_ = 0;
+    size_t limitBytes;
+    size_t held = 0;
     // Most recently used first.
-    std::list<Entry> order_;
-    std::unordered_map<size_t, std::list<Entry>::iterator> entries_;
+    std::list<Entry> order;
+    std::unordered_map<size_t, std::list<Entry>::iterator> entries;
 };
 
 }  // namespace rar

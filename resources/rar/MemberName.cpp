@@ -118,7 +118,7 @@ std::string decodeMemberName(const uint8_t* stored, size_t size, bool unicode) {
     while (plainSize < size && stored[plainSize] != 0) {
         ++plainSize;
     }
-    const std::string plain(reinterpret_cast<const char*>(stored), plainSize);
+    std::string plain(reinterpret_cast<const char*>(stored), plainSize);
     if (!unicode || plainSize == size) {
         return plain;
     }

@@ -14,15 +14,15 @@ void NameIndex::build(const std::vector<Member>& members) {
     while (size < members.size() * 2) {
         size *= 2;
     }
-    slots_.assign(size, Slot{0, -1});
+    slots.assign(size, Slot{0, -1});
     const size_t count = std::min<size_t>(members.size(), std::numeric_limits<int32_t>::max());
     for (size_t i = 0; i < count; ++i) {
         const uint32_t hash = matchHash(members[i].name);
         size_t at = hash & (size - 1);
         for (;; at = (at + 1) & (size - 1)) {
-            const Slot& slot = slots_[at];
+            const Slot& slot = slots[at];
             if (slot.index < 0) {
-                slots_[at] = Slot{hash, static_cast<int32_t>(i)};
+                slots[at] = Slot{hash, static_cast<int32_t>(i)};
                 break;
             }
             if (slot.hash == hash && namesMatch(members[slot.index].name, members[i].name)) {
@@ -33,13 +33,13 @@ void NameIndex::build(const std::vector<Member>& members) {
 }
 
 int NameIndex::find(const std::vector<Member>& members, const std::string& name) const {
-    if (slots_.empty()) {
+    if (slots.empty()) {
         return -1;
     }
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = slots.size() - 1;
     const uint32_t hash = matchHash(name);
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& slot = slots_[at];
+        const Slot& slot = slots[at];
         if (slot.index < 0) {
             return -1;
         }

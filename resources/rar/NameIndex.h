@@ -25,7 +25,7 @@ class NameIndex {
         int32_t index;
     };
 
-    std::vector<Slot> slots_;
+    std::vector<Slot> slots;
 };
 
 }  // namespace rar

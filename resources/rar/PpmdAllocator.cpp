@@ -42,41 +42,41 @@ constexpr uint16_t freeStamp = 0xFFFF;
 
 }  // namespace
 
-bool PpmdAllocator::reserve(size_t size) {
-    if (memory_ && size_ == size) {
+bool PpmdAllocator::reserve(size_t requested) {
+    if (arena && size == requested) {
         return true;
     }
     release();
-    if (size < unitSize * 1024 || size > UINT32_MAX - sentinelBytes) {
+    if (requested < unitSize * 1024 || requested > UINT32_MAX - sentinelBytes) {
         return false;
     }
     // calloc leaves untouched pages unmapped, so a large model costs only what it uses.
-    memory_.reset(static_cast<uint8_t*>(std::calloc(size + sentinelBytes, 1)));
-    if (!memory_) {
+    arena.reset(static_cast<uint8_t*>(std::calloc(requested + sentinelBytes, 1)));
+    if (!arena) {
         return false;
     }
-    size_ = static_cast<uint32_t>(size);
+    size = static_cast<uint32_t>(requested);
     return true;
 }
 
 void PpmdAllocator::release() {
-    memory_.reset();
-    size_ = 0;
+    arena.reset();
+    size = 0;
 }
 
 void PpmdAllocator::clear() {
-    std::memset(freeList_, 0, sizeof freeList_);
-    text_ = 0;
-    hiUnit_ = size_;
-    unitsStart_ = loUnit_ = size_ - unitBytes(static_cast<int>(size_ / 8 / unitSize * 7));
-    glueCount_ = 0;
+    std::memset(freeList, 0, sizeof freeList);
+    textEnd = 0;
+    hiUnit = size;
+    unitsStart = loUnit = size - unitBytes(static_cast<int>(size / 8 / unitSize * 7));
+    glueCount = 0;
 }
 
 uint32_t PpmdAllocator::allocContext() {
-    if (hiUnit_ != loUnit_) {
-        return hiUnit_ -= unitSize;
+    if (hiUnit != loUnit) {
+        return hiUnit -= unitSize;
     }
-    if (freeList_[0]) {
+    if (freeList[0]) {
         return removeNode(0);
     }
     return allocUnitsRare(0);
@@ -84,13 +84,13 @@ uint32_t PpmdAllocator::allocContext() {
 
 uint32_t PpmdAllocator::allocUnits(int units) {
     const int index = sizes.unitsToIndex[units - 1];
-    if (freeList_[index]) {
+    if (freeList[index]) {
         return removeNode(index);
     }
     const uint32_t bytes = unitBytes(sizes.indexToUnits[index]);
-    if (hiUnit_ - loUnit_ >= bytes) {
-        const uint32_t block = loUnit_;
-        loUnit_ += bytes;
+    if (hiUnit - loUnit >= bytes) {
+        const uint32_t block = loUnit;
+        loUnit += bytes;
         return block;
     }
     return allocUnitsRare(index);
@@ -103,7 +103,7 @@ uint32_t PpmdAllocator::expandUnits(uint32_t block, int units) {
     }
     const uint32_t moved = allocUnits(units + 1);
     if (moved) {
-        std::memcpy(memory_.get() + moved, memory_.get() + block, unitBytes(units));
+        std::memcpy(arena.get() + moved, arena.get() + block, unitBytes(units));
         insertNode(block, oldIndex);
     }
     return moved;
@@ -115,9 +115,9 @@ uint32_t PpmdAllocator::shrinkUnits(uint32_t block, int oldUnits, int newUnits) 
     if (oldIndex == newIndex) {
         return block;
     }
-    if (freeList_[newIndex]) {
+    if (freeList[newIndex]) {
         const uint32_t moved = removeNode(newIndex);
-        std::memcpy(memory_.get() + moved, memory_.get() + block, unitBytes(newUnits));
+        std::memcpy(arena.get() + moved, arena.get() + block, unitBytes(newUnits));
         insertNode(block, oldIndex);
         return moved;
     }
@@ -147,25 +147,25 @@ void PpmdAllocator::splitBlock(uint32_t block, int oldIndex, int newIndex) {
 // Takes a block when neither its free list nor the gap between the two ends has one: after a
 // merge of free neighbours, from a larger free block, or from the top of the text area.
 uint32_t PpmdAllocator::allocUnitsRare(int index) {
-    if (glueCount_ == 0) {
-        glueCount_ = 255;
+    if (glueCount == 0) {
+        glueCount = 255;
         glueFreeBlocks();
-        if (freeList_[index]) {
+        if (freeList[index]) {
             return removeNode(index);
         }
     }
     int larger = index;
     do {
         if (++larger == indexCount) {
-            --glueCount_;
+            --glueCount;
             const uint32_t bytes = unitBytes(sizes.indexToUnits[index]);
-            if (unitsStart_ - text_ > bytes) {
-                unitsStart_ -= bytes;
-                return unitsStart_;
+            if (unitsStart - textEnd > bytes) {
+                unitsStart -= bytes;
+                return unitsStart;
             }
             return 0;
         }
-    } while (!freeList_[larger]);
+    } while (!freeList[larger]);
     const uint32_t block = removeNode(larger);
     splitBlock(block, larger, index);
     return block;
@@ -175,7 +175,7 @@ uint32_t PpmdAllocator::allocUnitsRare(int index) {
 // While they are joined each free block carries a stamp, its size in units and the links of a
 // ring headed by the unit past the sentinel.
 void PpmdAllocator::glueFreeBlocks() {
-    const uint32_t head = size_ + unitSize;
+    const uint32_t head = size + unitSize;
     auto next = [&](uint32_t block) { return load32(block + 4); };
     auto prev = [&](uint32_t block) { return load32(block + 8); };
     auto link = [&](uint32_t first, uint32_t second) {
@@ -184,13 +184,13 @@ void PpmdAllocator::glueFreeBlocks() {
     };
     auto unitsOf = [&](uint32_t block) { return static_cast<int>(load16(block + 2)); };
 
-    store16(size_, 0);
+    store16(size, 0);
     link(head, head);
-    if (loUnit_ != hiUnit_) {
-        store16(loUnit_, 0);
+    if (loUnit != hiUnit) {
+        store16(loUnit, 0);
     }
     for (int index = 0; index < indexCount; ++index) {
-        while (freeList_[index]) {
+        while (freeList[index]) {
             const uint32_t block = removeNode(index);
             link(block, next(head));
             link(head, block);

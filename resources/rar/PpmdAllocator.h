@@ -21,11 +21,11 @@ class PpmdAllocator {
     static constexpr int indexCount = 38;
     static constexpr int maxUnits = 128;
 
-    // Makes room for a model of size bytes, keeping the block when the size is unchanged. False
-    // when the memory cannot be had (the allocator then has none).
-    bool reserve(size_t size);
+    // Makes room for a model of requested bytes, keeping the block when the size is unchanged.
+    // False when the memory cannot be had (the allocator then has none).
+    bool reserve(size_t requested);
     void release();
-    bool reserved() const { return memory_ != nullptr; }
+    bool reserved() const { return arena != nullptr; }
 
     // Forgets every allocation: all text and units are free again.
     void clear();
@@ -39,18 +39,18 @@ class PpmdAllocator {
     uint32_t shrinkUnits(uint32_t block, int oldUnits, int newUnits);
     void freeUnits(uint32_t block, int units);
 
-    uint8_t* memory() const { return memory_.get(); }
+    uint8_t* memory() const { return arena.get(); }
     // The end of the text; offsets above it are units.
-    uint32_t text() const { return text_; }
+    uint32_t text() const { return textEnd; }
     // Appends a symbol to the text; false when the text has reached the units.
     bool pushText(uint8_t symbol) {
-        memory_.get()[text_++] = symbol;
-        return text_ < unitsStart_;
+        arena.get()[textEnd++] = symbol;
+        return textEnd < unitsStart;
     }
-    void popText() { --text_; }
+    void popText() { --textEnd; }
     // Whether bytes from offset lie wholly in the units, where contexts and state tables live.
     bool holdsUnits(uint32_t offset, uint32_t bytes) const {
-        return offset >= unitsStart_ && offset <= size_ && size_ - offset >= bytes;
+        return offset >= unitsStart && offset <= size && size - offset >= bytes;
     }
 
   private:
@@ -60,42 +60,42 @@ class PpmdAllocator {
 
     uint16_t load16(uint32_t at) const {
         uint16_t value;
-        std::memcpy(&value, memory_.get() + at, sizeof value);
+        std::memcpy(&value, arena.get() + at, sizeof value);
         return value;
     }
     uint32_t load32(uint32_t at) const {
         uint32_t value;
-        std::memcpy(&value, memory_.get() + at, sizeof value);
+        std::memcpy(&value, arena.get() + at, sizeof value);
         return value;
     }
     void store16(uint32_t at, uint16_t value) {
-        std::memcpy(memory_.get() + at, &value, sizeof value);
+        std::memcpy(arena.get() + at, &value, sizeof value);
     }
     void store32(uint32_t at, uint32_t value) {
-        std::memcpy(memory_.get() + at, &value, sizeof value);
+        std::memcpy(arena.get() + at, &value, sizeof value);
     }
 
     void insertNode(uint32_t block, int index) {
-        store32(block, freeList_[index]);
-        freeList_[index] = block;
+        store32(block, freeList[index]);
+        freeList[index] = block;
     }
     uint32_t removeNode(int index) {
-        const uint32_t block = freeList_[index];
-        freeList_[index] = load32(block);
+        const uint32_t block = freeList[index];
+        freeList[index] = load32(block);
         return block;
     }
     void splitBlock(uint32_t block, int oldIndex, int newIndex);
     uint32_t allocUnitsRare(int index);
     void glueFreeBlocks();
 
-    std::unique_ptr<uint8_t, Free> memory_;
-    uint32_t size_ = 0;
-    uint32_t text_ = 0;
-    uint32_t unitsStart_ = 0;
-    uint32_t loUnit_ = 0;
-    uint32_t hiUnit_ = 0;
-    int glueCount_ = 0;
-    uint32_t freeList_[indexCount] = {};
+    std::unique_ptr<uint8_t, Free> arena;
+    uint32_t size = 0;
+    uint32_t textEnd = 0;
+    uint32_t unitsStart = 0;
+    uint32_t loUnit = 0;
+    uint32_t hiUnit = 0;
+    int glueCount = 0;
+    uint32_t freeList[indexCount] = {};
 };
 
 }  // namespace rar

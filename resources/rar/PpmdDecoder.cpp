@@ -15,25 +15,25 @@ bool PpmdDecoder::start(BitReader& in, int maxOrder, size_t memoryBytes, bool re
             reset();
             return false;
         }
-        if (!model_) {
-            model_.reset(new (std::nothrow) PpmdModel);
+        if (!model) {
+            model.reset(new (std::nothrow) PpmdModel);
         }
-        if (!model_ || !model_->start(maxOrder, memoryBytes)) {
+        if (!model || !model->start(maxOrder, memoryBytes)) {
             reset();
             return false;
         }
-    } else if (!model_) {
+    } else if (!model) {
         return false;
     }
-    coder_.start(in);
+    coder.start(in);
     return true;
 }
 
 int PpmdDecoder::decodeByte(BitReader& in) {
-    if (!model_) {
+    if (!model) {
         return -1;
     }
-    const int symbol = model_->decodeSymbol(coder_, in);
+    const int symbol = model->decodeSymbol(coder, in);
     if (symbol < 0) {
         reset();
     }
@@ -41,7 +41,7 @@ int PpmdDecoder::decodeByte(BitReader& in) {
 }
 
 void PpmdDecoder::reset() {
-    model_.reset();
+    model.reset();
 }
 
 }  // namespace rar

@@ -38,14 +38,14 @@ class PpmdDecoder {
     int decodeByte(BitReader& in);
 
     // Whether start() without restart has a model to go on with.
-    bool hasModel() const { return model_ != nullptr; }
+    bool hasModel() const { return model != nullptr; }
 
     // Drops the model and frees its memory.
     void reset();
 
   private:
-    std::unique_ptr<PpmdModel> model_;
-    PpmdRangeDecoder coder_;
+    std::unique_ptr<PpmdModel> model;
+    PpmdRangeDecoder coder;
 };
 
 }  // namespace rar

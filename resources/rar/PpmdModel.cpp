@@ -33,80 +33,80 @@ void PpmdModel::See::update() {
 }
 
 bool PpmdModel::start(int order, size_t size) {
-    if (order < 2 || order > maxOrder || !allocator_.reserve(size)) {
+    if (order < 2 || order > maxOrder || !allocator.reserve(size)) {
         return false;
     }
-    memory_ = allocator_.memory();
-    maxOrder_ = order;
-    escCount_ = 1;
-    dummySee_ = See{0, periodBits, 0};
+    memory = allocator.memory();
+    modelOrder = order;
+    escCount = 1;
+    dummySee = See{0, periodBits, 0};
     restart();
     return true;
 }
 
 void PpmdModel::restart() {
-    std::memset(charMask_, 0, sizeof charMask_);
-    allocator_.clear();
-    initRunLength_ = -std::min(maxOrder_, 12) - 1;
+    std::memset(charMask, 0, sizeof charMask);
+    allocator.clear();
+    initRunLength = -std::min(modelOrder, 12) - 1;
     // The reserved size always leaves room for the root and its table.
-    minContext_ = maxContext_ = allocator_.allocContext();
-    store32(minContext_ + suffixField, 0);
-    orderFall_ = maxOrder_;
-    store16(minContext_ + numStatsField, 256);
-    store16(minContext_ + summFreqField, 257);
-    const uint32_t table = allocator_.allocUnits(256 / 2);
-    store32(minContext_ + statsField, table);
-    foundState_ = table;
+    minContext = maxContext = allocator.allocContext();
+    store32(minContext + suffixField, 0);
+    orderFall = modelOrder;
+    store16(minContext + numStatsField, 256);
+    store16(minContext + summFreqField, 257);
+    const uint32_t table = allocator.allocUnits(256 / 2);
+    store32(minContext + statsField, table);
+    foundState = table;
     for (uint32_t i = 0; i < 256; ++i) {
         const uint32_t state = table + i * stateSize;
         symbol(state) = static_cast<uint8_t>(i);
         freq(state) = 1;
         setSuccessor(state, 0);
     }
-    runLength_ = initRunLength_;
-    prevSuccess_ = 0;
+    runLength = initRunLength;
+    prevSuccess = 0;
     for (int i = 0; i < 128; ++i) {
         for (int k = 0; k < 8; ++k) {
             for (int m = 0; m < 64; m += 8) {
-                binSumm_[i][k + m] = static_cast<uint16_t>(binScale - initBinEscape[k] / (i + 2));
+                binSumm[i][k + m] = static_cast<uint16_t>(binScale - initBinEscape[k] / (i + 2));
             }
         }
     }
     for (int i = 0; i < 25; ++i) {
         for (int k = 0; k < 16; ++k) {
-            see_[i][k].init(5 * i + 10);
+            see[i][k].init(5 * i + 10);
         }
     }
 }
 
 void PpmdModel::clearMask() {
-    escCount_ = 1;
-    std::memset(charMask_, 0, sizeof charMask_);
+    escCount = 1;
+    std::memset(charMask, 0, sizeof charMask);
 }
 
 PpmdModel::See* PpmdModel::escapeEstimate(uint32_t unmasked, uint32_t& scale) {
-    const uint32_t count = numStats(minContext_);
+    const uint32_t count = numStats(minContext);
     if (count == 256) {
         scale = 1;
-        return &dummySee_;
+        return &dummySee;
     }
-    const int suffixCount = static_cast<int>(numStats(suffix(minContext_)));
+    const int suffixCount = static_cast<int>(numStats(suffix(minContext)));
     const uint32_t column = (static_cast<int>(unmasked) < suffixCount - static_cast<int>(count)) +
-                            2 * (summFreq(minContext_) < 11 * count) + 4 * (numMasked_ > unmasked) +
-                            hiBitsFlag_;
-    See* see = &see_[classes.seeRow[unmasked - 1]][column];
-    scale = see->mean();
-    return see;
+                            2 * (summFreq(minContext) < 11 * count) + 4 * (numMasked > unmasked) +
+                            hiBitsFlag;
+    See* estimate = &see[classes.seeRow[unmasked - 1]][column];
+    scale = estimate->mean();
+    return estimate;
 }
 
 void PpmdModel::updateFirst(uint32_t state) {
-    foundState_ = state;
+    foundState = state;
     freq(state) = static_cast<uint8_t>(freq(state) + 4);
-    store16(minContext_ + summFreqField, summFreq(minContext_) + 4);
+    store16(minContext + summFreqField, summFreq(minContext) + 4);
     const uint32_t before = state - stateSize;
     if (freq(state) > freq(before)) {
         swapStates(state, before);
-        foundState_ = before;
+        foundState = before;
         if (freq(before) > maxFreq) {
             rescale();
         }
@@ -114,28 +114,28 @@ void PpmdModel::updateFirst(uint32_t state) {
 }
 
 void PpmdModel::updateMasked(uint32_t state) {
-    foundState_ = state;
+    foundState = state;
     freq(state) = static_cast<uint8_t>(freq(state) + 4);
-    store16(minContext_ + summFreqField, summFreq(minContext_) + 4);
+    store16(minContext + summFreqField, summFreq(minContext) + 4);
     if (freq(state) > maxFreq) {
         rescale();
     }
-    ++escCount_;
-    runLength_ = initRunLength_;
+    ++escCount;
+    runLength = initRunLength;
 }
 
 // Halves the frequencies of the current context once one grows too large, keeping the table
 // sorted by frequency and dropping symbols whose frequency reaches zero.
 void PpmdModel::rescale() {
-    const uint32_t context = minContext_;
+    const uint32_t context = minContext;
     const uint32_t oldCount = numStats(context);
     const uint32_t table = stats(context);
-    for (uint32_t state = foundState_; state != table; state -= stateSize) {
+    for (uint32_t state = foundState; state != table; state -= stateSize) {
         swapStates(state, state - stateSize);
     }
     freq(table) = static_cast<uint8_t>(freq(table) + 4);
     int escapeFreq = static_cast<int>(summFreq(context)) + 4 - freq(table);
-    const int adder = orderFall_ != 0;
+    const int adder = orderFall != 0;
     freq(table) = static_cast<uint8_t>((freq(table) + adder) >> 1);
     uint32_t total = freq(table);
     uint32_t state = table;
@@ -146,13 +146,13 @@ void PpmdModel::rescale() {
         total += freq(state);
         if (freq(state) > freq(state - stateSize)) {
             uint8_t held[stateSize];
-            std::memcpy(held, memory_ + state, stateSize);
+            std::memcpy(held, memory + state, stateSize);
             uint32_t place = state;
             do {
-                std::memcpy(memory_ + place, memory_ + place - stateSize, stateSize);
+                std::memcpy(memory + place, memory + place - stateSize, stateSize);
                 place -= stateSize;
             } while (place != table && held[freqField] > freq(place - stateSize));
-            std::memcpy(memory_ + place, held, stateSize);
+            std::memcpy(memory + place, held, stateSize);
         }
     }
     uint32_t count = oldCount;
@@ -167,14 +167,14 @@ void PpmdModel::rescale() {
         store16(context + numStatsField, count);
         if (count == 1) {
             uint8_t held[stateSize];
-            std::memcpy(held, memory_ + table, stateSize);
+            std::memcpy(held, memory + table, stateSize);
             do {
                 held[freqField] = static_cast<uint8_t>(held[freqField] - (held[freqField] >> 1));
                 escapeFreq >>= 1;
             } while (escapeFreq > 1);
-            allocator_.freeUnits(table, static_cast<int>((oldCount + 1) >> 1));
-            foundState_ = context + oneStateField;
-            std::memcpy(memory_ + foundState_, held, stateSize);
+            allocator.freeUnits(table, static_cast<int>((oldCount + 1) >> 1));
+            foundState = context + oneStateField;
+            std::memcpy(memory + foundState, held, stateSize);
             return;
         }
     }
@@ -183,21 +183,21 @@ void PpmdModel::rescale() {
     const int oldUnits = static_cast<int>((oldCount + 1) >> 1);
     const int newUnits = static_cast<int>((count + 1) >> 1);
     if (oldUnits != newUnits) {
-        store32(context + statsField, allocator_.shrinkUnits(table, oldUnits, newUnits));
+        store32(context + statsField, allocator.shrinkUnits(table, oldUnits, newUnits));
     }
-    foundState_ = stats(context);
+    foundState = stats(context);
 }
 
 // Learns the symbol just decoded: bumps it in the suffix, adds it to every longer context that
 // escaped, and moves to the context that follows it (building that context when the text so far
 // only points at where it would start).
 bool PpmdModel::update() {
-    const uint8_t foundSymbol = symbol(foundState_);
-    const uint32_t foundFreq = freq(foundState_);
-    uint32_t foundSuccessor = successor(foundState_);
+    const uint8_t foundSymbol = symbol(foundState);
+    const uint32_t foundFreq = freq(foundState);
+    uint32_t foundSuccessor = successor(foundState);
 
     uint32_t suffixState = 0;
-    const uint32_t shorter = suffix(minContext_);
+    const uint32_t shorter = suffix(minContext);
     if (foundFreq < maxFreq / 4 && shorter != 0) {
         if (!isContext(shorter)) {
             return false;
@@ -207,7 +207,7 @@ bool PpmdModel::update() {
             suffixState = table;
             if (symbol(table) != foundSymbol) {
                 if (numStats(shorter) > 256 ||
-                    !allocator_.holdsUnits(table, numStats(shorter) * stateSize)) {
+                    !allocator.holdsUnits(table, numStats(shorter) * stateSize)) {
                     return false;
                 }
                 suffixState = findState(table, numStats(shorter), foundSymbol);
@@ -229,41 +229,41 @@ bool PpmdModel::update() {
         }
     }
 
-    if (orderFall_ == 0) {
+    if (orderFall == 0) {
         const uint32_t next = createSuccessors(true, suffixState);
         if (!next) {
             return restartWhenFull();
         }
-        setSuccessor(foundState_, next);
-        minContext_ = maxContext_ = next;
+        setSuccessor(foundState, next);
+        minContext = maxContext = next;
         return true;
     }
 
-    if (!allocator_.pushText(foundSymbol)) {
+    if (!allocator.pushText(foundSymbol)) {
         return restartWhenFull();
     }
-    uint32_t newSuccessor = allocator_.text();
+    uint32_t newSuccessor = allocator.text();
     if (foundSuccessor) {
-        if (foundSuccessor <= allocator_.text()) {
+        if (foundSuccessor <= allocator.text()) {
             foundSuccessor = createSuccessors(false, suffixState);
             if (!foundSuccessor) {
                 return restartWhenFull();
             }
         }
-        if (--orderFall_ == 0) {
+        if (--orderFall == 0) {
             newSuccessor = foundSuccessor;
-            if (maxContext_ != minContext_) {
-                allocator_.popText();
+            if (maxContext != minContext) {
+                allocator.popText();
             }
         }
     } else {
-        setSuccessor(foundState_, newSuccessor);
-        foundSuccessor = minContext_;
+        setSuccessor(foundState, newSuccessor);
+        foundSuccessor = minContext;
     }
 
-    const uint32_t minCount = numStats(minContext_);
-    const uint32_t minRest = summFreq(minContext_) - minCount - (foundFreq - 1);
-    for (uint32_t context = maxContext_; context != minContext_; context = suffix(context)) {
+    const uint32_t minCount = numStats(minContext);
+    const uint32_t minRest = summFreq(minContext) - minCount - (foundFreq - 1);
+    for (uint32_t context = maxContext; context != minContext; context = suffix(context)) {
         if (!isContext(context)) {
             return false;
         }
@@ -274,7 +274,7 @@ bool PpmdModel::update() {
         if (count != 1) {
             if ((count & 1) == 0) {
                 const uint32_t table =
-                    allocator_.expandUnits(stats(context), static_cast<int>(count >> 1));
+                    allocator.expandUnits(stats(context), static_cast<int>(count >> 1));
                 if (!table) {
                     return restartWhenFull();
                 }
@@ -285,11 +285,11 @@ bool PpmdModel::update() {
                     total + (2 * count < minCount) +
                         2 * ((4 * count <= minCount) & (total <= 8 * count)));
         } else {
-            const uint32_t table = allocator_.allocUnits(1);
+            const uint32_t table = allocator.allocUnits(1);
             if (!table) {
                 return restartWhenFull();
             }
-            std::memcpy(memory_ + table, memory_ + context + oneStateField, stateSize);
+            std::memcpy(memory + table, memory + context + oneStateField, stateSize);
             store32(context + statsField, table);
             if (freq(table) < maxFreq / 4 - 1) {
                 freq(table) = static_cast<uint8_t>(freq(table) * 2);
@@ -297,7 +297,7 @@ bool PpmdModel::update() {
                 freq(table) = maxFreq - 4;
             }
             store16(context + summFreqField,
-                    freq(table) + static_cast<uint32_t>(initEscape_) + (minCount > 3));
+                    freq(table) + static_cast<uint32_t>(initEscape) + (minCount > 3));
         }
         const uint32_t total = summFreq(context);
         uint32_t newFreq = 2 * foundFreq * (total + 6);
@@ -316,14 +316,14 @@ bool PpmdModel::update() {
         setSuccessor(added, newSuccessor);
         store16(context + numStatsField, count + 1);
     }
-    maxContext_ = minContext_ = foundSuccessor;
+    maxContext = minContext = foundSuccessor;
     return true;
 }
 
 // Memory has run out: the model starts over from nothing, as the encoder's did at this symbol.
 bool PpmdModel::restartWhenFull() {
     restart();
-    escCount_ = 0;
+    escCount = 0;
     return true;
 }
 
@@ -331,13 +331,13 @@ bool PpmdModel::restartWhenFull() {
 // already has one down to the current one, each new context holding the one symbol that the text
 // shows came next.
 uint32_t PpmdModel::createSuccessors(bool skip, uint32_t suffixState) {
-    uint32_t context = minContext_;
-    const uint32_t upBranch = successor(foundState_);
-    const uint8_t foundSymbol = symbol(foundState_);
+    uint32_t context = minContext;
+    const uint32_t upBranch = successor(foundState);
+    const uint8_t foundSymbol = symbol(foundState);
     uint32_t chain[maxOrder];
     int length = 0;
     if (!skip) {
-        chain[length++] = foundState_;
+        chain[length++] = foundState;
     }
     if (skip || suffix(context) != 0) {
         uint32_t state = suffixState;
@@ -350,7 +350,7 @@ uint32_t PpmdModel::createSuccessors(bool skip, uint32_t suffixState) {
                 if (numStats(context) != 1) {
                     const uint32_t count = numStats(context);
                     const uint32_t table = stats(context);
-                    if (count > 256 || !allocator_.holdsUnits(table, count * stateSize)) {
+                    if (count > 256 || !allocator.holdsUnits(table, count * stateSize)) {
                         return 0;
                     }
                     state = findState(table, count, foundSymbol);
@@ -375,18 +375,18 @@ uint32_t PpmdModel::createSuccessors(bool skip, uint32_t suffixState) {
     if (length == 0) {
         return context;
     }
-    if (!isContext(context) || upBranch > allocator_.text()) {
+    if (!isContext(context) || upBranch > allocator.text()) {
         return 0;
     }
 
     uint8_t upState[stateSize];
-    upState[0] = memory_[upBranch];
+    upState[0] = memory[upBranch];
     const uint32_t upSuccessor = upBranch + 1;
     std::memcpy(upState + successorField, &upSuccessor, sizeof upSuccessor);
     if (numStats(context) != 1) {
         const uint32_t count = numStats(context);
         const uint32_t table = stats(context);
-        if (count > 256 || !allocator_.holdsUnits(table, count * stateSize)) {
+        if (count > 256 || !allocator.holdsUnits(table, count * stateSize)) {
             return 0;
         }
         const uint32_t state = findState(table, count, upState[0]);
@@ -415,10 +415,10 @@ uint32_t PpmdModel::createSuccessors(bool skip, uint32_t suffixState) {
 }
 
 uint32_t PpmdModel::createChild(uint32_t parent, uint32_t state, const uint8_t* firstState) {
-    const uint32_t context = allocator_.allocContext();
+    const uint32_t context = allocator.allocContext();
     if (context) {
         store16(context + numStatsField, 1);
-        std::memcpy(memory_ + context + oneStateField, firstState, stateSize);
+        std::memcpy(memory + context + oneStateField, firstState, stateSize);
         store32(context + suffixField, parent);
         setSuccessor(state, context);
     }

@@ -102,49 +102,49 @@ class PpmdModel {
 
     uint16_t load16(uint32_t at) const {
         uint16_t value;
-        std::memcpy(&value, memory_ + at, sizeof value);
+        std::memcpy(&value, memory + at, sizeof value);
         return value;
     }
     uint32_t load32(uint32_t at) const {
         uint32_t value;
-        std::memcpy(&value, memory_ + at, sizeof value);
+        std::memcpy(&value, memory + at, sizeof value);
         return value;
     }
     void store16(uint32_t at, uint32_t value) {
         const uint16_t narrow = static_cast<uint16_t>(value);
-        std::memcpy(memory_ + at, &narrow, sizeof narrow);
+        std::memcpy(memory + at, &narrow, sizeof narrow);
     }
-    void store32(uint32_t at, uint32_t value) { std::memcpy(memory_ + at, &value, sizeof value); }
+    void store32(uint32_t at, uint32_t value) { std::memcpy(memory + at, &value, sizeof value); }
 
     uint32_t numStats(uint32_t context) const { return load16(context + numStatsField); }
     uint32_t summFreq(uint32_t context) const { return load16(context + summFreqField); }
     uint32_t stats(uint32_t context) const { return load32(context + statsField); }
     uint32_t suffix(uint32_t context) const { return load32(context + suffixField); }
-    uint8_t& symbol(uint32_t state) { return memory_[state]; }
-    uint8_t& freq(uint32_t state) { return memory_[state + freqField]; }
+    uint8_t& symbol(uint32_t state) { return memory[state]; }
+    uint8_t& freq(uint32_t state) { return memory[state + freqField]; }
     uint32_t successor(uint32_t state) const { return load32(state + successorField); }
     void setSuccessor(uint32_t state, uint32_t context) {
         store32(state + successorField, context);
     }
     void swapStates(uint32_t a, uint32_t b) {
         uint8_t held[stateSize];
-        std::memcpy(held, memory_ + a, stateSize);
-        std::memcpy(memory_ + a, memory_ + b, stateSize);
-        std::memcpy(memory_ + b, held, stateSize);
+        std::memcpy(held, memory + a, stateSize);
+        std::memcpy(memory + a, memory + b, stateSize);
+        std::memcpy(memory + b, held, stateSize);
     }
     // The state of symbol in a context's table of count states, or 0 when it is missing (which a
     // sound model never has: a suffix knows every symbol its longer contexts know).
     uint32_t findState(uint32_t table, uint32_t count, uint8_t wanted) {
         for (uint32_t state = table, end = table + count * stateSize; state != end;
              state += stateSize) {
-            if (memory_[state] == wanted) {
+            if (memory[state] == wanted) {
                 return state;
             }
         }
         return 0;
     }
     bool isContext(uint32_t offset) const {
-        return allocator_.holdsUnits(offset, PpmdAllocator::unitSize);
+        return allocator.holdsUnits(offset, PpmdAllocator::unitSize);
     }
 
     void restart();
@@ -165,26 +165,26 @@ class PpmdModel {
     uint32_t createSuccessors(bool skip, uint32_t suffixState);
     uint32_t createChild(uint32_t parent, uint32_t state, const uint8_t* firstState);
 
-    PpmdAllocator allocator_;
-    uint8_t* memory_ = nullptr;
+    PpmdAllocator allocator;
+    uint8_t* memory = nullptr;
 
-    uint32_t minContext_ = 0;
-    uint32_t maxContext_ = 0;
-    uint32_t foundState_ = 0;
-    int maxOrder_ = 0;
-    int orderFall_ = 0;
-    int initEscape_ = 0;
-    int runLength_ = 0;
-    int initRunLength_ = 0;
-    uint32_t numMasked_ = 0;
-    uint8_t escCount_ = 0;
-    uint32_t prevSuccess_ = 0;
-    uint32_t hiBitsFlag_ = 0;
+    uint32_t minContext = 0;
+    uint32_t maxContext = 0;
+    uint32_t foundState = 0;
+    int modelOrder = 0;
+    int orderFall = 0;
+    int initEscape = 0;
+    int runLength = 0;
+    int initRunLength = 0;
+    uint32_t numMasked = 0;
+    uint8_t escCount = 0;
+    uint32_t prevSuccess = 0;
+    uint32_t hiBitsFlag = 0;
 
-    uint8_t charMask_[256];
-    uint16_t binSumm_[128][64];
-    See see_[25][16];
-    See dummySee_;
+    uint8_t charMask[256];
+    uint16_t binSumm[128][64];
+    See see[25][16];
+    See dummySee;
 };
 
 }  // namespace rar

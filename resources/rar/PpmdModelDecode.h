@@ -9,40 +9,40 @@ namespace rar {
 
 template <class Coder>
 int PpmdModel::decodeSymbol(Coder& coder, BitReader& in) {
-    if (!isContext(minContext_)) {
+    if (!isContext(minContext)) {
         return -1;
     }
-    if (numStats(minContext_) != 1) {
+    if (numStats(minContext) != 1) {
         if (!decodeFirst(coder)) {
             return -1;
         }
     } else {
         decodeBinary(coder);
     }
-    while (!foundState_) {
+    while (!foundState) {
         coder.normalize(in);
         // Contexts whose every symbol is masked cannot hold the symbol: go on to shorter ones,
         // and past the root the stream is corrupt.
         do {
-            ++orderFall_;
-            minContext_ = suffix(minContext_);
-            if (!isContext(minContext_)) {
+            ++orderFall;
+            minContext = suffix(minContext);
+            if (!isContext(minContext)) {
                 return -1;
             }
-        } while (numStats(minContext_) == numMasked_);
+        } while (numStats(minContext) == numMasked);
         if (!decodeMasked(coder)) {
             return -1;
         }
     }
-    const int decoded = symbol(foundState_);
-    const uint32_t next = successor(foundState_);
-    if (orderFall_ == 0 && next > allocator_.text()) {
-        minContext_ = maxContext_ = next;
+    const int decoded = symbol(foundState);
+    const uint32_t next = successor(foundState);
+    if (orderFall == 0 && next > allocator.text()) {
+        minContext = maxContext = next;
     } else {
         if (!update()) {
             return -1;
         }
-        if (escCount_ == 0) {
+        if (escCount == 0) {
             clearMask();
         }
     }
@@ -55,40 +55,40 @@ int PpmdModel::decodeSymbol(Coder& coder, BitReader& in) {
 // the last symbol was found at once.
 template <class Coder>
 void PpmdModel::decodeBinary(Coder& coder) {
-    const uint32_t state = minContext_ + oneStateField;
-    hiBitsFlag_ = ppmd::classes.highBits[symbol(foundState_)];
-    const uint32_t suffixCount = numStats(suffix(minContext_));
+    const uint32_t state = minContext + oneStateField;
+    hiBitsFlag = ppmd::classes.highBits[symbol(foundState)];
+    const uint32_t suffixCount = numStats(suffix(minContext));
     uint16_t& probability =
-        binSumm_[(freq(state) - 1) & 127]
-                [prevSuccess_ + ppmd::classes.binaryColumn[(suffixCount - 1) & 255] + hiBitsFlag_ +
-                 2 * ppmd::classes.highBits[symbol(state)] + ((runLength_ >> 26) & 0x20)];
+        binSumm[(freq(state) - 1) & 127]
+               [prevSuccess + ppmd::classes.binaryColumn[(suffixCount - 1) & 255] + hiBitsFlag +
+                2 * ppmd::classes.highBits[symbol(state)] + ((runLength >> 26) & 0x20)];
     const uint32_t bound = probability;
     const uint32_t mean = (bound + (1u << (ppmd::periodBits - 2))) >> ppmd::periodBits;
     if (coder.decodeBit(bound, ppmd::totalBits)) {
-        foundState_ = state;
+        foundState = state;
         freq(state) = static_cast<uint8_t>(freq(state) + (freq(state) < 128));
         probability = static_cast<uint16_t>(bound + ppmd::interval - mean);
-        prevSuccess_ = 1;
-        ++runLength_;
+        prevSuccess = 1;
+        ++runLength;
     } else {
         probability = static_cast<uint16_t>(bound - mean);
-        initEscape_ = ppmd::expEscape[(probability >> 10) & 15];
-        numMasked_ = 1;
-        charMask_[symbol(state)] = escCount_;
-        prevSuccess_ = 0;
-        foundState_ = 0;
+        initEscape = ppmd::expEscape[(probability >> 10) & 15];
+        numMasked = 1;
+        charMask[symbol(state)] = escCount;
+        prevSuccess = 0;
+        foundState = 0;
     }
 }
 
 // The first try in a context with several symbols: none is masked yet.
 template <class Coder>
 bool PpmdModel::decodeFirst(Coder& coder) {
-    const uint32_t count = numStats(minContext_);
-    const uint32_t table = stats(minContext_);
-    if (count < 2 || count > 256 || !allocator_.holdsUnits(table, count * stateSize)) {
+    const uint32_t count = numStats(minContext);
+    const uint32_t table = stats(minContext);
+    if (count < 2 || count > 256 || !allocator.holdsUnits(table, count * stateSize)) {
         return false;
     }
-    const uint32_t scale = summFreq(minContext_);
+    const uint32_t scale = summFreq(minContext);
     const uint32_t target = coder.count(scale);
     if (target >= scale) {
         return false;
@@ -97,20 +97,20 @@ bool PpmdModel::decodeFirst(Coder& coder) {
     uint32_t high = freq(state);
     if (target < high) {
         coder.decode(0, high);
-        prevSuccess_ = 2 * high > scale;
-        runLength_ += static_cast<int>(prevSuccess_);
-        foundState_ = state;
+        prevSuccess = 2 * high > scale;
+        runLength += static_cast<int>(prevSuccess);
+        foundState = state;
         freq(state) = static_cast<uint8_t>(high + 4);
-        store16(minContext_ + summFreqField, scale + 4);
+        store16(minContext + summFreqField, scale + 4);
         if (high + 4 > ppmd::maxFreq) {
             rescale();
         }
         return true;
     }
-    if (!foundState_) {
+    if (!foundState) {
         return false;
     }
-    prevSuccess_ = 0;
+    prevSuccess = 0;
     for (uint32_t left = count - 1; left > 0; --left) {
         state += stateSize;
         high += freq(state);
@@ -120,34 +120,34 @@ bool PpmdModel::decodeFirst(Coder& coder) {
             return true;
         }
     }
-    hiBitsFlag_ = ppmd::classes.highBits[symbol(foundState_)];
+    hiBitsFlag = ppmd::classes.highBits[symbol(foundState)];
     coder.decode(high, scale);
     for (uint32_t i = 0; i < count; ++i) {
-        charMask_[symbol(table + i * stateSize)] = escCount_;
+        charMask[symbol(table + i * stateSize)] = escCount;
     }
-    numMasked_ = count;
-    foundState_ = 0;
+    numMasked = count;
+    foundState = 0;
     return true;
 }
 
 // A later try, after escapes from longer contexts: their symbols are masked out here.
 template <class Coder>
 bool PpmdModel::decodeMasked(Coder& coder) {
-    const uint32_t count = numStats(minContext_);
-    const uint32_t table = stats(minContext_);
-    if (count < 2 || count > 256 || count <= numMasked_ ||
-        !allocator_.holdsUnits(table, count * stateSize)) {
+    const uint32_t count = numStats(minContext);
+    const uint32_t table = stats(minContext);
+    if (count < 2 || count > 256 || count <= numMasked ||
+        !allocator.holdsUnits(table, count * stateSize)) {
         return false;
     }
-    const uint32_t unmasked = count - numMasked_;
+    const uint32_t unmasked = count - numMasked;
     uint32_t scale = 0;
-    See* see = escapeEstimate(unmasked, scale);
+    See* estimate = escapeEstimate(unmasked, scale);
     uint32_t candidates[256];
     uint32_t found = 0;
     uint32_t total = 0;
     for (uint32_t state = table, end = table + count * stateSize; found < unmasked && state != end;
          state += stateSize) {
-        if (charMask_[symbol(state)] != escCount_) {
+        if (charMask[symbol(state)] != escCount) {
             candidates[found++] = state;
             total += freq(state);
         }
@@ -167,16 +167,16 @@ bool PpmdModel::decodeMasked(Coder& coder) {
             ++candidate;
         }
         coder.decode(high - freq(*candidate), high);
-        see->update();
+        estimate->update();
         updateMasked(*candidate);
         return true;
     }
     coder.decode(total, scale);
     for (uint32_t i = 0; i < found; ++i) {
-        charMask_[symbol(candidates[i])] = escCount_;
+        charMask[symbol(candidates[i])] = escCount;
     }
-    see->summ = static_cast<uint16_t>(see->summ + scale);
-    numMasked_ = count;
+    estimate->summ = static_cast<uint16_t>(estimate->summ + scale);
+    numMasked = count;
     return true;
 }
 

@@ -12,54 +12,54 @@ namespace rar {
 class PpmdRangeDecoder {
   public:
     void start(BitReader& in) {
-        low_ = 0;
-        code_ = 0;
-        range_ = 0xFFFFFFFF;
+        low = 0;
+        code = 0;
+        range = 0xFFFFFFFF;
         for (int i = 0; i < 4; ++i) {
-            code_ = (code_ << 8) | in.get(8);
+            code = (code << 8) | in.get(8);
         }
     }
 
     // The position of the code within a total of scale; scale or more means the code lies outside
     // every symbol's interval (a corrupt stream).
     uint32_t count(uint32_t scale) {
-        range_ /= scale;
-        if (range_ == 0) {
+        range /= scale;
+        if (range == 0) {
             return scale;
         }
-        return (code_ - low_) / range_;
+        return (code - low) / range;
     }
 
     // A binary choice out of 2^bits: true (and the interval narrowed to it) when the code lies
     // below bound, otherwise the interval becomes the rest.
     bool decodeBit(uint32_t bound, int bits) {
-        range_ >>= bits;
-        if ((code_ - low_) / range_ < bound) {
-            range_ *= bound;
+        range >>= bits;
+        if ((code - low) / range < bound) {
+            range *= bound;
             return true;
         }
-        low_ += bound * range_;
-        range_ *= (1u << bits) - bound;
+        low += bound * range;
+        range *= (1u << bits) - bound;
         return false;
     }
 
     // Narrows the interval to [lowCount, highCount) of the total last counted in.
     void decode(uint32_t lowCount, uint32_t highCount) {
-        low_ += lowCount * range_;
-        range_ *= highCount - lowCount;
+        low += lowCount * range;
+        range *= highCount - lowCount;
     }
 
     void normalize(BitReader& in) {
         for (;;) {
-            if ((low_ ^ (low_ + range_)) >= top) {
-                if (range_ >= bottom) {
+            if ((low ^ (low + range)) >= top) {
+                if (range >= bottom) {
                     return;
                 }
-                range_ = (0u - low_) & (bottom - 1);
+                range = (0u - low) & (bottom - 1);
             }
-            code_ = (code_ << 8) | in.get(8);
-            range_ <<= 8;
-            low_ <<= 8;
+            code = (code << 8) | in.get(8);
+            range <<= 8;
+            low <<= 8;
         }
     }
 
@@ -67,9 +67,9 @@ class PpmdRangeDecoder {
     static constexpr uint32_t top = 1u << 24;
     static constexpr uint32_t bottom = 1u << 15;
 
-    uint32_t low_ = 0;
-    uint32_t code_ = 0;
-    uint32_t range_ = 0;
+    uint32_t low = 0;
+    uint32_t code = 0;
+    uint32_t range = 0;
 };
 
 }  // namespace rar

@@ -12,14 +12,14 @@ namespace rar {
 // a run of fields and check once.
 class HeaderReader {
   public:
-    HeaderReader(const uint8_t* bytes, size_t size) : at_(bytes), end_(bytes + size) {}
+    HeaderReader(const uint8_t* bytes, size_t size) : at(bytes), end(bytes + size) {}
 
     // A variable-length integer: seven bits a byte, low bits first, the top bit set on every byte
     // but the last. More than ten bytes, or bits beyond the 64th, fail.
     bool vint(uint64_t& value) {
         value = 0;
-        for (unsigned shift = 0; ok_ && at_ < end_; shift += 7) {
-            const uint8_t byte = *at_++;
+        for (unsigned shift = 0; intact && at < end; shift += 7) {
+            const uint8_t byte = *at++;
             const uint64_t bits = byte & 0x7F;
             if (shift >= 64 || (shift == 63 && bits > 1)) {
                 break;
@@ -29,7 +29,7 @@ class HeaderReader {
                 return true;
             }
         }
-        ok_ = false;
+        intact = false;
         return false;
     }
 
@@ -41,25 +41,25 @@ class HeaderReader {
 
     // The next count bytes in place, or null when fewer remain.
     const uint8_t* take(uint64_t count) {
-        if (!ok_ || count > remaining()) {
-            ok_ = false;
+        if (!intact || count > remaining()) {
+            intact = false;
             return nullptr;
         }
-        const uint8_t* p = at_;
-        at_ += count;
+        const uint8_t* p = at;
+        at += count;
         return p;
     }
 
     bool skip(uint64_t count) { return take(count) != nullptr; }
 
-    size_t remaining() const { return static_cast<size_t>(end_ - at_); }
-    const uint8_t* position() const { return at_; }
-    bool ok() const { return ok_; }
+    size_t remaining() const { return static_cast<size_t>(end - at); }
+    const uint8_t* position() const { return at; }
+    bool ok() const { return intact; }
 
   private:
-    const uint8_t* at_;
-    const uint8_t* end_;
-    bool ok_ = true;
+    const uint8_t* at;
+    const uint8_t* end;
+    bool intact = true;
 };
 
 }  // namespace rar

@@ -275,29 +275,29 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
     return true;
 }
 
-bool Archive::open(std::unique_ptr<ByteSource> source, const std::string& name) {
-    name_ = name;
-    source_ = std::move(source);
-    directory_ = Directory();
-    if (source_ == nullptr) {
-        setLastError("%s: cannot be opened", name_.c_str());
+bool Archive::open(std::unique_ptr<ByteSource> archiveSource, const std::string& name) {
+    archiveName = name;
+    source = std::move(archiveSource);
+    directory = Directory();
+    if (source == nullptr) {
+        setLastError("%s: cannot be opened", archiveName.c_str());
         return false;
     }
-    const BlockFormat* format = blockFormatOf(*source_);
+    const BlockFormat* format = blockFormatOf(*source);
     if (format == nullptr) {
-        setLastError("%s: not a RAR archive", name_.c_str());
+        setLastError("%s: not a RAR archive", archiveName.c_str());
         return false;
     }
-    if (!format->read(*source_, name_, directory_)) {
-        directory_ = Directory();
+    if (!format->read(*source, archiveName, directory)) {
+        directory = Directory();
         return false;
     }
-    names_.build(directory_.members);
+    names.build(directory.members);
     return true;
 }
 
 bool Archive::holdsPacked(const Member& member) const {
-    return source_ != nullptr && source_->holds(member.dataOffset, member.packedSize) &&
+    return source != nullptr && source->holds(member.dataOffset, member.packedSize) &&
            member.packedSize <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 }
 
@@ -306,12 +306,12 @@ const uint8_t* Archive::packedBytes(const Member& member, std::vector<uint8_t>& 
         return nullptr;
     }
     const size_t size = static_cast<size_t>(member.packedSize);
-    if (const uint8_t* inPlace = source_->view(member.dataOffset, size)) {
+    if (const uint8_t* inPlace = source->view(member.dataOffset, size)) {
         return inPlace;
     }
     // A real pointer even for no bytes, so that null keeps meaning failure.
     scratch.resize(std::max<size_t>(size, 1));
-    return source_->readAt(member.dataOffset, scratch.data(), size) ? scratch.data() : nullptr;
+    return source->readAt(member.dataOffset, scratch.data(), size) ? scratch.data() : nullptr;
 }
 
 bool Archive::readPacked(const Member& member, std::vector<uint8_t>& bytes) const {
@@ -319,7 +319,7 @@ bool Archive::readPacked(const Member& member, std::vector<uint8_t>& bytes) cons
         return false;
     }
     bytes.resize(static_cast<size_t>(member.packedSize));
-    return bytes.empty() || source_->readAt(member.dataOffset, bytes.data(), bytes.size());
+    return bytes.empty() || source->readAt(member.dataOffset, bytes.data(), bytes.size());
 }
 
 }  // namespace rar

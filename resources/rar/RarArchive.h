@@ -109,12 +109,12 @@ class Archive {
     // lists no member at all. name is what the archive is called in reasons.
     bool open(std::unique_ptr<ByteSource> source, const std::string& name = "archive");
 
-    const std::string& name() const { return name_; }
-    const std::vector<Member>& members() const { return directory_.members; }
-    bool isSolid() const { return directory_.solid; }
+    const std::string& name() const { return archiveName; }
+    const std::vector<Member>& members() const { return directory.members; }
+    bool isSolid() const { return directory.solid; }
 
     // The first member whose name matches (ASCII case and the two separators aside), or -1.
-    int find(const std::string& name) const { return names_.find(members(), name); }
+    int find(const std::string& name) const { return names.find(members(), name); }
 
     // The member's packed bytes, which must lie wholly inside the archive: in place when the
     // archive is in memory, otherwise read into scratch. Null when they cannot be read.
@@ -125,10 +125,10 @@ class Archive {
   private:
     bool holdsPacked(const Member& member) const;
 
-    std::unique_ptr<ByteSource> source_;
-    std::string name_;
-    Directory directory_;
-    NameIndex names_;
+    std::unique_ptr<ByteSource> source;
+    std::string archiveName;
+    Directory directory;
+    NameIndex names;
 };
 
 }  // namespace rar

@@ -71,59 +71,55 @@ Unpack15::Unpack15() {
 }
 
 void Unpack15::reset() {
-    literals_.resetInOrder();
-    longDistances_.resetInOrder();
-    longDistances_.renumber();
+    literals.resetInOrder();
+    longDistances.resetInOrder();
+    longDistances.renumber();
     // The flag bytes start in the order 0, 255, 254, ..., 1.
     for (uint32_t rank = 0; rank < 256; ++rank) {
-        flagBytes_.entries[rank] = static_cast<uint16_t>(((256 - rank) & 0xff) << 8);
+        flagBytes.entries[rank] = static_cast<uint16_t>(((256 - rank) & 0xff) << 8);
     }
-    std::memset(flagBytes_.nextRank, 0, sizeof flagBytes_.nextRank);
+    std::memset(flagBytes.nextRank, 0, sizeof flagBytes.nextRank);
     for (uint32_t rank = 0; rank < 256; ++rank) {
-        shortDistances_[rank] = static_cast<uint8_t>(rank);
+        shortDistances[rank] = static_cast<uint8_t>(rank);
     }
 
-    literalRankAverage_ = 0x3500;
-    longDistanceRankAverage_ = 0;
-    shortLengthAverage_ = 0;
-    longLengthAverage_ = 0;
-    nearLongMatchAverage_ = 0;
-    literalWeight_ = longMatchWeight_ = 0x80;
-    longerMatchDistance_ = 0x2001;
-    longShortCodeVariant_ = false;
-    literalRun_ = 0;
+    literalRankAverage = 0x3500;
+    longDistanceRankAverage = 0;
+    shortLengthAverage = 0;
+    longLengthAverage = 0;
+    nearLongMatchAverage = 0;
+    literalWeight = longMatchWeight = 0x80;
+    longerMatchDistance = 0x2001;
+    longShortCodeVariant = false;
+    literalRun = 0;
 
-    std::memset(recentDistances_, 0, sizeof recentDistances_);
-    nextRecentDistance_ = 0;
-    lastDistance_ = lastLength_ = 0;
+    std::memset(recentDistances, 0, sizeof recentDistances);
+    nextRecentDistance = 0;
+    lastDistance = lastLength = 0;
 }
 
 bool Unpack15::decode(BitReader& in, Window& window, bool solid) {
     if (!solid) {
         reset();
     }
-    flagBits_ = 0;
-    flagsLeft_ = 0;
-    repeatRun_ = 0;
-    storedMode_ = false;
+    flagBits = 0;
+    flagsLeft = 0;
+    repeatRun = 0;
+    storedMode = false;
 
     while (window.remaining() > 0) {
         bool ok;
-        bool flag;
-        if (storedMode_) {
+        bool first = false;
+        bool second = false;
+        if (storedMode) {
             ok = decodeLiteral(in, window);
-        } else if (!nextFlag(in, flag)) {
+        } else if (!nextFlag(in, first) || (!first && !nextFlag(in, second))) {
             return false;
-        } else if (flag) {
-            // 1: whichever of literal and long match weighs more at the moment.
-            ok = longMatchWeight_ > literalWeight_ ? decodeLongMatch(in, window)
-                                                   : decodeLiteral(in, window);
-        } else if (!nextFlag(in, flag)) {
-            return false;
-        } else if (flag) {
-            // 01: the other one.
-            ok = longMatchWeight_ > literalWeight_ ? decodeLiteral(in, window)
-                                                   : decodeLongMatch(in, window);
+        } else if (first || second) {
+            // 1: whichever of literal and long match weighs more at the moment; 01: the other one.
+            const bool longMatchWeighsMore = longMatchWeight > literalWeight;
+            ok = longMatchWeighsMore == first ? decodeLongMatch(in, window)
+                                              : decodeLiteral(in, window);
         } else {
             ok = decodeShortMatch(in, window);
         }
@@ -140,30 +136,30 @@ bool Unpack15::readFlags(BitReader& in) {
     if (rank > 255) {
         return false;
     }
-    flagBits_ = flagBytes_.take(rank, counterLimit);
-    flagsLeft_ = 8;
+    flagBits = flagBytes.take(rank, counterLimit);
+    flagsLeft = 8;
     return true;
 }
 
 bool Unpack15::nextFlag(BitReader& in, bool& flag) {
-    if (flagsLeft_ == 0 && !readFlags(in)) {
+    if (flagsLeft == 0 && !readFlags(in)) {
         return false;
     }
-    --flagsLeft_;
-    flag = (flagBits_ & 0x80) != 0;
-    flagBits_ = (flagBits_ << 1) & 0xff;
+    --flagsLeft;
+    flag = (flagBits & 0x80) != 0;
+    flagBits = (flagBits << 1) & 0xff;
     return true;
 }
 
 bool Unpack15::decodeLiteral(BitReader& in, Window& window) {
-    const uint32_t average = literalRankAverage_;
+    const uint32_t average = literalRankAverage;
     const int code = average > 0x75ff   ? 4
                      : average > 0x5dff ? 3
                      : average > 0x35ff ? 2
                      : average > 0x0dff ? 1
                                         : 0;
     uint32_t rank = readSymbol(in, v15::rankCodes[code]);
-    if (storedMode_) {
+    if (storedMode) {
         // Rank code 0 escapes; the literals sit one rank up.
         if (rank == 0) {
             return decodeStoredModeMatch(in, window);
@@ -173,20 +169,20 @@ bool Unpack15::decodeLiteral(BitReader& in, Window& window) {
         // Rank 256 has no literal; it reads as rank 0, as the method always has.
         rank &= 0xff;
         // Many literals in a row, at the end of a flag byte: switch to literals only.
-        if (literalRun_++ >= 16 && flagsLeft_ == 0) {
-            storedMode_ = true;
+        if (literalRun++ >= 16 && flagsLeft == 0) {
+            storedMode = true;
         }
     }
-    addToAverage(literalRankAverage_, rank, 8);
-    addWeight(literalWeight_, longMatchWeight_);
-    window.put(static_cast<uint8_t>(literals_.take(rank, literalCounterLimit)));
+    addToAverage(literalRankAverage, rank, 8);
+    addWeight(literalWeight, longMatchWeight);
+    window.put(static_cast<uint8_t>(literals.take(rank, literalCounterLimit)));
     return true;
 }
 
 bool Unpack15::decodeStoredModeMatch(BitReader& in, Window& window) {
     if (in.get(1) != 0) {
-        storedMode_ = false;
-        literalRun_ = 0;
+        storedMode = false;
+        literalRun = 0;
         return true;
     }
     const uint32_t length = in.get(1) != 0 ? 4 : 3;
@@ -196,71 +192,71 @@ bool Unpack15::decodeStoredModeMatch(BitReader& in, Window& window) {
 }
 
 bool Unpack15::decodeShortMatch(BitReader& in, Window& window) {
-    literalRun_ = 0;
-    if (repeatRun_ == 2) {
+    literalRun = 0;
+    if (repeatRun == 2) {
         // After two repeats a single bit says whether a third follows.
         if (in.get(1) != 0) {
-            return window.copy(lastDistance_, lastLength_);
+            return window.copy(lastDistance, lastLength);
         }
-        repeatRun_ = 0;
+        repeatRun = 0;
     }
 
-    const int table = shortLengthAverage_ < 37 ? 0 : 1;
-    const v15::ShortCode& code = v15::shortCodes[table][longShortCodeVariant_ ? 1 : 0];
+    const int table = shortLengthAverage < 37 ? 0 : 1;
+    const v15::ShortCode& code = v15::shortCodes[table][longShortCodeVariant ? 1 : 0];
     const uint32_t bits = in.peek(8);
     const uint32_t symbol = code.symbol[bits];
     in.skip(code.length[bits]);
 
     if (symbol == v15::repeatLastSymbol) {
-        ++repeatRun_;
-        return window.copy(lastDistance_, lastLength_);
+        ++repeatRun;
+        return window.copy(lastDistance, lastLength);
     }
-    repeatRun_ = 0;
+    repeatRun = 0;
     if (symbol == v15::longDistanceSymbol) {
         const uint32_t length = readSymbol(in, v15::lengthCodes[1]) + 5;
         const uint32_t distance = in.get(15) | 0x8000;
-        lastDistance_ = distance;
-        lastLength_ = length;
+        lastDistance = distance;
+        lastLength = length;
         return window.copy(distance, length);
     }
     if (symbol >= v15::firstOldDistanceSymbol) {
         const uint32_t age = symbol - v15::firstOldDistanceSymbol;
-        const uint32_t distance = recentDistances_[(nextRecentDistance_ - 1 - age) & 3];
+        const uint32_t distance = recentDistances[(nextRecentDistance - 1 - age) & 3];
         uint32_t length = readSymbol(in, v15::lengthCodes[0]) + 2;
         if (length == 257 && symbol == v15::firstOldDistanceSymbol) {
             // The longest length with the newest distance is no match: it toggles the variable
             // short code instead.
-            longShortCodeVariant_ = !longShortCodeVariant_;
+            longShortCodeVariant = !longShortCodeVariant;
             return true;
         }
         if (distance > 256) {
             ++length;
         }
-        if (distance >= longerMatchDistance_) {
+        if (distance >= longerMatchDistance) {
             ++length;
         }
         return copyNewMatch(window, distance, length);
     }
 
-    addToAverage(shortLengthAverage_, symbol, 4);
+    addToAverage(shortLengthAverage, symbol, 4);
     const uint32_t rank = readSymbol(in, v15::rankCodes[2]) & 0xff;
-    const uint32_t distance = shortDistances_[rank] + 1u;
+    const uint32_t distance = shortDistances[rank] + 1u;
     if (rank > 0) {
-        shortDistances_[rank] = shortDistances_[rank - 1];
-        shortDistances_[rank - 1] = static_cast<uint8_t>(distance - 1);
+        shortDistances[rank] = shortDistances[rank - 1];
+        shortDistances[rank - 1] = static_cast<uint8_t>(distance - 1);
     }
     return copyNewMatch(window, distance, symbol + 2);
 }
 
 bool Unpack15::decodeLongMatch(BitReader& in, Window& window) {
-    literalRun_ = 0;
-    addWeight(longMatchWeight_, literalWeight_);
+    literalRun = 0;
+    addWeight(longMatchWeight, literalWeight);
 
-    const uint32_t oldLengthAverage = longLengthAverage_;
+    const uint32_t oldLengthAverage = longLengthAverage;
     uint32_t length;
-    if (longLengthAverage_ >= 122) {
+    if (longLengthAverage >= 122) {
         length = readSymbol(in, v15::lengthCodes[1]);
-    } else if (longLengthAverage_ >= 64) {
+    } else if (longLengthAverage >= 64) {
         length = readSymbol(in, v15::lengthCodes[0]);
     } else {
         // Short lengths in unary (zeros ended by a one); sixteen bits of value when eight or
@@ -277,42 +273,41 @@ bool Unpack15::decodeLongMatch(BitReader& in, Window& window) {
             in.skip(static_cast<int>(length) + 1);
         }
     }
-    addToAverage(longLengthAverage_, length, 5);
+    addToAverage(longLengthAverage, length, 5);
 
-    const uint32_t rankAverage = longDistanceRankAverage_;
+    const uint32_t rankAverage = longDistanceRankAverage;
     const int code = rankAverage > 0x28ff ? 2 : rankAverage > 0x6ff ? 1 : 0;
     const uint32_t rank = readSymbol(in, v15::rankCodes[code]);
-    addToAverage(longDistanceRankAverage_, rank, 8);
-    const uint32_t high = longDistances_.take(rank, counterLimit);
+    addToAverage(longDistanceRankAverage, rank, 8);
+    const uint32_t high = longDistances.take(rank, counterLimit);
     const uint32_t distance = high << 7 | in.get(7);
 
-    const uint32_t oldNearAverage = nearLongMatchAverage_;
+    const uint32_t oldNearAverage = nearLongMatchAverage;
     if (length != 1 && length != 4) {
-        if (length == 0 && distance <= longerMatchDistance_) {
-            addToAverage(nearLongMatchAverage_, 1, 8);
-        } else if (nearLongMatchAverage_ > 0) {
-            --nearLongMatchAverage_;
+        if (length == 0 && distance <= longerMatchDistance) {
+            addToAverage(nearLongMatchAverage, 1, 8);
+        } else if (nearLongMatchAverage > 0) {
+            --nearLongMatchAverage;
         }
     }
     length += 3;
-    if (distance >= longerMatchDistance_) {
+    if (distance >= longerMatchDistance) {
         ++length;
     }
     if (distance <= 256) {
         length += 8;
     }
-    longerMatchDistance_ =
-        oldNearAverage > 0xb0 || (literalRankAverage_ >= 0x2a00 && oldLengthAverage < 0x40)
-            ? 0x7f00
-            : 0x2001;
+    longerMatchDistance =
+        oldNearAverage > 0xb0 || (literalRankAverage >= 0x2a00 && oldLengthAverage < 0x40) ? 0x7f00
+                                                                                           : 0x2001;
     return copyNewMatch(window, distance, length);
 }
 
 bool Unpack15::copyNewMatch(Window& window, uint32_t distance, uint32_t length) {
-    recentDistances_[nextRecentDistance_] = distance;
-    nextRecentDistance_ = (nextRecentDistance_ + 1) & 3;
-    lastDistance_ = distance;
-    lastLength_ = length;
+    recentDistances[nextRecentDistance] = distance;
+    nextRecentDistance = (nextRecentDistance + 1) & 3;
+    lastDistance = distance;
+    lastLength = length;
     return window.copy(distance, length);
 }
 

@@ -51,40 +51,40 @@ class Unpack15 {
     // Remembers the match as the last one and among the recent distances, then copies it.
     bool copyNewMatch(Window& window, uint32_t distance, uint32_t length);
 
-    RankedSymbols literals_;
-    RankedSymbols longDistances_;
-    RankedSymbols flagBytes_;
+    RankedSymbols literals;
+    RankedSymbols longDistances;
+    RankedSymbols flagBytes;
     // Distances 1 to 256 of short matches, minus one, in order of rank. A used one swaps with the
     // one ranked just before it.
-    uint8_t shortDistances_[256];
+    uint8_t shortDistances[256];
 
     // The running averages that choose codes and modes.
-    uint32_t literalRankAverage_;
-    uint32_t longDistanceRankAverage_;
-    uint32_t shortLengthAverage_;
-    uint32_t longLengthAverage_;
-    uint32_t nearLongMatchAverage_;
+    uint32_t literalRankAverage;
+    uint32_t longDistanceRankAverage;
+    uint32_t shortLengthAverage;
+    uint32_t longLengthAverage;
+    uint32_t nearLongMatchAverage;
     // Two competing weights: which of literals and long matches the single flag bit stands for.
-    uint32_t literalWeight_;
-    uint32_t longMatchWeight_;
+    uint32_t literalWeight;
+    uint32_t longMatchWeight;
     // Long matches at this distance or further are one byte longer than coded.
-    uint32_t longerMatchDistance_;
+    uint32_t longerMatchDistance;
     // Which of the two lengths the variable short code has.
-    bool longShortCodeVariant_;
+    bool longShortCodeVariant;
 
-    uint32_t recentDistances_[4];
-    uint32_t nextRecentDistance_;
-    uint32_t lastDistance_;
-    uint32_t lastLength_;
+    uint32_t recentDistances[4];
+    uint32_t nextRecentDistance;
+    uint32_t lastDistance;
+    uint32_t lastLength;
 
     // Per member: the flag byte being read, its unread bits, literals in a row, and how often the
     // last match was just repeated.
-    uint32_t flagBits_;
-    int flagsLeft_;
-    uint32_t literalRun_;
-    uint32_t repeatRun_;
+    uint32_t flagBits;
+    int flagsLeft;
+    uint32_t literalRun;
+    uint32_t repeatRun;
     // A long run of literals switches to this mode: only literals, no flags, until an escape.
-    bool storedMode_;
+    bool storedMode;
 };
 
 }  // namespace rar

@@ -44,17 +44,17 @@ Unpack20::Unpack20() {
 }
 
 void Unpack20::reset() {
-    std::memset(oldLengths_, 0, sizeof oldLengths_);
-    tablesRead_ = false;
-    std::memset(oldDistances_, 0, sizeof oldDistances_);
-    oldDistanceNext_ = 0;
-    lastDistance_ = lastLength_ = 0;
-    audio_ = false;
-    channelCount_ = 1;
-    channel_ = 0;
-    channelDelta_ = 0;
-    for (AudioPredictor& channel : channels_) {
-        channel = AudioPredictor();
+    std::memset(oldLengths, 0, sizeof oldLengths);
+    tablesRead = false;
+    std::memset(oldDistances, 0, sizeof oldDistances);
+    oldDistanceNext = 0;
+    lastDistance = lastLength = 0;
+    audio = false;
+    channelCount = 1;
+    channel = 0;
+    channelDelta = 0;
+    for (AudioPredictor& predictor : channels) {
+        predictor = AudioPredictor();
     }
 }
 
@@ -68,11 +68,11 @@ bool Unpack20::decode(BitReader& in, Window& window, bool solid) {
     }
     // A solid member goes on with the tables of the one before, which may have ended by sending
     // new ones.
-    if (!tablesRead_ && !readTables(in)) {
+    if (!tablesRead && !readTables(in)) {
         return false;
     }
     while (window.remaining() > 0) {
-        if (!(audio_ ? decodeAudio(in, window) : decodeLz(in, window))) {
+        if (!(audio ? decodeAudio(in, window) : decodeLz(in, window))) {
             return false;
         }
     }
@@ -85,17 +85,17 @@ bool Unpack20::decode(BitReader& in, Window& window, bool solid) {
 
 bool Unpack20::readTables(BitReader& in) {
     const uint32_t flags = in.get(2);
-    audio_ = (flags & audioBlockFlag) != 0;
+    audio = (flags & audioBlockFlag) != 0;
     if ((flags & keepLengthsFlag) == 0) {
-        std::memset(oldLengths_, 0, sizeof oldLengths_);
+        std::memset(oldLengths, 0, sizeof oldLengths);
     }
     int count = tableSize;
-    if (audio_) {
-        channelCount_ = static_cast<int>(in.get(2)) + 1;
-        if (channel_ >= channelCount_) {
-            channel_ = 0;
+    if (audio) {
+        channelCount = static_cast<int>(in.get(2)) + 1;
+        if (channel >= channelCount) {
+            channel = 0;
         }
-        count = audioSymbols * channelCount_;
+        count = audioSymbols * channelCount;
     }
 
     uint8_t bitLengths[bitLengthSymbols];
@@ -118,7 +118,7 @@ bool Unpack20::readTables(BitReader& in) {
             return false;
         }
         if (symbol < repeatPreviousSymbol) {
-            lengths[i] = static_cast<uint8_t>((symbol + oldLengths_[i]) & 0xF);
+            lengths[i] = static_cast<uint8_t>((symbol + oldLengths[i]) & 0xF);
             ++i;
             continue;
         }
@@ -144,19 +144,19 @@ bool Unpack20::readTables(BitReader& in) {
         return false;
     }
 
-    if (audio_) {
-        for (int c = 0; c < channelCount_; ++c) {
-            if (!audioCode_[c].build(lengths + c * audioSymbols, audioSymbols)) {
+    if (audio) {
+        for (int c = 0; c < channelCount; ++c) {
+            if (!audioCode[c].build(lengths + c * audioSymbols, audioSymbols)) {
                 return false;
             }
         }
-    } else if (!mainCode_.build(lengths, mainSymbols) ||
-               !distanceCode_.build(lengths + mainSymbols, distanceSymbols) ||
-               !lengthCode_.build(lengths + mainSymbols + distanceSymbols, lengthSymbols)) {
+    } else if (!mainCode.build(lengths, mainSymbols) ||
+               !distanceCode.build(lengths + mainSymbols, distanceSymbols) ||
+               !lengthCode.build(lengths + mainSymbols + distanceSymbols, lengthSymbols)) {
         return false;
     }
-    std::memcpy(oldLengths_, lengths, static_cast<size_t>(count));
-    tablesRead_ = true;
+    std::memcpy(oldLengths, lengths, static_cast<size_t>(count));
+    tablesRead = true;
     return true;
 }
 
@@ -164,20 +164,20 @@ void Unpack20::readTrailingTables(BitReader& in) {
     // The packer may end a member by sending the tables the next member of a solid stream
     // starts with. They are no part of this member's bytes, so a bad table here leaves this
     // member whole; the next one, decoded with what the read left, fails its checks.
-    if (!tablesRead_ || !hasBitsLeft(in, trailingTablesMinimumBits)) {
+    if (!tablesRead || !hasBitsLeft(in, trailingTablesMinimumBits)) {
         return;
     }
     BitReader ahead = in;
-    const int symbol = audio_ ? audioCode_[channel_].decode(ahead) : mainCode_.decode(ahead);
-    if (symbol == (audio_ ? audioNewTablesSymbol : newTablesSymbol)) {
+    const int symbol = audio ? audioCode[channel].decode(ahead) : mainCode.decode(ahead);
+    if (symbol == (audio ? audioNewTablesSymbol : newTablesSymbol)) {
         readTables(ahead);
     }
 }
 
 bool Unpack20::match(Window& window, uint32_t distance, uint32_t length) {
-    oldDistances_[oldDistanceNext_++ & 3] = distance;
-    lastDistance_ = distance;
-    lastLength_ = length;
+    oldDistances[oldDistanceNext++ & 3] = distance;
+    lastDistance = distance;
+    lastLength = length;
     return window.copy(distance, length);
 }
 
@@ -186,7 +186,7 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
         if (in.overrun()) {
             return false;
         }
-        const int symbol = mainCode_.decode(in);
+        const int symbol = mainCode.decode(in);
         if (symbol < repeatLastSymbol) {
             if (symbol < 0) {
                 return false;
@@ -197,32 +197,32 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
         uint32_t distance;
         uint32_t length;
         if (symbol >= firstLengthSymbol) {
-            const int lengthCode = symbol - firstLengthSymbol;
-            length = lengthBase[lengthCode] + 3 + in.get(lengthExtraBits[lengthCode]);
-            const int distanceCode = distanceCode_.decode(in);
-            if (distanceCode < 0) {
+            const int lengthSlot = symbol - firstLengthSymbol;
+            length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
+            const int distanceSlot = distanceCode.decode(in);
+            if (distanceSlot < 0) {
                 return false;
             }
-            distance = distanceBase[distanceCode] + 1 + in.get(distanceExtraBits[distanceCode]);
+            distance = distanceBase[distanceSlot] + 1 + in.get(distanceExtraBits[distanceSlot]);
             length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
         } else if (symbol == newTablesSymbol) {
             return readTables(in);
         } else if (symbol == repeatLastSymbol) {
-            distance = lastDistance_;
-            length = lastLength_;
+            distance = lastDistance;
+            length = lastLength;
         } else if (symbol < shortMatchSymbol) {
-            distance = oldDistances_[(oldDistanceNext_ - (symbol - repeatLastSymbol)) & 3];
-            const int lengthCode = lengthCode_.decode(in);
-            if (lengthCode < 0) {
+            distance = oldDistances[(oldDistanceNext - (symbol - repeatLastSymbol)) & 3];
+            const int lengthSlot = lengthCode.decode(in);
+            if (lengthSlot < 0) {
                 return false;
             }
-            length = lengthBase[lengthCode] + 2 + in.get(lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
             length += (distance >= longerRepeatDistance) + (distance >= longerMatchDistance) +
                       (distance >= longestMatchDistance);
         } else {
-            const int distanceCode = symbol - shortMatchSymbol;
+            const int distanceSlot = symbol - shortMatchSymbol;
             distance =
-                shortDistanceBase[distanceCode] + 1 + in.get(shortDistanceExtraBits[distanceCode]);
+                shortDistanceBase[distanceSlot] + 1 + in.get(shortDistanceExtraBits[distanceSlot]);
             length = 2;
         }
         if (!match(window, distance, length)) {
@@ -237,16 +237,16 @@ bool Unpack20::decodeAudio(BitReader& in, Window& window) {
         if (in.overrun()) {
             return false;
         }
-        const int symbol = audioCode_[channel_].decode(in);
+        const int symbol = audioCode[channel].decode(in);
         if (symbol < 0) {
             return false;
         }
         if (symbol == audioNewTablesSymbol) {
             return readTables(in);
         }
-        window.put(channels_[channel_].decode(symbol, channelDelta_));
-        if (++channel_ == channelCount_) {
-            channel_ = 0;
+        window.put(channels[channel].decode(symbol, channelDelta));
+        if (++channel == channelCount) {
+            channel = 0;
         }
     }
     return true;

@@ -32,25 +32,25 @@ class Unpack20 {
     bool decodeAudio(BitReader& in, Window& window);
     bool match(Window& window, uint32_t distance, uint32_t length);
 
-    Huffman mainCode_;
-    Huffman distanceCode_;
-    Huffman lengthCode_;
-    Huffman audioCode_[v20::maxAudioChannels];
+    Huffman mainCode;
+    Huffman distanceCode;
+    Huffman lengthCode;
+    Huffman audioCode[v20::maxAudioChannels];
     // The lengths of the last tables read: a table read may send only how each one changed.
-    uint8_t oldLengths_[v20::audioTableSize];
-    bool tablesRead_;
+    uint8_t oldLengths[v20::audioTableSize];
+    bool tablesRead;
 
-    uint32_t oldDistances_[4];
-    uint32_t oldDistanceNext_;
-    uint32_t lastDistance_;
-    uint32_t lastLength_;
+    uint32_t oldDistances[4];
+    uint32_t oldDistanceNext;
+    uint32_t lastDistance;
+    uint32_t lastLength;
 
-    bool audio_;
-    int channelCount_;
-    int channel_;
+    bool audio;
+    int channelCount;
+    int channel;
     // The delta of the last audio byte, whichever its channel: each predictor weighs it too.
-    int channelDelta_;
-    AudioPredictor channels_[v20::maxAudioChannels];
+    int channelDelta;
+    AudioPredictor channels[v20::maxAudioChannels];
 };
 
 }  // namespace rar

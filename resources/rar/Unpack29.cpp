@@ -110,17 +110,17 @@ Unpack29::Unpack29() {
 }
 
 void Unpack29::clearTables() {
-    std::memset(oldLengths_, 0, sizeof oldLengths_);
-    tablesRead_ = ppm_ = false;
-    std::memset(oldDistances_, 0, sizeof oldDistances_);
-    lastLength_ = lastLowDistance_ = lowDistanceRepeats_ = 0;
-    escape_ = defaultEscape;
+    std::memset(oldLengths, 0, sizeof oldLengths);
+    tablesRead = ppm = false;
+    std::memset(oldDistances, 0, sizeof oldDistances);
+    lastLength = lastLowDistance = lowDistanceRepeats = 0;
+    escape = defaultEscape;
 }
 
 void Unpack29::reset(Window& window) {
     clearTables();
-    ppmd_.reset();
-    filters_.reset(window);
+    ppmd.reset();
+    filters.reset(window);
 }
 
 bool Unpack29::decode(BitReader& in, Window& window, bool solid) {
@@ -130,16 +130,16 @@ bool Unpack29::decode(BitReader& in, Window& window, bool solid) {
     if (window.remaining() == 0) {
         return true;
     }
-    filters_.beginMember(window);
-    if (!tablesRead_ && !readBlockHeader(in)) {
+    filters.beginMember(window);
+    if (!tablesRead && !readBlockHeader(in)) {
         return false;
     }
     while (window.remaining() > 0) {
-        if (!(ppm_ ? decodePpm(in, window) : decodeLz(in, window))) {
+        if (!(ppm ? decodePpm(in, window) : decodeLz(in, window))) {
             return false;
         }
     }
-    if (!filters_.run(window) || filters_.waitingBefore(window.produced())) {
+    if (!filters.run(window) || filters.waitingBefore(window.produced())) {
         return false;
     }
     readMemberEnd(in);
@@ -147,20 +147,20 @@ bool Unpack29::decode(BitReader& in, Window& window, bool solid) {
 }
 
 void Unpack29::readMemberEnd(BitReader& in) {
-    if (ppm_) {
+    if (ppm) {
         // The member ends with an escape to say so, which the model learns from like any other
         // symbol; the next member of a solid stream starts with a PPM block header of its own.
         // The range decoder reads ahead, so these reads may pass the end of the packed bytes.
         BitReader ahead = in;
-        ppmd_.decodeByte(ahead);
-        ppmd_.decodeByte(ahead);
-        tablesRead_ = false;
+        ppmd.decodeByte(ahead);
+        ppmd.decodeByte(ahead);
+        tablesRead = false;
         return;
     }
     // An LZ member ends with an end-of-block code that says whether the next member brings new
     // tables. Without one, the next member goes on with these.
     BitReader ahead = in;
-    if (mainCode_.decode(ahead) != endOfBlockSymbol) {
+    if (mainCode.decode(ahead) != endOfBlockSymbol) {
         return;
     }
     const bool tablesNow = ahead.get(1) == 1;
@@ -169,11 +169,11 @@ void Unpack29::readMemberEnd(BitReader& in) {
         return;
     }
     in = ahead;
-    tablesRead_ = !tablesNext;
+    tablesRead = !tablesNext;
     // Tables sent at the very end belong to the next member; when they do not read, the next
     // member has to bring its own.
     if (tablesNow && (!readBlockHeader(ahead) || ahead.overrun())) {
-        tablesRead_ = false;
+        tablesRead = false;
         return;
     }
     in = ahead;
@@ -182,10 +182,10 @@ void Unpack29::readMemberEnd(BitReader& in) {
 bool Unpack29::readBlockHeader(BitReader& in) {
     in.alignToByte();
     if ((in.peek(16) & ppmBlockBit) != 0) {
-        ppm_ = true;
+        ppm = true;
         return startPpm(in);
     }
-    ppm_ = false;
+    ppm = false;
     return readLzTables(in);
 }
 
@@ -195,52 +195,52 @@ bool Unpack29::startPpm(BitReader& in) {
     uint32_t megabytes = 0;
     if (restart) {
         megabytes = in.get(8) + 1;
-    } else if (!ppmd_.hasModel()) {
+    } else if (!ppmd.hasModel()) {
         return false;
     }
     if ((flags & ppmEscapeFlag) != 0) {
-        escape_ = static_cast<int>(in.get(8));
+        escape = static_cast<int>(in.get(8));
     }
     int order = static_cast<int>(flags & ppmOrderMask) + 1;
     if (order > 16) {
         order = 16 + (order - 16) * 3;
     }
     if (restart && order == 1) {
-        ppmd_.reset();
+        ppmd.reset();
         return false;
     }
-    if (in.overrun() || !ppmd_.start(in, order, static_cast<size_t>(megabytes) << 20, restart)) {
+    if (in.overrun() || !ppmd.start(in, order, static_cast<size_t>(megabytes) << 20, restart)) {
         return false;
     }
-    tablesRead_ = true;
+    tablesRead = true;
     return !in.overrun();
 }
 
 bool Unpack29::readLzTables(BitReader& in) {
-    lastLowDistance_ = lowDistanceRepeats_ = 0;
+    lastLowDistance = lowDistanceRepeats = 0;
     if ((in.peek(16) & keepLengthsBit) == 0) {
-        std::memset(oldLengths_, 0, sizeof oldLengths_);
+        std::memset(oldLengths, 0, sizeof oldLengths);
     }
     in.skip(2);
 
     uint8_t lengths[tableSize];
-    if (!readCodeLengths(in, lengths, tableSize, oldLengths_)) {
+    if (!readCodeLengths(in, lengths, tableSize, oldLengths)) {
         return false;
     }
     const uint8_t* next = lengths;
-    if (!mainCode_.build(next, mainSymbols) ||
-        !distanceCode_.build(next += mainSymbols, distanceSymbols) ||
-        !lowDistanceCode_.build(next += distanceSymbols, lowDistanceSymbols) ||
-        !lengthCode_.build(next += lowDistanceSymbols, lengthSymbols)) {
+    if (!mainCode.build(next, mainSymbols) ||
+        !distanceCode.build(next += mainSymbols, distanceSymbols) ||
+        !lowDistanceCode.build(next += distanceSymbols, lowDistanceSymbols) ||
+        !lengthCode.build(next += lowDistanceSymbols, lengthSymbols)) {
         return false;
     }
-    std::memcpy(oldLengths_, lengths, sizeof oldLengths_);
-    tablesRead_ = true;
+    std::memcpy(oldLengths, lengths, sizeof oldLengths);
+    tablesRead = true;
     return true;
 }
 
 bool Unpack29::match(Window& window, uint32_t distance, uint32_t length) {
-    lastLength_ = length;
+    lastLength = length;
     return window.copyPastEnd(distance, length);
 }
 
@@ -251,7 +251,7 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
         if (in.overrun()) {
             return false;
         }
-        const int symbol = mainCode_.decode(in);
+        const int symbol = mainCode.decode(in);
         if (symbol < endOfBlockSymbol) {
             if (symbol < 0) {
                 return false;
@@ -265,46 +265,46 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
         uint32_t distance;
         uint32_t length;
         if (symbol >= firstLengthSymbol) {
-            const int lengthCode = symbol - firstLengthSymbol;
-            length = lengthBase[lengthCode] + 3 + in.get(lengthExtraBits[lengthCode]);
-            const int distanceCode = distanceCode_.decode(in);
-            if (distanceCode < 0) {
+            const int lengthSlot = symbol - firstLengthSymbol;
+            length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
+            const int distanceSlot = distanceCode.decode(in);
+            if (distanceSlot < 0) {
                 return false;
             }
-            distance = distanceTable.base[distanceCode] + 1;
-            const int bits = distanceTable.bits[distanceCode];
-            if (distanceCode < firstLowDistanceCode) {
+            distance = distanceTable.base[distanceSlot] + 1;
+            const int bits = distanceTable.bits[distanceSlot];
+            if (distanceSlot < firstLowDistanceCode) {
                 distance += in.get(bits);
             } else {
                 distance += in.get(bits - 4) << 4;
-                if (lowDistanceRepeats_ > 0) {
-                    --lowDistanceRepeats_;
-                    distance += lastLowDistance_;
+                if (lowDistanceRepeats > 0) {
+                    --lowDistanceRepeats;
+                    distance += lastLowDistance;
                 } else {
-                    const int low = lowDistanceCode_.decode(in);
+                    const int low = lowDistanceCode.decode(in);
                     if (low < 0) {
                         return false;
                     }
                     if (low == repeatLowDistanceSymbol) {
-                        lowDistanceRepeats_ = lowDistanceRepeatCount - 1;
-                        distance += lastLowDistance_;
+                        lowDistanceRepeats = lowDistanceRepeatCount - 1;
+                        distance += lastLowDistance;
                     } else {
                         distance += static_cast<uint32_t>(low);
-                        lastLowDistance_ = static_cast<uint32_t>(low);
+                        lastLowDistance = static_cast<uint32_t>(low);
                     }
                 }
             }
             length +=
                 (distance >= v20::longerMatchDistance) + (distance >= v20::longestMatchDistance);
-            std::memmove(oldDistances_ + 1, oldDistances_, 3 * sizeof oldDistances_[0]);
-            oldDistances_[0] = distance;
+            std::memmove(oldDistances + 1, oldDistances, 3 * sizeof oldDistances[0]);
+            oldDistances[0] = distance;
         } else if (symbol == endOfBlockSymbol) {
             // 1: new tables follow. 0: the member ends here, and the next bit says whether the
             // next member of a solid stream brings tables of its own.
             if (in.get(1) == 1) {
                 return readBlockHeader(in);
             }
-            tablesRead_ = in.get(1) == 0;
+            tablesRead = in.get(1) == 0;
             return false;
         } else if (symbol == filterSymbol) {
             if (!readFilterFromLz(in, window)) {
@@ -312,28 +312,28 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
             }
             continue;
         } else if (symbol == repeatLastSymbol) {
-            if (lastLength_ == 0) {
+            if (lastLength == 0) {
                 continue;
             }
-            distance = oldDistances_[0];
-            length = lastLength_;
+            distance = oldDistances[0];
+            length = lastLength;
         } else if (symbol < shortMatchSymbol) {
             const int slot = symbol - oldDistanceSymbol;
-            distance = oldDistances_[slot];
-            std::memmove(oldDistances_ + 1, oldDistances_,
-                         static_cast<size_t>(slot) * sizeof oldDistances_[0]);
-            oldDistances_[0] = distance;
-            const int lengthCode = lengthCode_.decode(in);
-            if (lengthCode < 0) {
+            distance = oldDistances[slot];
+            std::memmove(oldDistances + 1, oldDistances,
+                         static_cast<size_t>(slot) * sizeof oldDistances[0]);
+            oldDistances[0] = distance;
+            const int lengthSlot = lengthCode.decode(in);
+            if (lengthSlot < 0) {
                 return false;
             }
-            length = lengthBase[lengthCode] + 2 + in.get(lengthExtraBits[lengthCode]);
+            length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
         } else {
             const int code = symbol - shortMatchSymbol;
             distance = v20::shortDistanceBase[code] + 1 + in.get(v20::shortDistanceExtraBits[code]);
             length = 2;
-            std::memmove(oldDistances_ + 1, oldDistances_, 3 * sizeof oldDistances_[0]);
-            oldDistances_[0] = distance;
+            std::memmove(oldDistances + 1, oldDistances, 3 * sizeof oldDistances[0]);
+            oldDistances[0] = distance;
         }
         if (!match(window, distance, length) || !runFilters(window)) {
             return false;
@@ -345,15 +345,15 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
 bool Unpack29::readFilterFromLz(BitReader& in, Window& window) {
     const auto nextByte = [&in] { return static_cast<int>(in.get(8)); };
     uint8_t flags = 0;
-    return readFilterRecord(in, nextByte, flags, record_) &&
-           filters_.add(flags, record_.data(), record_.size(), window);
+    return readFilterRecord(in, nextByte, flags, record) &&
+           filters.add(flags, record.data(), record.size(), window);
 }
 
 bool Unpack29::readFilterFromPpm(BitReader& in, Window& window) {
-    const auto nextByte = [this, &in] { return ppmd_.decodeByte(in); };
+    const auto nextByte = [this, &in] { return ppmd.decodeByte(in); };
     uint8_t flags = 0;
-    return readFilterRecord(in, nextByte, flags, record_) &&
-           filters_.add(flags, record_.data(), record_.size(), window);
+    return readFilterRecord(in, nextByte, flags, record) &&
+           filters.add(flags, record.data(), record.size(), window);
 }
 
 bool Unpack29::decodePpm(BitReader& in, Window& window) {
@@ -361,18 +361,18 @@ bool Unpack29::decodePpm(BitReader& in, Window& window) {
         if (in.overrun()) {
             return false;
         }
-        const int byte = ppmd_.decodeByte(in);
+        const int byte = ppmd.decodeByte(in);
         if (byte < 0) {
             return false;
         }
-        if (byte != escape_) {
+        if (byte != escape) {
             window.put(static_cast<uint8_t>(byte));
             if (!runFilters(window)) {
                 return false;
             }
             continue;
         }
-        const int code = ppmd_.decodeByte(in);
+        const int code = ppmd.decodeByte(in);
         bool ok = true;
         switch (code) {
             case escapeEndOfBlock:
@@ -388,17 +388,17 @@ bool Unpack29::decodePpm(BitReader& in, Window& window) {
             case escapeMatch: {
                 uint32_t distance = 0;
                 for (int i = 0; i < 3 && ok; ++i) {
-                    const int part = ppmd_.decodeByte(in);
+                    const int part = ppmd.decodeByte(in);
                     ok = part >= 0;
                     distance = distance << 8 | static_cast<uint32_t>(part & 0xFF);
                 }
-                const int length = ok ? ppmd_.decodeByte(in) : -1;
+                const int length = ok ? ppmd.decodeByte(in) : -1;
                 ok = length >= 0 &&
                      window.copyPastEnd(distance + 2, static_cast<uint32_t>(length) + 32);
                 break;
             }
             case escapeRun: {
-                const int length = ppmd_.decodeByte(in);
+                const int length = ppmd.decodeByte(in);
                 ok = length >= 0 && window.copyPastEnd(1, static_cast<uint32_t>(length) + 4);
                 break;
             }

@@ -35,7 +35,7 @@ class Unpack29 {
     void reset(Window& window);
 
     // Why the last failed decode() stopped when it passed one of the filters' bounds, or null.
-    const char* refusal() const { return filters_.refusal(); }
+    const char* refusal() const { return filters.refusal(); }
 
   private:
     // Forgets tables, distances and the escape byte.
@@ -51,32 +51,32 @@ class Unpack29 {
     bool readFilterFromPpm(BitReader& in, Window& window);
     // After a block's symbol, filters whose block is complete run.
     bool runFilters(Window& window) {
-        return window.produced() < filters_.nextEnd() || filters_.run(window);
+        return window.produced() < filters.nextEnd() || filters.run(window);
     }
     bool match(Window& window, uint32_t distance, uint32_t length);
     void readMemberEnd(BitReader& in);
 
-    Huffman mainCode_;
-    Huffman distanceCode_;
-    Huffman lowDistanceCode_;
-    Huffman lengthCode_;
+    Huffman mainCode;
+    Huffman distanceCode;
+    Huffman lowDistanceCode;
+    Huffman lengthCode;
     // The lengths of the last tables read: a table read may send only how each one changed.
-    uint8_t oldLengths_[tableSize];
+    uint8_t oldLengths[tableSize];
     // Whether the next member of a solid stream goes on in the current block.
-    bool tablesRead_;
-    bool ppm_;
+    bool tablesRead;
+    bool ppm;
 
-    uint32_t oldDistances_[4];
-    uint32_t lastLength_;
+    uint32_t oldDistances[4];
+    uint32_t lastLength;
     // The low four bits of long distances have their own code, and may repeat the last value.
-    uint32_t lastLowDistance_;
-    uint32_t lowDistanceRepeats_;
+    uint32_t lastLowDistance;
+    uint32_t lowDistanceRepeats;
 
-    PpmdDecoder ppmd_;
-    int escape_;
+    PpmdDecoder ppmd;
+    int escape;
 
-    Filters filters_;
-    std::vector<uint8_t> record_;
+    Filters filters;
+    std::vector<uint8_t> record;
 };
 
 }  // namespace rar

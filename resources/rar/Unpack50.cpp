@@ -48,31 +48,31 @@ uint32_t readFilterNumber(BitReader& in) {
 Unpack50::Unpack50() = default;
 
 void Unpack50::reset(Window& window) {
-    tablesRead_ = false;
-    for (uint64_t& distance : oldDistances_) {
+    tablesRead = false;
+    for (uint64_t& distance : oldDistances) {
         distance = 0;
     }
-    lastLength_ = 0;
-    filters_.reset(window);
+    lastLength = 0;
+    filters.reset(window);
 }
 
 bool Unpack50::decode(BitReader& in, Window& window, bool solid) {
     // A filter whose block would start in this member was sent by the one before, and is not
     // applied: a member's filters are its own.
     if (solid) {
-        filters_.reset(window);
+        filters.reset(window);
     } else {
         reset(window);
     }
     if (window.remaining() == 0) {
         return true;
     }
-    filters_.beginMember(window);
+    filters.beginMember(window);
     if (!readBlockHeader(in) || !decodeSymbols(in, window)) {
         return false;
     }
-    filters_.run(window);
-    return !filters_.waitingBefore(window.produced()) && !in.overrun();
+    filters.run(window);
+    return !filters.waitingBefore(window.produced()) && !in.overrun();
 }
 
 bool Unpack50::readBlockHeader(BitReader& in) {
@@ -96,49 +96,49 @@ bool Unpack50::readBlockHeader(BitReader& in) {
     // The last byte of the block holds (flags & 7) + 1 of its bits.
     const uint64_t start = in.bitsConsumed();
     const uint64_t unusedBits = 7 - (flags & lastBitsMask);
-    blockEnd_ = size == 0 ? start : start + size * 8 - unusedBits;
-    lastBlock_ = (flags & lastBlockFlag) != 0;
-    if (blockEnd_ > in.bitSize()) {
+    blockEnd = size == 0 ? start : start + size * 8 - unusedBits;
+    lastBlock = (flags & lastBlockFlag) != 0;
+    if (blockEnd > in.bitSize()) {
         return false;
     }
     if ((flags & tablesFlag) != 0 && !readTables(in)) {
         return false;
     }
-    return tablesRead_ && in.bitsConsumed() <= blockEnd_;
+    return tablesRead && in.bitsConsumed() <= blockEnd;
 }
 
 bool Unpack50::readTables(BitReader& in) {
-    tablesRead_ = false;
+    tablesRead = false;
     uint8_t lengths[tableSize];
     if (!readCodeLengths(in, lengths, tableSize, nullptr)) {
         return false;
     }
     const uint8_t* next = lengths;
-    if (!mainCode_.build(next, mainSymbols) ||
-        !distanceCode_.build(next += mainSymbols, distanceSymbols) ||
-        !alignedCode_.build(next += distanceSymbols, alignedSymbols) ||
-        !lengthCode_.build(next += alignedSymbols, lengthSymbols)) {
+    if (!mainCode.build(next, mainSymbols) ||
+        !distanceCode.build(next += mainSymbols, distanceSymbols) ||
+        !alignedCode.build(next += distanceSymbols, alignedSymbols) ||
+        !lengthCode.build(next += alignedSymbols, lengthSymbols)) {
         return false;
     }
-    tablesRead_ = true;
+    tablesRead = true;
     return true;
 }
 
 bool Unpack50::match(Window& window, uint64_t distance, uint32_t length) {
-    lastLength_ = length;
+    lastLength = length;
     return window.copy(distance, length);
 }
 
 bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
     while (window.remaining() > 0) {
-        if (in.bitsConsumed() >= blockEnd_) {
+        if (in.bitsConsumed() >= blockEnd) {
             // The last block ended before the member's bytes did.
-            if (lastBlock_ || !readBlockHeader(in)) {
+            if (lastBlock || !readBlockHeader(in)) {
                 return false;
             }
             continue;
         }
-        const int symbol = mainCode_.decode(in);
+        const int symbol = mainCode.decode(in);
         if (symbol < literalSymbols) {
             if (symbol < 0) {
                 return false;
@@ -146,7 +146,7 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
             window.put(static_cast<uint8_t>(symbol));
         } else if (symbol >= firstMatchSymbol) {
             uint32_t length = lengthOf(in, symbol - firstMatchSymbol);
-            const int slot = distanceCode_.decode(in);
+            const int slot = distanceCode.decode(in);
             if (slot < 0) {
                 return false;
             }
@@ -161,7 +161,7 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
                 } else {
                     // The low four bits of far distances have a code of their own.
                     distance += static_cast<uint64_t>(in.get(bits - 4)) << 4;
-                    const int low = alignedCode_.decode(in);
+                    const int low = alignedCode.decode(in);
                     if (low < 0) {
                         return false;
                     }
@@ -171,10 +171,10 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
             for (uint64_t bonus : bonusDistances) {
                 length += distance > bonus;
             }
-            oldDistances_[3] = oldDistances_[2];
-            oldDistances_[2] = oldDistances_[1];
-            oldDistances_[1] = oldDistances_[0];
-            oldDistances_[0] = distance;
+            oldDistances[3] = oldDistances[2];
+            oldDistances[2] = oldDistances[1];
+            oldDistances[1] = oldDistances[0];
+            oldDistances[0] = distance;
             if (!match(window, distance, length)) {
                 return false;
             }
@@ -183,23 +183,23 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
                 return false;
             }
         } else if (symbol == repeatLastSymbol) {
-            if (lastLength_ != 0 && !window.copy(oldDistances_[0], lastLength_)) {
+            if (lastLength != 0 && !window.copy(oldDistances[0], lastLength)) {
                 return false;
             }
         } else {
             const int slot = symbol - oldDistanceSymbol;
-            const uint64_t distance = oldDistances_[slot];
+            const uint64_t distance = oldDistances[slot];
             for (int i = slot; i > 0; --i) {
-                oldDistances_[i] = oldDistances_[i - 1];
+                oldDistances[i] = oldDistances[i - 1];
             }
-            oldDistances_[0] = distance;
-            const int code = lengthCode_.decode(in);
+            oldDistances[0] = distance;
+            const int code = lengthCode.decode(in);
             if (code < 0 || !match(window, distance, lengthOf(in, code))) {
                 return false;
             }
         }
-        if (window.produced() >= filters_.nextEnd()) {
-            filters_.run(window);
+        if (window.produced() >= filters.nextEnd()) {
+            filters.run(window);
         }
     }
     return true;
@@ -210,7 +210,7 @@ bool Unpack50::readFilter(BitReader& in, Window& window) {
     const uint32_t length = readFilterNumber(in);
     const auto kind = static_cast<Filters50::Kind>(in.get(3));
     const uint32_t channels = kind == Filters50::Kind::delta ? in.get(5) + 1 : 0;
-    return !in.overrun() && filters_.add(kind, startAhead, length, channels, window);
+    return !in.overrun() && filters.add(kind, startAhead, length, channels, window);
 }
 
 }  // namespace rar

@@ -57,20 +57,20 @@ class Unpack50 {
     bool readFilter(BitReader& in, Window& window);
     bool match(Window& window, uint64_t distance, uint32_t length);
 
-    Huffman mainCode_;
-    Huffman distanceCode_;
-    Huffman alignedCode_;
-    Huffman lengthCode_;
-    bool tablesRead_ = false;
+    Huffman mainCode;
+    Huffman distanceCode;
+    Huffman alignedCode;
+    Huffman lengthCode;
+    bool tablesRead = false;
 
     // Where the current block's bits end in the packed data, and whether it is the member's last.
-    uint64_t blockEnd_ = 0;
-    bool lastBlock_ = false;
+    uint64_t blockEnd = 0;
+    bool lastBlock = false;
 
-    uint64_t oldDistances_[4] = {};
-    uint32_t lastLength_ = 0;
+    uint64_t oldDistances[4] = {};
+    uint32_t lastLength = 0;
 
-    Filters50 filters_;
+    Filters50 filters;
 };
 
 }  // namespace rar

@@ -104,46 +104,46 @@ int bytesSource(const Archive& archive, size_t index) {
 }
 
 bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer* out) {
-    const uint8_t* packed = archive.packedBytes(member, packed_);
-    if (packed == nullptr) {
+    const uint8_t* packedData = archive.packedBytes(member, packed);
+    if (packedData == nullptr) {
         return false;
     }
     const size_t packedSize = static_cast<size_t>(member.packedSize);
     // A stored member has no packed stream: its bytes are the member, and the dictionary of a
     // solid stream passes over it untouched.
     if (member.isStored()) {
-        return out == nullptr || out->append(packed, packedSize);
+        return out == nullptr || out->append(packedData, packedSize);
     }
-    const bool solid = archive.isSolid() && member.continuesStream && streamStarted_;
+    const bool solid = archive.isSolid() && member.continuesStream && streamStarted;
     if (!solid) {
         startStream(member);
     }
-    BitReader in(packed, packedSize);
-    window_.beginMember(member.unpackedSize, out);
+    BitReader in(packedData, packedSize);
+    window.beginMember(member.unpackedSize, out);
     const bool decoded = decode(member, in, solid);
-    streamStarted_ = true;
-    return window_.endMember() && decoded && window_.remaining() == 0 && !in.overrun();
+    streamStarted = true;
+    return window.endMember() && decoded && window.remaining() == 0 && !in.overrun();
 }
 
 void Unpacker::startStream(const Member& member) {
     // A 5.0 stream's matches reach as far back as its first member's header declares.
-    window_.reset(member.format == Format::rar5 ? member.dictionarySize : Window::size);
-    unpack15_.reset();
-    unpack20_.reset();
-    unpack29_.reset(window_);
+    window.reset(member.format == Format::rar5 ? member.dictionarySize : Window::size);
+    unpack15.reset();
+    unpack20.reset();
+    unpack29.reset(window);
 }
 
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
     if (member.format == Format::rar5) {
-        return unpack50_.decode(in, window_, solid);
+        return unpack50.decode(in, window, solid);
     }
     if (member.unpackVersion == version15) {
-        return unpack15_.decode(in, window_, solid);
+        return unpack15.decode(in, window, solid);
     }
     if (member.unpackVersion == version29 || member.unpackVersion == version36) {
-        return unpack29_.decode(in, window_, solid);
+        return unpack29.decode(in, window, solid);
     }
-    return unpack20_.decode(in, window_, solid);
+    return unpack20.decode(in, window, solid);
 }
 
 }  // namespace rar

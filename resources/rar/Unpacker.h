@@ -21,7 +21,7 @@ class Unpacker {
     Unpacker(const Unpacker&) = delete;
     Unpacker& operator=(const Unpacker&) = delete;
 
-    bool isOk() const { return window_.isOk(); }
+    bool isOk() const { return window.isOk(); }
 
     // Produces one member's bytes into out (or nowhere when out is null), going on from the
     // state the previous member left when this one continues a solid stream that has started.
@@ -29,25 +29,25 @@ class Unpacker {
     bool unpack(const Archive& archive, const Member& member, OutputBuffer* out);
 
     // The next member starts a stream, whatever its flags say.
-    void restartStream() { streamStarted_ = false; }
+    void restartStream() { streamStarted = false; }
 
     // After a failed unpack(), which bound on the work the archive asked for it passed, or null
     // when it failed for another reason.
-    const char* refusal() const { return unpack29_.refusal(); }
+    const char* refusal() const { return unpack29.refusal(); }
 
   private:
     // Window and every method's tables, models and filters as a stream's first member has them.
     void startStream(const Member& member);
     bool decode(const Member& member, BitReader& in, bool solid);
 
-    Window window_;
-    Unpack15 unpack15_;
-    Unpack20 unpack20_;
-    Unpack29 unpack29_;
-    Unpack50 unpack50_;
-    std::vector<uint8_t> packed_;
+    Window window;
+    Unpack15 unpack15;
+    Unpack20 unpack20;
+    Unpack29 unpack29;
+    Unpack50 unpack50;
+    std::vector<uint8_t> packed;
     // Has the current solid stream produced a member yet.
-    bool streamStarted_ = false;
+    bool streamStarted = false;
 };
 
 // Can this reader produce the member's bytes at all.

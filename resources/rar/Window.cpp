@@ -5,198 +5,197 @@
 
 namespace rar {
 
-bool OutputBuffer::append(const uint8_t* bytes, size_t count) {
+bool OutputBuffer::append(const uint8_t* chunk, size_t count) {
     // An empty member's bytes may have no storage at all, and memcpy takes no null pointer.
     if (count == 0) {
         return true;
     }
-    if (count > declared_ - size_) {
+    if (count > declared - byteCount) {
         return false;
     }
-    if (size_ + count > capacity_) {
+    if (byteCount + count > capacityBytes) {
         // Doubling keeps the copies linear; the declared size caps it so nothing is wasted at the
         // end.
-        const uint64_t wanted = std::max<uint64_t>({size_ + count, capacity_ * 2, 65536});
-        const size_t capacity = static_cast<size_t>(std::min(wanted, declared_));
-        auto* grown = static_cast<uint8_t*>(std::realloc(bytes_.get(), capacity));
+        const uint64_t wanted = std::max<uint64_t>({byteCount + count, capacityBytes * 2, 65536});
+        const size_t capacity = static_cast<size_t>(std::min(wanted, declared));
+        auto* grown = static_cast<uint8_t*>(std::realloc(bytes.get(), capacity));
         if (grown == nullptr) {
             return false;
         }
-        bytes_.release();
-        bytes_.reset(grown);
-        capacity_ = capacity;
+        bytes.release();  // NOLINT(bugprone-unused-return-value): realloc took the old block
+        bytes.reset(grown);
+        capacityBytes = capacity;
     }
-    std::memcpy(bytes_.get() + size_, bytes, count);
-    size_ += count;
+    std::memcpy(bytes.get() + byteCount, chunk, count);
+    byteCount += count;
     return true;
 }
 
 uint8_t* OutputBuffer::release() {
-    if (bytes_ == nullptr) {
-        bytes_.reset(static_cast<uint8_t*>(std::malloc(1)));
+    if (bytes == nullptr) {
+        bytes.reset(static_cast<uint8_t*>(std::malloc(1)));
     }
-    size_ = capacity_ = 0;
-    return bytes_.release();
+    byteCount = capacityBytes = 0;
+    return bytes.release();
 }
 
 Window::Window()
-    : bytes_(static_cast<uint8_t*>(std::malloc(firstCapacity))),
-      capacity_(firstCapacity),
-      mask_(firstCapacity - 1) {}
+    : bytes(static_cast<uint8_t*>(std::malloc(firstCapacity))),
+      capacityBytes(firstCapacity),
+      mask(firstCapacity - 1) {}
 
 void Window::reset(uint64_t dictionarySize) {
-    dictionary_ = std::min(dictionarySize, maxDictionary);
-    position_ = flushed_ = memberStart_ = memberEnd_ = checkpoint_ = 0;
-    hold_ = noHold;
+    dictionary = std::min(dictionarySize, maxDictionary);
+    position = flushed = memberStartPosition = memberEnd = checkpoint = 0;
+    hold = noHold;
 }
 
-void Window::beginMember(uint64_t declaredSize, OutputBuffer* out) {
+void Window::beginMember(uint64_t declaredSize, OutputBuffer* buffer) {
     // Bytes the last member's final match produced past its end are this member's first.
-    memberStart_ = flushed_ = std::min(memberEnd_, position_);
-    memberEnd_ = memberStart_ + declaredSize;
-    remaining_ = memberEnd_ > position_ ? memberEnd_ - position_ : 0;
-    out_ = out;
-    failed_ = false;
+    memberStartPosition = flushed = std::min(memberEnd, position);
+    memberEnd = memberStartPosition + declaredSize;
+    remainingBytes = memberEnd > position ? memberEnd - position : 0;
+    out = buffer;
+    hasFailed = false;
 }
 
 bool Window::endMember() {
     flush();
-    out_ = nullptr;
-    return !failed_;
+    out = nullptr;
+    return !hasFailed;
 }
 
 bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
     // No method's match comes near a quarter of the older methods' dictionary; a longer one is a
     // corrupt stream asking for unbounded work.
-    if (distance == 0 || distance > position_ || distance > dictionary_ || length > size / 4) {
+    if (distance == 0 || distance > position || distance > dictionary || length > size / 4) {
         return false;
     }
     while (length > 0) {
-        if (position_ >= checkpoint_) {
+        if (position >= checkpoint) {
             makeRoom();
         }
         const uint32_t step = std::min(length, maxStep);
-        uint64_t from = position_ - distance;
-        const uint64_t start = position_ & mask_;
-        const uint64_t source = from & mask_;
+        uint64_t from = position - distance;
+        const uint64_t start = position & mask;
+        const uint64_t source = from & mask;
         // Neither end wraps and the ranges do not overlap (a distance of the whole ring meets
         // itself): one block move.
-        if (distance >= step && start + step <= capacity_ && source + step <= capacity_) {
-            std::memmove(&bytes_[start], &bytes_[source], step);
-            position_ += step;
-        } else if (source < start && start + step <= capacity_) {
+        if (distance >= step && start + step <= capacityBytes && source + step <= capacityBytes) {
+            std::memmove(&bytes[start], &bytes[source], step);
+            position += step;
+        } else if (source < start && start + step <= capacityBytes) {
             // An overlapping match repeats the distance bytes before it: each block move doubles
             // the run of them.
-            uint8_t* to = &bytes_[start];
-            const uint8_t* pattern = &bytes_[source];
+            uint8_t* to = &bytes[start];
+            const uint8_t* pattern = &bytes[source];
             for (uint32_t done = 0; done < step;) {
                 const auto chunk =
                     static_cast<uint32_t>(std::min<uint64_t>(step - done, to + done - pattern));
                 std::memcpy(to + done, pattern, chunk);
                 done += chunk;
             }
-            position_ += step;
+            position += step;
         } else {
             // Overlapping matches repeat their own output, so they go byte by byte.
             for (uint32_t i = 0; i < step; ++i) {
-                bytes_[position_++ & mask_] = bytes_[from++ & mask_];
+                bytes[position++ & mask] = bytes[from++ & mask];
             }
         }
-        remaining_ -= std::min<uint64_t>(step, remaining_);
+        remainingBytes -= std::min<uint64_t>(step, remainingBytes);
         length -= step;
     }
     return true;
 }
 
 void Window::read(uint64_t start, uint32_t length, uint8_t* dest) const {
-    const uint64_t from = start & mask_;
-    const auto first = static_cast<uint32_t>(std::min<uint64_t>(length, capacity_ - from));
-    std::memcpy(dest, &bytes_[from], first);
-    std::memcpy(dest + first, &bytes_[0], length - first);
+    const uint64_t from = start & mask;
+    const auto first = static_cast<uint32_t>(std::min<uint64_t>(length, capacityBytes - from));
+    std::memcpy(dest, &bytes[from], first);
+    std::memcpy(dest + first, &bytes[0], length - first);
 }
 
-void Window::emitInstead(uint64_t start, const uint8_t* bytes, uint32_t count) {
+void Window::emitInstead(uint64_t start, const uint8_t* replacement, uint32_t count) {
     flush();
     const uint32_t inMember =
-        start < memberEnd_ ? static_cast<uint32_t>(std::min<uint64_t>(count, memberEnd_ - start))
-                           : 0;
-    if (out_ != nullptr && !failed_ && !out_->append(bytes, inMember)) {
-        failed_ = true;
+        start < memberEnd ? static_cast<uint32_t>(std::min<uint64_t>(count, memberEnd - start)) : 0;
+    if (out != nullptr && !hasFailed && !out->append(replacement, inMember)) {
+        hasFailed = true;
     }
     // A block reaching past the member's end leaves the rest, unfiltered, to the next member.
-    flushed_ = start + inMember;
+    flushed = start + inMember;
 }
 
 void Window::makeRoom() {
     flush();
     // After the next step the ring must still hold every byte not handed on, and the dictionary's
     // reach behind the write position (all of the stream while it is shorter than that).
-    const uint64_t stepEnd = position_ + maxStep;
-    const uint64_t needed = std::max(stepEnd - flushed_, std::min(stepEnd, dictionary_));
-    if (needed > capacity_ && !grow(needed)) {
+    const uint64_t stepEnd = position + maxStep;
+    const uint64_t needed = std::max(stepEnd - flushed, std::min(stepEnd, dictionary));
+    if (needed > capacityBytes && !grow(needed)) {
         // Out of memory, or a hold past every bound: the member fails, and the bytes held go
         // nowhere so that the ring stays sound.
-        failed_ = true;
-        flushed_ = position_;
+        hasFailed = true;
+        flushed = position;
     }
     // Hand on every half ring as a rule; a hold may make that the last moment the ring allows.
-    uint64_t next = flushed_ + capacity_ / 2;
-    if (next <= position_) {
-        next = flushed_ + capacity_ - maxStep;
+    uint64_t next = flushed + capacityBytes / 2;
+    if (next <= position) {
+        next = flushed + capacityBytes - maxStep;
     }
-    if (capacity_ < dictionary_ && !failed_) {
-        next = std::min(next, capacity_ - maxStep);
+    if (capacityBytes < dictionary && !hasFailed) {
+        next = std::min(next, capacityBytes - maxStep);
     }
-    checkpoint_ = next;
+    checkpoint = next;
 }
 
 bool Window::grow(uint64_t needed) {
-    const uint64_t limit = std::max(dictionary_, maxHeldSpan) * 2;
-    uint64_t capacity = capacity_;
+    const uint64_t limit = std::max(dictionary, maxHeldSpan) * 2;
+    uint64_t capacity = capacityBytes;
     while (capacity < needed) {
         capacity *= 2;
     }
     if (capacity > limit) {
         return false;
     }
-    if (position_ <= capacity_) {
+    if (position <= capacityBytes) {
         // Nothing has wrapped yet: every byte keeps its place.
-        auto* grown = static_cast<uint8_t*>(std::realloc(bytes_.get(), capacity));
+        auto* grown = static_cast<uint8_t*>(std::realloc(bytes.get(), capacity));
         if (grown == nullptr) {
             return false;
         }
-        bytes_.release();
-        bytes_.reset(grown);
+        bytes.release();
+        bytes.reset(grown);
     } else {
         auto* grown = static_cast<uint8_t*>(std::malloc(capacity));
         if (grown == nullptr) {
             return false;
         }
         const uint64_t newMask = capacity - 1;
-        for (uint64_t p = position_ - capacity_; p < position_;) {
-            const uint64_t from = p & mask_;
+        for (uint64_t p = position - capacityBytes; p < position;) {
+            const uint64_t from = p & mask;
             const uint64_t to = p & newMask;
-            const uint64_t count = std::min({position_ - p, capacity_ - from, capacity - to});
-            std::memcpy(grown + to, &bytes_[from], count);
+            const uint64_t count = std::min({position - p, capacityBytes - from, capacity - to});
+            std::memcpy(grown + to, &bytes[from], count);
             p += count;
         }
-        bytes_.reset(grown);
+        bytes.reset(grown);
     }
-    capacity_ = capacity;
-    mask_ = capacity - 1;
+    capacityBytes = capacity;
+    mask = capacity - 1;
     return true;
 }
 
 void Window::flush() {
-    const uint64_t end = std::min({position_, hold_, memberEnd_});
-    while (flushed_ < end) {
-        const uint64_t start = flushed_ & mask_;
-        const uint64_t count = std::min(end - flushed_, capacity_ - start);
-        if (out_ != nullptr && !failed_ &&
-            !out_->append(&bytes_[start], static_cast<size_t>(count))) {
-            failed_ = true;
+    const uint64_t end = std::min({position, hold, memberEnd});
+    while (flushed < end) {
+        const uint64_t start = flushed & mask;
+        const uint64_t count = std::min(end - flushed, capacityBytes - start);
+        if (out != nullptr && !hasFailed &&
+            !out->append(&bytes[start], static_cast<size_t>(count))) {
+            hasFailed = true;
         }
-        flushed_ += count;
+        flushed += count;
     }
 }
 

@@ -13,13 +13,13 @@ namespace rar {
 // claims costs nothing.
 class OutputBuffer {
   public:
-    explicit OutputBuffer(uint64_t declaredSize) : declared_(declaredSize) {}
+    explicit OutputBuffer(uint64_t declaredSize) : declared(declaredSize) {}
 
     // False when the bytes would pass the declared size or memory runs out.
-    bool append(const uint8_t* bytes, size_t count);
+    bool append(const uint8_t* chunk, size_t count);
 
-    const uint8_t* data() const { return bytes_.get(); }
-    size_t size() const { return size_; }
+    const uint8_t* data() const { return bytes.get(); }
+    size_t size() const { return byteCount; }
     // Hands the buffer to the caller (who frees it); an empty buffer still gives a real pointer.
     uint8_t* release();
 
@@ -27,10 +27,10 @@ class OutputBuffer {
     struct Free {
         void operator()(uint8_t* p) const { std::free(p); }
     };
-    std::unique_ptr<uint8_t, Free> bytes_;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-    uint64_t declared_;
+    std::unique_ptr<uint8_t, Free> bytes;
+    size_t byteCount = 0;
+    size_t capacityBytes = 0;
+    uint64_t declared;
 };
 
 // The dictionary every packing method copies its matches from: the last bytes produced, kept
@@ -52,7 +52,7 @@ class Window {
     Window();
 
     // False when not even the first, small ring could be allocated.
-    bool isOk() const { return bytes_ != nullptr; }
+    bool isOk() const { return bytes != nullptr; }
 
     // Forgets every byte produced: the next member does not continue a solid stream. Matches
     // reach back at most the dictionary of the methods before 5.0.
@@ -61,36 +61,36 @@ class Window {
     // maxDictionary; larger is taken as that).
     void reset(uint64_t dictionarySize);
 
-    // The next declaredSize bytes of the stream belong to one member and go to out (or nowhere).
-    void beginMember(uint64_t declaredSize, OutputBuffer* out);
+    // The next declaredSize bytes of the stream belong to one member and go to buffer (or nowhere).
+    void beginMember(uint64_t declaredSize, OutputBuffer* buffer);
     // Hands the member's last bytes to its buffer; false when they do not fit there.
     bool endMember();
 
     // Bytes the current member still has to produce.
-    uint64_t remaining() const { return remaining_; }
+    uint64_t remaining() const { return remainingBytes; }
 
     // Requires remaining() > 0.
     void put(uint8_t byte) {
-        if (position_ >= checkpoint_) {
+        if (position >= checkpoint) {
             makeRoom();
         }
-        bytes_[position_++ & mask_] = byte;
-        --remaining_;
+        bytes[position++ & mask] = byte;
+        --remainingBytes;
     }
 
     // Repeats the length bytes that start distance bytes back. False, with nothing written, when
     // the match would start before the first byte of the stream, reach further back than the
     // dictionary, or run past the member's end.
     bool copy(uint64_t distance, uint32_t length) {
-        if (length > remaining_) {
+        if (length > remainingBytes) {
             return false;
         }
         // Short matches that neither wrap nor need room made, byte by byte in place.
-        const uint64_t start = position_ & mask_;
-        if (length <= shortCopy && position_ + length < checkpoint_ && distance != 0 &&
-            distance <= position_ && distance <= dictionary_ && start >= distance &&
-            start + length <= capacity_) {
-            uint8_t* to = &bytes_[start];
+        const uint64_t start = position & mask;
+        if (length <= shortCopy && position + length < checkpoint && distance != 0 &&
+            distance <= position && distance <= dictionary && start >= distance &&
+            start + length <= capacityBytes) {
+            uint8_t* to = &bytes[start];
             const uint8_t* from = to - distance;
             uint32_t i = 0;
             // Eight bytes at a time where they do not overlap.
@@ -100,8 +100,8 @@ class Window {
             for (; i < length; ++i) {
                 to[i] = from[i];
             }
-            position_ += length;
-            remaining_ -= length;
+            position += length;
+            remainingBytes -= length;
             return true;
         }
         return copyPastEnd(distance, length);
@@ -114,32 +114,32 @@ class Window {
     bool copyPastEnd(uint64_t distance, uint32_t length);
 
     // Where the current member's bytes begin in the stream.
-    uint64_t memberStart() const { return memberStart_; }
+    uint64_t memberStart() const { return memberStartPosition; }
 
     // Every byte produced since the last reset.
-    uint64_t produced() const { return position_; }
+    uint64_t produced() const { return position; }
 
     // The bytes the ring takes now: it grows with the stream, never past what the dictionary and
     // the bytes held back need.
-    uint64_t capacity() const { return capacity_; }
+    uint64_t capacity() const { return capacityBytes; }
 
     // False once a member's bytes did not fit its buffer, or the window could not grow.
-    bool failed() const { return failed_; }
+    bool failed() const { return hasFailed; }
 
-    // Bytes from position on stay in the window, not handed to the member's buffer, until the
+    // Bytes from holdStart on stay in the window, not handed to the member's buffer, until the
     // hold moves or ends: a filter still has to transform them. The window grows to keep them,
     // up to maxHeldSpan beyond the dictionary, which the filters' bounds on where their blocks
     // start and how long they are keep to.
-    void holdFrom(uint64_t position) { hold_ = position; }
-    void endHold() { hold_ = noHold; }
+    void holdFrom(uint64_t holdStart) { hold = holdStart; }
+    void endHold() { hold = noHold; }
 
     // Copies length produced bytes from start (still in the window, not yet handed on) to dest.
     void read(uint64_t start, uint32_t length, uint8_t* dest) const;
 
-    // Hands on everything before start, then bytes in place of the count window bytes from start,
-    // which are then taken as handed on. Requires start + count <= produced() and no hold before
-    // start + count.
-    void emitInstead(uint64_t start, const uint8_t* bytes, uint32_t count);
+    // Hands on everything before start, then replacement in place of the count window bytes from
+    // start, which are then taken as handed on. Requires start + count <= produced() and no hold
+    // before start + count.
+    void emitInstead(uint64_t start, const uint8_t* replacement, uint32_t count);
 
   private:
     // Copies are done in steps of at most this many bytes, each with room made for it first.
@@ -157,21 +157,21 @@ class Window {
     struct Free {
         void operator()(uint8_t* p) const { std::free(p); }
     };
-    std::unique_ptr<uint8_t[], Free> bytes_;
-    uint64_t capacity_ = 0;
-    uint64_t mask_ = 0;
-    uint64_t dictionary_ = size;
+    std::unique_ptr<uint8_t[], Free> bytes;
+    uint64_t capacityBytes = 0;
+    uint64_t mask = 0;
+    uint64_t dictionary = size;
     // Writes below this position need no room made first.
-    uint64_t checkpoint_ = 0;
-    uint64_t position_ = 0;
-    uint64_t flushed_ = 0;
-    uint64_t remaining_ = 0;
-    uint64_t hold_ = noHold;
+    uint64_t checkpoint = 0;
+    uint64_t position = 0;
+    uint64_t flushed = 0;
+    uint64_t remainingBytes = 0;
+    uint64_t hold = noHold;
     // Where the current member's bytes begin and end; bytes past the end wait for the next.
-    uint64_t memberStart_ = 0;
-    uint64_t memberEnd_ = 0;
-    OutputBuffer* out_ = nullptr;
-    bool failed_ = false;
+    uint64_t memberStartPosition = 0;
+    uint64_t memberEnd = 0;
+    OutputBuffer* out = nullptr;
+    bool hasFailed = false;
 };
 
 }  // namespace rar

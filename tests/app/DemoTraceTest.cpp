@@ -2,9 +2,8 @@
 // particle buffers it fills at start-up, and frames that keep the particles on the graphics
 // processor while the two buffer pairs take turns.
 
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>

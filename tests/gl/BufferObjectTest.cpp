@@ -1,13 +1,13 @@
 #include "gl/BufferObject.h"
 
-#include "gl/Extensions.h"
-#include "support/GlTestContext.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <numeric>
 #include <vector>
+
+#include "gl/Extensions.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

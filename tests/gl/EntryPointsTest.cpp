@@ -1,17 +1,16 @@
-#include "gl/Extensions.h"
-#include "gl/GlEntryPointTable.h"
 #include "gl/GlEntryPoints.h"
 
-#include "support/GlTestContext.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include <unistd.h>
+#include "gl/Extensions.h"
+#include "gl/GlEntryPointTable.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

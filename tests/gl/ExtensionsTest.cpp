@@ -1,12 +1,13 @@
 #include "gl/Extensions.h"
-#include "gl/GlEntryPoints.h"
 
-#include "support/GlTestContext.h"
+#include "gl/GlEntryPoints.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+#include "support/GlTestContext.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
-#include "gl/GlEntryPoints.h"
 #include "gl/GlUtils.h"
 
-#include "gl/Extensions.h"
-#include "support/GlTestContext.h"
+#include "gl/GlEntryPoints.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
+
+#include "gl/Extensions.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

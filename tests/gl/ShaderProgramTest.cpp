@@ -1,10 +1,5 @@
 #include "gl/ShaderProgram.h"
 
-#include "gl/Extensions.h"
-#include "resources/FileData.h"
-#include "support/GlTestContext.h"
-#include "support/TestFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +7,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "gl/Extensions.h"
+#include "resources/FileData.h"
+#include "support/GlTestContext.h"
+#include "support/TestFiles.h"
 
 namespace {
 

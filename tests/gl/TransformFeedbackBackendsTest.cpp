@@ -1,18 +1,16 @@
-#include "gl/BufferObject.h"
-#include "gl/ShaderProgram.h"
-
-#include "gl/Extensions.h"
-#include "resources/FileData.h"
-#include "support/GlTestContext.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
+#include "gl/BufferObject.h"
+#include "gl/Extensions.h"
+#include "gl/ShaderProgram.h"
+#include "resources/FileData.h"
+#include "support/GlTestContext.h"
 
 // The NV entry points on drivers with less than OpenGL 3.0. Mesa is told at context creation to
 // report OpenGL 2.1, with or without EXT_transform_feedback; each case runs in a fresh process of
@@ -52,22 +50,22 @@ void makeContextReporting21(bool withExtTransformFeedback) {
 }
 
 // Exit statuses of the child: 0 when everything held, otherwise the failed step.
-enum Step { Passed, WrongDriver, NotOffered, LoadFailed, NoLocation, Captured };
+enum Step { passed, wrongDriver, notOffered, loadFailed, noLocation, wrongCapture };
 
 // Captures "scaled" then "doubled" of three points into two buffers through the NV entries.
 int roundTrip() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (std::strncmp(version, "2.1", 3) != 0 || !hasGlExtension("GL_EXT_transform_feedback")) {
-        return WrongDriver;
+        return wrongDriver;
     }
     if (!hasGlExtension("NV_transform_feedback")) {
-        return NotOffered;
+        return notOffered;
     }
     ShaderProgram program;
     auto vertex = fileData(vertexSource);
     auto fragment = fileData(fragmentSource);
     if (!program.loadProgramFromData(vertex.get(), fragment.get(), nullptr)) {
-        return LoadFailed;
+        return loadFailed;
     }
     program.addActiveVarying("doubled");
     program.addActiveVarying("scaled");
@@ -75,7 +73,7 @@ int roundTrip() {
     GLint locations[2] = {glGetVaryingLocationNV(program.getProgram(), "scaled"),
                           glGetVaryingLocationNV(program.getProgram(), "doubled")};
     if (locations[0] < 0 || locations[1] < 0) {
-        return NoLocation;
+        return noLocation;
     }
     program.bind();
     program.setUniformFloat("scale", 3);
@@ -106,11 +104,11 @@ int roundTrip() {
     for (int p = 0; p < 3; ++p) {
         for (int c = 0; c < 4; ++c) {
             if (captured[0][p][c] != points[p][c] * 3 || captured[1][p][c] != points[p][c] * 2) {
-                return Captured;
+                return wrongCapture;
             }
         }
     }
-    return glGetError() == GL_NO_ERROR ? Passed : Captured;
+    return glGetError() == GL_NO_ERROR ? passed : wrongCapture;
 }
 
 }  // namespace
@@ -122,7 +120,7 @@ TEST(TransformFeedbackBackends, EmulatedOnExtTransformFeedback) {
             makeContextReporting21(true);
             _exit(roundTrip());
         },
-        testing::ExitedWithCode(Passed), "");
+        testing::ExitedWithCode(passed), "");
 }
 
 TEST(TransformFeedbackBackends, AbsentWithoutAnyTransformFeedback) {

@@ -1,11 +1,3 @@
-#include "gl/BufferObject.h"
-#include "gl/ShaderProgram.h"
-
-#include "gl/Extensions.h"
-#include "gl/platform/Platform.h"
-#include "resources/FileData.h"
-#include "support/GlTestContext.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +6,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "gl/BufferObject.h"
+#include "gl/Extensions.h"
+#include "gl/ShaderProgram.h"
+#include "gl/platform/Platform.h"
+#include "resources/FileData.h"
+#include "support/GlTestContext.h"
 
 // NV_transform_feedback as the demo drives it: mark the varyings, relink, ask for their
 // locations, choose them for capture without relinking, then capture with rasterization off.

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kWindowWidth = 640;
-constexpr int kWindowHeight = 480;
+constexpr int windowWidth = 640;
+constexpr int windowHeight = 480;
 
 struct GlMatrices {
     GLdouble modelview[16];
@@ -41,7 +41,7 @@ WindowPoint gluWindowPosition(const GlMatrices& m, const Vector3& p) {
 class CameraGl : public ::testing::Test {
   protected:
     void SetUp() override {
-        makeGlTestContext(kWindowWidth, kWindowHeight);
+        makeGlTestContext(windowWidth, windowHeight);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 };
@@ -183,11 +183,11 @@ TEST_F(CameraGl, DrawnPointLandsOnTheScreenMatrixPixel) {
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glPointSize(1);
-    std::vector<unsigned char> pixels(kWindowWidth * kWindowHeight * 4);
+    std::vector<unsigned char> pixels(windowWidth * windowHeight * 4);
     for (bool rightHanded : {false, true}) {
         for (int i = 0; i < 20; ++i) {
             Camera camera = randomCamera(random, rightHanded);
-            camera.setViewSize(kWindowWidth, kWindowHeight, camera.getFov());
+            camera.setViewSize(windowWidth, windowHeight, camera.getFov());
             camera.apply();
             const Vector3 p = randomPointInFront(random, camera);
             const WindowPoint expected = screenPosition(camera, p);
@@ -201,13 +201,12 @@ TEST_F(CameraGl, DrawnPointLandsOnTheScreenMatrixPixel) {
             glFinish();
             glReadBuffer(GL_BACK);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, kWindowWidth, kWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                         pixels.data());
+            glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 
             int lit = 0, litX = -1, litY = -1;
-            for (int y = 0; y < kWindowHeight; ++y) {
-                for (int x = 0; x < kWindowWidth; ++x) {
-                    if (pixels[(y * kWindowWidth + x) * 4] > 128) {
+            for (int y = 0; y < windowHeight; ++y) {
+                for (int x = 0; x < windowWidth; ++x) {
+                    if (pixels[(y * windowWidth + x) * 4] > 128) {
                         ++lit, litX = x, litY = y;
                     }
                 }

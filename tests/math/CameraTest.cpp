@@ -1,3 +1,5 @@
+#include "math/Camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <cstring>
 
 #include "CameraTestHelpers.h"
-#include "math/Camera.h"
 
 // The argument types are packed floats in their documented order.
 static_assert(offsetof(Plane, dist) == sizeof(Vector3) && sizeof(Plane) == 16, "n, then dist");

@@ -71,10 +71,10 @@ inline ::testing::AssertionResult sameRotation(const Quaternion& a, const Quater
 // Seeded, so a failure names the same case on every run.
 class RandomSource {
   public:
-    explicit RandomSource(unsigned seed) : engine_(seed) {}
+    explicit RandomSource(unsigned seed) : engine(seed) {}
 
     float uniform(float lo, float hi) {
-        return std::uniform_real_distribution<float>(lo, hi)(engine_);
+        return std::uniform_real_distribution<float>(lo, hi)(engine);
     }
     Vector3 vector(float lo, float hi) {
         const float x = uniform(lo, hi), y = uniform(lo, hi);
@@ -84,7 +84,7 @@ class RandomSource {
         std::normal_distribution<float> gauss;
         Vector3 v;
         do {
-            v = Vector3(gauss(engine_), gauss(engine_), gauss(engine_));
+            v = Vector3(gauss(engine), gauss(engine), gauss(engine));
         } while (v.lengthSq() < 1e-6f);
         return v.normalize();
     }
@@ -94,7 +94,7 @@ class RandomSource {
         do {
             n = 0;
             for (double& e : q) {
-                e = gauss(engine_);
+                e = gauss(engine);
                 n += e * e;
             }
         } while (n < 1e-6);
@@ -103,5 +103,5 @@ class RandomSource {
     }
 
   private:
-    std::mt19937 engine_;
+    std::mt19937 engine;
 };

@@ -1,10 +1,11 @@
+#include "math/Matrix3.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <type_traits>
 
 #include "MathTestHelpers.h"
-#include "math/Matrix3.h"
 
 static_assert(sizeof(Matrix3) == 36, "Matrix3 is nine packed floats");
 static_assert(std::is_trivially_default_constructible<Matrix3>::value, "plain value");

@@ -1,3 +1,5 @@
+#include "math/Quaternion.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "MathTestHelpers.h"
 #include "math/Matrix3.h"
-#include "math/Quaternion.h"
 
 static_assert(sizeof(Quaternion) == 16, "Quaternion is four packed floats");
 static_assert(std::is_trivially_default_constructible<Quaternion>::value, "plain value");

@@ -1,5 +1,9 @@
 // The two byte sources, a file and memory, over the same bytes: every range is answered alike, a
 // range not wholly inside is refused, and only memory offers its bytes in place.
+#include "resources/ByteSource.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "resources/ByteSource.h"
 #include "resources/FileData.h"
 #include "support/TestFiles.h"
 

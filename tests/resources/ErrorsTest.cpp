@@ -1,6 +1,7 @@
 // Failure reasons of the resource lookup, and the log sink every framework message goes through.
-#include <gtest/gtest.h>
+#include "resources/Errors.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -9,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"

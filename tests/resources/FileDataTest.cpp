@@ -1,4 +1,7 @@
+#include "resources/FileData.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "resources/FileData.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include <string>
+#include "resources/Paths.h"
 
 #include <gtest/gtest.h>
 
-#include "resources/Paths.h"
+#include <string>
 
 TEST(Paths, BuildPath) {
     struct Case {

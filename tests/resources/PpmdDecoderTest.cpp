@@ -2,15 +2,16 @@
 // refuse, real PPM blocks from the corpus decoded against the bytes EXPECTED gives, a model carried
 // on into the next member of a solid archive, and hostile streams that must end in -1 without
 // touching memory outside the model (run under the sanitizer build too).
+#include "resources/rar/PpmdDecoder.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "resources/ByteSource.h"
 #include "resources/rar/BitReader.h"
-#include "resources/rar/PpmdDecoder.h"
 #include "resources/rar/RarArchive.h"
 #include "support/RarCorpus.h"
 

@@ -3,12 +3,12 @@
 // memory again and again, so every restart, free-block merge and text-area grab must happen at
 // the very symbol the encoder's did, or the rest of the stream decodes to garbage. No archive of
 // the RAR corpus gets that far.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarPpmStream.h"
 #include "resources/rar/BitReader.h"

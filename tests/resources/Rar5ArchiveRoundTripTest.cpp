@@ -6,6 +6,8 @@
 // many members in one solid stream, directories, links, BLAKE2sp-only members and a comment. The
 // source list is per process and CTest runs each case in its own.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,8 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"

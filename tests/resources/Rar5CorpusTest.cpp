@@ -2,6 +2,8 @@
 // itself and by fuzzers, each line of their EXPECTED checked with both spellings of the member's
 // name, the archive read from memory (embers-inspect's tests read it from its file). Each archive
 // is a test of its own, so no other archive's source can answer for it.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -9,8 +11,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"

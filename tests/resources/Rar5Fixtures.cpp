@@ -71,7 +71,7 @@ Rar5HeaderSpec storedMember5(const std::string& name, const std::string& text) {
     return member;
 }
 
-Rar5Fixture::Rar5Fixture(uint64_t archiveFlags) : bytes_(marker) {
+Rar5Fixture::Rar5Fixture(uint64_t archiveFlags) : archiveBytes(marker) {
     std::vector<uint8_t> fields;
     putVint(fields, archiveFlags);
     header(1, 0, fields);
@@ -79,7 +79,7 @@ Rar5Fixture::Rar5Fixture(uint64_t archiveFlags) : bytes_(marker) {
 
 Rar5Fixture Rar5Fixture::markerOnly() {
     Rar5Fixture fixture(0);
-    fixture.bytes_ = marker;
+    fixture.archiveBytes = marker;
     return fixture;
 }
 
@@ -92,9 +92,9 @@ Rar5Fixture& Rar5Fixture::header(uint64_t type, uint64_t flags, const std::vecto
     std::vector<uint8_t> sized;
     putVint(sized, body.size());
     sized.insert(sized.end(), body.begin(), body.end());
-    put32(bytes_, crc32Of(sized) ^ (wrongCrc ? 0xFFFFFFFF : 0));
-    bytes_.insert(bytes_.end(), sized.begin(), sized.end());
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    put32(archiveBytes, crc32Of(sized) ^ (wrongCrc ? 0xFFFFFFFF : 0));
+    archiveBytes.insert(archiveBytes.end(), sized.begin(), sized.end());
+    archiveBytes.insert(archiveBytes.end(), data.begin(), data.end());
     return *this;
 }
 
@@ -142,6 +142,6 @@ Rar5Fixture& Rar5Fixture::end() {
 }
 
 Rar5Fixture& Rar5Fixture::raw(const std::vector<uint8_t>& bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    archiveBytes.insert(archiveBytes.end(), bytes.begin(), bytes.end());
     return *this;
 }

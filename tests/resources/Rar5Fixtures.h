@@ -66,8 +66,8 @@ class Rar5Fixture {
     Rar5Fixture& end();
     Rar5Fixture& raw(const std::vector<uint8_t>& bytes);
 
-    std::vector<uint8_t>& bytes() { return bytes_; }
+    std::vector<uint8_t>& bytes() { return archiveBytes; }
 
   private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> archiveBytes;
 };

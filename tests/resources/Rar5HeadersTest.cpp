@@ -1,17 +1,18 @@
 // The RAR 5.0 block format on hand-made archives: variable-length integers, header CRCs, the
 // refusals, and headers that lie about their sizes, each case stating the one field it is about.
+#include "resources/rar/Rar5Headers.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "Rar5Fixtures.h"
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/rar/Rar5Archive.h"
-#include "resources/rar/Rar5Headers.h"
 #include "resources/rar/RarDecoder.h"
 #include "support/TestFiles.h"
 

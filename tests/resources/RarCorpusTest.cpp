@@ -1,20 +1,21 @@
 // The RAR corpus through addRarSource and loadResource: archives made by the RAR archiver itself,
 // each line of their EXPECTED checked with both spellings of the member's name. Each archive is a
 // test of its own, so no other archive's source can answer for it.
+#include "support/RarCorpus.h"
+
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "resources/rar/RarDecoder.h"
-#include "support/RarCorpus.h"
 
 struct CorpusArchive {
     std::string folder;

@@ -1,17 +1,17 @@
 // RarFileSystem over hand-made archives: each test builds the bytes it is about, with real header
 // CRCs, and reads them through addRarSource and loadResource the way the framework does. Archives
 // that should be valid are first checked by lsar.
+#include "resources/RarFileSystem.h"
+
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "RarFixtures.h"
 #include "resources/FileData.h"
-#include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "resources/rar/RarDecoder.h"
 #include "support/TestFiles.h"

@@ -1,6 +1,7 @@
 // The 2.9 method's filters: each standard transform undoes what its forward transform (written
 // here from what the transform means) did to data, and the filter records are accepted, bounded,
 // refused and applied to the right blocks of a member's output.
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFilterRecords.h"
 #include "resources/rar/Filters.h"

@@ -48,8 +48,8 @@ FixtureMember storedMember(const std::string& name, const std::string& text) {
 }
 
 RarFixture::RarFixture(uint16_t mainFlags) {
-    bytes_ = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    appendBlock(bytes_, 0x73, mainFlags, std::vector<uint8_t>(6, 0));
+    archiveBytes = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    appendBlock(archiveBytes, 0x73, mainFlags, std::vector<uint8_t>(6, 0));
 }
 
 RarFixture& RarFixture::member(const FixtureMember& member) {
@@ -74,18 +74,18 @@ RarFixture& RarFixture::member(const FixtureMember& member) {
     }
     body.insert(body.end(), member.storedName.begin(), member.storedName.end());
     body.insert(body.end(), member.afterName.begin(), member.afterName.end());
-    appendBlock(bytes_, 0x74, static_cast<uint16_t>(member.flags | 0x8000), body,
+    appendBlock(archiveBytes, 0x74, static_cast<uint16_t>(member.flags | 0x8000), body,
                 member.wrongHeaderCrc);
-    bytes_.insert(bytes_.end(), member.data.begin(), member.data.end());
+    archiveBytes.insert(archiveBytes.end(), member.data.begin(), member.data.end());
     return *this;
 }
 
 RarFixture& RarFixture::block(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body) {
-    appendBlock(bytes_, type, flags, body);
+    appendBlock(archiveBytes, type, flags, body);
     return *this;
 }
 
 RarFixture& RarFixture::end() {
-    appendBlock(bytes_, 0x7B, 0x4000, {});
+    appendBlock(archiveBytes, 0x7B, 0x4000, {});
     return *this;
 }

@@ -46,10 +46,10 @@ class RarFixture {
     RarFixture& block(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body);
     RarFixture& end();
 
-    std::vector<uint8_t>& bytes() { return bytes_; }
+    std::vector<uint8_t>& bytes() { return archiveBytes; }
 
   private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> archiveBytes;
 };
 
 // The CRC-32 of the bytes, as ZIP and RAR keep it.

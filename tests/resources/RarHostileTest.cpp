@@ -2,6 +2,8 @@
 // stream that starts over between members of another method. Each hostile archive gives null with
 // the reason naming the bound it passed; the same archive within the bound still reads, as unar
 // reads it.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -9,8 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFilterRecords.h"
 #include "RarFixtures.h"

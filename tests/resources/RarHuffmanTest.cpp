@@ -1,5 +1,7 @@
 // The prefix code the RAR methods read their symbols with: canonical codes from bit lengths,
 // refused when the lengths are not a prefix code, and failing on bits no symbol owns.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <queue>
@@ -7,8 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "resources/rar/BitReader.h"
 #include "resources/rar/Huffman.h"

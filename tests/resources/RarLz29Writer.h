@@ -4,10 +4,10 @@
 // has one length, literals, every kind of match, filter records and member ends, with the bytes
 // the stream stands for kept beside it.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "resources/rar/Unpack20Tables.h"
 #include "tools/rar-writer/RarBitWriter.h"
@@ -40,28 +40,28 @@ class Lz29Writer {
         // and 12 of 18 bits: 4 MiB in all.
         const int perBits[] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
         uint32_t base = 0;
-        for (int bits = 0; bits < 19; ++bits) {
-            for (int i = 0; i < perBits[bits]; ++i) {
-                distanceBase_.push_back(base);
-                distanceExtra_.push_back(bits);
-                base += 1u << bits;
+        for (int extraBits = 0; extraBits < 19; ++extraBits) {
+            for (int i = 0; i < perBits[extraBits]; ++i) {
+                distanceBase.push_back(base);
+                distanceExtra.push_back(extraBits);
+                base += 1u << extraBits;
             }
         }
     }
 
     // A table read at the next byte; keep sends the same lengths as changes of zero.
     void tables(bool keep) {
-        while (bits_.bitCount() % 8 != 0) {
-            bits_.put(0, 1);
+        while (bits.bitCount() % 8 != 0) {
+            bits.put(0, 1);
         }
-        bits_.put(0, 1);
-        bits_.put(keep ? 1 : 0, 1);
+        bits.put(0, 1);
+        bits.put(keep ? 1 : 0, 1);
         for (int i = 0; i < 20; ++i) {
-            bits_.put(levelBits, 4);
+            bits.put(levelBits, 4);
         }
         auto lengths = [&](int count, int length) {
             for (int i = 0; i < count; ++i) {
-                bits_.put(keep ? 0 : static_cast<uint32_t>(length), levelBits);
+                bits.put(keep ? 0 : static_cast<uint32_t>(length), levelBits);
             }
         };
         lengths(mainSymbols, mainBits);
@@ -71,7 +71,7 @@ class Lz29Writer {
     }
 
     void literal(uint8_t byte) {
-        bits_.put(byte, mainBits);
+        bits.put(byte, mainBits);
         bytes.push_back(byte);
     }
 
@@ -81,27 +81,27 @@ class Lz29Writer {
         putLength(length - 3 - longer, 271);
         const uint32_t value = distance - 1;
         int code = 0;
-        while (code + 1 < distanceSymbols && distanceBase_[code + 1] <= value) {
+        while (code + 1 < distanceSymbols && distanceBase[code + 1] <= value) {
             ++code;
         }
-        bits_.put(static_cast<uint32_t>(code), distanceBits);
-        const uint32_t extra = value - distanceBase_[code];
-        const int extraBits = distanceExtra_[code];
+        bits.put(static_cast<uint32_t>(code), distanceBits);
+        const uint32_t extra = value - distanceBase[code];
+        const int extraBits = distanceExtra[code];
         if (code < 10) {
-            bits_.put(extra, extraBits);
+            bits.put(extra, extraBits);
         } else {
-            bits_.put(extra >> 4, extraBits - 4);
+            bits.put(extra >> 4, extraBits - 4);
             const uint32_t low = extra & 15;
-            if (lowRepeats_ > 0) {
-                EXPECT_EQ(low, lastLow_) << "the writer's distances must follow the repeat";
-                --lowRepeats_;
+            if (lowRepeats > 0) {
+                EXPECT_EQ(low, lastLow) << "the writer's distances must follow the repeat";
+                --lowRepeats;
             } else if (repeatLow) {
-                EXPECT_EQ(low, lastLow_);
-                bits_.put(16, lowBits);
-                lowRepeats_ = 15;
+                EXPECT_EQ(low, lastLow);
+                bits.put(16, lowBits);
+                lowRepeats = 15;
             } else {
-                bits_.put(low, lowBits);
-                lastLow_ = low;
+                bits.put(low, lowBits);
+                lastLow = low;
             }
         }
         remember(distance);
@@ -113,61 +113,61 @@ class Lz29Writer {
         while (shortDistanceBase[code] > distance - 1) {
             --code;
         }
-        bits_.put(static_cast<uint32_t>(263 + code), mainBits);
-        bits_.put(distance - 1 - shortDistanceBase[code], shortDistanceExtraBits[code]);
+        bits.put(static_cast<uint32_t>(263 + code), mainBits);
+        bits.put(distance - 1 - shortDistanceBase[code], shortDistanceExtraBits[code]);
         remember(distance);
         copy(distance, 2);
     }
 
     // The slot-th last distance again, moved to the front.
     void oldDistance(int slot, uint32_t length) {
-        bits_.put(static_cast<uint32_t>(259 + slot), mainBits);
+        bits.put(static_cast<uint32_t>(259 + slot), mainBits);
         putLength(length - 2, -1);
-        const uint32_t distance = old_[slot];
+        const uint32_t distance = old[slot];
         for (int i = slot; i > 0; --i) {
-            old_[i] = old_[i - 1];
+            old[i] = old[i - 1];
         }
-        old_[0] = distance;
+        old[0] = distance;
         copy(distance, length);
     }
 
     void lastMatchAgain() {
-        bits_.put(258, mainBits);
-        copy(old_[0], lastLength_);
+        bits.put(258, mainBits);
+        copy(old[0], lastLength);
     }
 
     void newTables() {
-        bits_.put(256, mainBits);
-        bits_.put(1, 1);
+        bits.put(256, mainBits);
+        bits.put(1, 1);
         tables(true);
     }
 
     // The filter code and one record: its flags, then its body, whose size the flags' low bits
     // give (up to 6), or one byte more (up to 262), or 16 bits.
     void filter(uint8_t flags, const std::vector<uint8_t>& body) {
-        bits_.put(257, mainBits);
+        bits.put(257, mainBits);
         const size_t size = body.size();
         const uint32_t sizeCode = size <= 6 ? static_cast<uint32_t>(size) - 1 : size <= 262 ? 6 : 7;
-        bits_.put((flags & ~7u) | sizeCode, 8);
+        bits.put((flags & ~7u) | sizeCode, 8);
         if (sizeCode == 6) {
-            bits_.put(static_cast<uint32_t>(size - 7), 8);
+            bits.put(static_cast<uint32_t>(size - 7), 8);
         } else if (sizeCode == 7) {
-            bits_.put(static_cast<uint32_t>(size), 16);
+            bits.put(static_cast<uint32_t>(size), 16);
         }
         for (uint8_t b : body) {
-            bits_.put(b, 8);
+            bits.put(b, 8);
         }
     }
 
     void endMember(bool tablesNext) {
-        bits_.put(256, mainBits);
-        bits_.put(0, 1);
-        bits_.put(tablesNext ? 1 : 0, 1);
+        bits.put(256, mainBits);
+        bits.put(0, 1);
+        bits.put(tablesNext ? 1 : 0, 1);
     }
 
     // The member's packed bytes; the stream state (distances, history) goes on to the next.
     std::vector<uint8_t> finish() {
-        std::vector<uint8_t> packed = bits_.finish();
+        std::vector<uint8_t> packed = bits.finish();
         // Room for the decoder to look ahead, as the archiver's streams have.
         packed.resize(packed.size() + 8, 0);
         return packed;
@@ -184,34 +184,34 @@ class Lz29Writer {
             ++code;
         }
         if (firstMainSymbol >= 0) {
-            bits_.put(static_cast<uint32_t>(firstMainSymbol + code), mainBits);
+            bits.put(static_cast<uint32_t>(firstMainSymbol + code), mainBits);
         } else {
-            bits_.put(static_cast<uint32_t>(code), lengthBits);
+            bits.put(static_cast<uint32_t>(code), lengthBits);
         }
-        bits_.put(value - lengthBase[code], lengthExtraBits[code]);
+        bits.put(value - lengthBase[code], lengthExtraBits[code]);
     }
 
     void remember(uint32_t distance) {
         for (int i = 3; i > 0; --i) {
-            old_[i] = old_[i - 1];
+            old[i] = old[i - 1];
         }
-        old_[0] = distance;
+        old[0] = distance;
     }
 
     void copy(uint32_t distance, uint32_t length) {
-        lastLength_ = length;
+        lastLength = length;
         for (uint32_t i = 0; i < length; ++i) {
             bytes.push_back(bytes[bytes.size() - distance]);
         }
     }
 
-    RarBitWriter bits_;
-    std::vector<uint32_t> distanceBase_;
-    std::vector<int> distanceExtra_;
-    uint32_t old_[4] = {};
-    uint32_t lastLength_ = 0;
-    uint32_t lastLow_ = 0;
-    int lowRepeats_ = 0;
+    RarBitWriter bits;
+    std::vector<uint32_t> distanceBase;
+    std::vector<int> distanceExtra;
+    uint32_t old[4] = {};
+    uint32_t lastLength = 0;
+    uint32_t lastLow = 0;
+    int lowRepeats = 0;
 };
 
 }  // namespace lz29

@@ -23,30 +23,30 @@ struct Step {
 // 7-Zip's decoder, keeping every step.
 class RecordingDecoder {
   public:
-    explicit RecordingDecoder(std::vector<Step>& steps) : steps_(steps) {}
-    bool start(rar::BitReader& in) { return coder_.start(in); }
-    uint32_t count(uint32_t scale) {
-        scale_ = scale;
-        return coder_.count(scale);
+    explicit RecordingDecoder(std::vector<Step>& recorded) : steps(recorded) {}
+    bool start(rar::BitReader& in) { return coder.start(in); }
+    uint32_t count(uint32_t scaleTotal) {
+        scale = scaleTotal;
+        return coder.count(scaleTotal);
     }
     void decode(uint32_t low, uint32_t high) {
-        steps_.push_back({Step::share, low, high, scale_});
-        coder_.decode(low, high);
+        steps.push_back({Step::share, low, high, scale});
+        coder.decode(low, high);
     }
     bool decodeBit(uint32_t bound, int bits) {
-        const bool taken = coder_.decodeBit(bound, bits);
-        steps_.push_back({Step::bit, bound, 1u << bits, taken ? 1u : 0u});
+        const bool taken = coder.decodeBit(bound, bits);
+        steps.push_back({Step::bit, bound, 1u << bits, taken ? 1u : 0u});
         return taken;
     }
     void normalize(rar::BitReader& in) {
-        steps_.push_back({Step::normalize, 0, 0, 0});
-        coder_.normalize(in);
+        steps.push_back({Step::normalize, 0, 0, 0});
+        coder.normalize(in);
     }
 
   private:
-    std::vector<Step>& steps_;
-    SevenZipRangeDecoder coder_;
-    uint32_t scale_ = 1;
+    std::vector<Step>& steps;
+    SevenZipRangeDecoder coder;
+    uint32_t scale = 1;
 };
 
 // The encoder RAR's carry-less range decoder pairs with: the decoder's arithmetic on low and
@@ -56,26 +56,26 @@ class CarrylessEncoder {
     void apply(const Step& step) {
         switch (step.kind) {
             case Step::share:
-                range_ /= step.total;
-                low_ += step.low * range_;
-                range_ *= step.high - step.low;
+                range /= step.total;
+                low += step.low * range;
+                range *= step.high - step.low;
                 break;
             case Step::bit:
-                range_ /= step.high;
+                range /= step.high;
                 if (step.total != 0) {
-                    range_ *= step.low;
+                    range *= step.low;
                 } else {
-                    low_ += step.low * range_;
-                    range_ *= step.high - step.low;
+                    low += step.low * range;
+                    range *= step.high - step.low;
                 }
                 break;
             case Step::normalize:
                 for (;;) {
-                    if ((low_ ^ (low_ + range_)) >= top) {
-                        if (range_ >= bottom) {
+                    if ((low ^ (low + range)) >= top) {
+                        if (range >= bottom) {
                             return;
                         }
-                        range_ = (0u - low_) & (bottom - 1);
+                        range = (0u - low) & (bottom - 1);
                     }
                     shiftOut();
                 }
@@ -86,7 +86,7 @@ class CarrylessEncoder {
         for (int i = 0; i < 4; ++i) {
             shiftOut();
         }
-        return bytes_;
+        return bytes;
     }
 
   private:
@@ -94,14 +94,14 @@ class CarrylessEncoder {
     static constexpr uint32_t bottom = 1u << 15;
 
     void shiftOut() {
-        bytes_.push_back(static_cast<uint8_t>(low_ >> 24));
-        low_ <<= 8;
-        range_ <<= 8;
+        bytes.push_back(static_cast<uint8_t>(low >> 24));
+        low <<= 8;
+        range <<= 8;
     }
 
-    uint32_t low_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
-    std::vector<uint8_t> bytes_;
+    uint32_t low = 0;
+    uint32_t range = 0xFFFFFFFF;
+    std::vector<uint8_t> bytes;
 };
 
 constexpr uint8_t ppmBlock = 0x80;

@@ -23,38 +23,38 @@ class SevenZipRangeDecoder {
             return false;
         }
         for (int i = 0; i < 4; ++i) {
-            code_ = (code_ << 8) | in.get(8);
+            code = (code << 8) | in.get(8);
         }
         return true;
     }
     uint32_t count(uint32_t scale) {
-        range_ /= scale;
-        return range_ == 0 ? scale : code_ / range_;
+        range /= scale;
+        return range == 0 ? scale : code / range;
     }
     void decode(uint32_t low, uint32_t high) {
-        code_ -= low * range_;
-        range_ *= high - low;
+        code -= low * range;
+        range *= high - low;
     }
     bool decodeBit(uint32_t bound, int bits) {
-        const uint32_t split = (range_ >> bits) * bound;
-        if (code_ < split) {
-            range_ = split;
+        const uint32_t split = (range >> bits) * bound;
+        if (code < split) {
+            range = split;
             return true;
         }
-        code_ -= split;
-        range_ -= split;
+        code -= split;
+        range -= split;
         return false;
     }
     void normalize(rar::BitReader& in) {
-        while (range_ < (1u << 24)) {
-            code_ = (code_ << 8) | in.get(8);
-            range_ <<= 8;
+        while (range < (1u << 24)) {
+            code = (code << 8) | in.get(8);
+            range <<= 8;
         }
     }
 
   private:
-    uint32_t code_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
+    uint32_t code = 0;
+    uint32_t range = 0xFFFFFFFF;
 };
 
 bool haveSevenZip();

@@ -4,6 +4,8 @@
 // dictionary, several megabytes, many members in one solid stream, and every code of the 2.0
 // method. The source list is per process and CTest runs each test in its own.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"

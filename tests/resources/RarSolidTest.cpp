@@ -1,10 +1,10 @@
 // Solid archives: a member that continues the stream of those before it is extracted by decoding
 // them first, in any order of requests, and only when every one of them can be decoded.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFixtures.h"
 #include "resources/FileData.h"

@@ -2,14 +2,14 @@
 // stand, the byte-bounded cache of members passed on the way, damaged members in a stream, the
 // hashed name lookup, and archives read from memory. The archives come from the test writer, with
 // the 2.0 method, and are checked by unar where their bytes matter.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFixtures.h"
 #include "resources/ByteSource.h"
@@ -94,32 +94,32 @@ constexpr size_t memberSize = 3000;
 class RarStream : public testing::Test {
   protected:
     void SetUp() override {
-        made_ = writeArchive(true, memberCount, memberSize);
-        ASSERT_FALSE(made_.bytes.empty());
-        archive_ = openArchive(made_.bytes);
-        ASSERT_TRUE(archive_->isSolid());
-        ASSERT_EQ(archive_->members().size(), static_cast<size_t>(memberCount));
+        made = writeArchive(true, memberCount, memberSize);
+        ASSERT_FALSE(made.bytes.empty());
+        archive = openArchive(made.bytes);
+        ASSERT_TRUE(archive->isSolid());
+        ASSERT_EQ(archive->members().size(), static_cast<size_t>(memberCount));
     }
 
     void expectMember(rar::Extractor& extractor, size_t index) {
-        SCOPED_TRACE(made_.names[index]);
-        EXPECT_EQ(extract(extractor, *archive_, index), text(made_.members[index]));
+        SCOPED_TRACE(made.names[index]);
+        EXPECT_EQ(extract(extractor, *archive, index), text(made.members[index]));
     }
 
-    TestArchive made_;
-    std::unique_ptr<rar::Archive> archive_;
+    TestArchive made;
+    std::unique_ptr<rar::Archive> archive;
 };
 
 }  // namespace
 
 TEST_F(RarStream, TheWriterMadeWhatUnarReads) {
     TempDir dir;
-    writeFileBytes(dir.file("solid.rar"), made_.bytes);
+    writeFileBytes(dir.file("solid.rar"), made.bytes);
     ASSERT_EQ(runCommand("lsar -t " + dir.file("solid.rar") + " >/dev/null 2>&1").status, 0);
 }
 
 TEST_F(RarStream, InArchiveOrderEachMemberDecodesOnce) {
-    rar::Extractor extractor(*archive_);
+    rar::Extractor extractor(*archive);
     for (size_t i = 0; i < memberCount; ++i) {
         expectMember(extractor, i);
     }
@@ -134,7 +134,7 @@ TEST_F(RarStream, InAnyOrderOnePassWhenTheMembersFitTheCache) {
         order[i] = i;
     }
     std::shuffle(order.begin(), order.end(), std::mt19937(5));
-    rar::Extractor extractor(*archive_);
+    rar::Extractor extractor(*archive);
     for (size_t index : order) {
         expectMember(extractor, index);
     }
@@ -144,7 +144,7 @@ TEST_F(RarStream, InAnyOrderOnePassWhenTheMembersFitTheCache) {
 }
 
 TEST_F(RarStream, WithoutACacheABackwardRequestDecodesTheStreamAgain) {
-    rar::Extractor extractor(*archive_, 0);
+    rar::Extractor extractor(*archive, 0);
     expectMember(extractor, 5);
     EXPECT_EQ(extractor.counts().decoded, 6u);
     expectMember(extractor, 2);
@@ -162,7 +162,7 @@ TEST_F(RarStream, WithoutACacheABackwardRequestDecodesTheStreamAgain) {
 
 // With room for two members, the two passed last before the target are the ones kept.
 TEST_F(RarStream, TheCacheKeepsWhatItsBoundAllows) {
-    rar::Extractor extractor(*archive_, 2 * memberSize + memberSize / 2);
+    rar::Extractor extractor(*archive, 2 * memberSize + memberSize / 2);
     expectMember(extractor, 9);
     EXPECT_EQ(extractor.counts().decoded, 10u);
     expectMember(extractor, 8);
@@ -181,7 +181,7 @@ TEST_F(RarStream, TheCacheKeepsWhatItsBoundAllows) {
 
 // A pass that goes by a member already handed out keeps the members not yet asked for instead.
 TEST_F(RarStream, MembersHandedOutAreNotKeptAgainOnTheWay) {
-    rar::Extractor extractor(*archive_, 2 * memberSize + memberSize / 2);
+    rar::Extractor extractor(*archive, 2 * memberSize + memberSize / 2);
     expectMember(extractor, 8);
     expectMember(extractor, 3);
     EXPECT_EQ(extractor.counts().restarts, 1u);
@@ -226,26 +226,26 @@ TEST(RarMemberCache, EvictsTheLeastRecentlyUsedByBytes) {
 // and in any order.
 TEST_F(RarStream, ADamagedMemberFailsItselfAndWhatFollowsNeverWhatCameBefore) {
     constexpr size_t damaged = 6;
-    const rar::Member& member = archive_->members()[damaged];
-    std::vector<uint8_t> bytes = made_.bytes;
+    const rar::Member& member = archive->members()[damaged];
+    std::vector<uint8_t> bytes = made.bytes;
     std::mt19937 random(3);
     for (uint64_t i = 0; i < member.packedSize; ++i) {
         bytes[static_cast<size_t>(member.dataOffset + static_cast<int64_t>(i))] =
             static_cast<uint8_t>(random());
     }
-    const std::unique_ptr<rar::Archive> archive = openArchive(bytes);
+    const std::unique_ptr<rar::Archive> opened = openArchive(bytes);
     for (size_t cache : {size_t{0}, rar::Extractor::defaultCacheLimit}) {
         SCOPED_TRACE(cache);
-        rar::Extractor extractor(*archive, cache);
-        EXPECT_EQ(extract(extractor, *archive, memberCount - 1), "(null)");
-        EXPECT_EQ(std::string(getLastError()), "test.rar: " + made_.names[memberCount - 1] +
-                                                   " needs " + made_.names[damaged] +
+        rar::Extractor extractor(*opened, cache);
+        EXPECT_EQ(extract(extractor, *opened, memberCount - 1), "(null)");
+        EXPECT_EQ(std::string(getLastError()), "test.rar: " + made.names[memberCount - 1] +
+                                                   " needs " + made.names[damaged] +
                                                    ", which is damaged");
         const uint64_t decodedAfterFailure = extractor.counts().decoded;
         for (size_t i = memberCount; i-- > 0;) {
-            SCOPED_TRACE(made_.names[i]);
-            EXPECT_EQ(extract(extractor, *archive, i),
-                      i < damaged ? text(made_.members[i]) : "(null)");
+            SCOPED_TRACE(made.names[i]);
+            EXPECT_EQ(extract(extractor, *opened, i),
+                      i < damaged ? text(made.members[i]) : "(null)");
         }
         // What failed once is not decoded again. The earlier members come from the cache, or
         // without one each from the stream's start, backwards.

@@ -1,12 +1,12 @@
 // The 1.5 method decoder on its own: the members of real archives packed with it, and streams cut
 // short, damaged or made up, which must fail cleanly (the sanitizer build checks they stay in
 // bounds).
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "resources/rar/BitReader.h"
 #include "resources/rar/Unpack15.h"

@@ -2,13 +2,13 @@
 // from the symbols sent: each kind of symbol, table changes, audio channels, solid members, and
 // the corrupt streams that must fail. unar, given the streams as archives, confirms the
 // expected bytes. Real archives are read by the archive tests.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFixtures.h"
 #include "resources/rar/BitReader.h"
@@ -43,14 +43,14 @@ class Stream20 {
             bits.put(static_cast<uint32_t>(audioChannels - 1), 2);
         }
         if (!keep) {
-            old_.assign(old_.size(), 0);
+            old.assign(old.size(), 0);
         }
         for (int i = 0; i < v20::bitLengthSymbols; ++i) {
             bits.put(bitLengthCodeBits, 4);
         }
         for (size_t i = 0; i < lengths.size(); ++i) {
-            bits.put((lengths[i] - old_[i]) & 0xF, bitLengthCodeBits);
-            old_[i] = lengths[i];
+            bits.put((lengths[i] - old[i]) & 0xF, bitLengthCodeBits);
+            old[i] = lengths[i];
         }
     }
     void flatTables(bool keep = false) { tables(flatLengths(), keep); }
@@ -138,7 +138,7 @@ class Stream20 {
         }
     }
 
-    std::vector<uint8_t> old_ = std::vector<uint8_t>(v20::audioTableSize, 0);
+    std::vector<uint8_t> old = std::vector<uint8_t>(v20::audioTableSize, 0);
 };
 
 struct Result {
@@ -151,13 +151,13 @@ class Decoder {
   public:
     Result member(const std::vector<uint8_t>& packed, uint64_t size, bool solid) {
         if (!solid) {
-            window_->reset();
+            window->reset();
         }
         rar::OutputBuffer out(size);
-        window_->beginMember(size, &out);
+        window->beginMember(size, &out);
         rar::BitReader in(packed.data(), packed.size());
-        bool ok = unpack_.decode(in, *window_, solid);
-        ok = window_->endMember() && ok;
+        bool ok = unpack.decode(in, *window, solid);
+        ok = window->endMember() && ok;
         return {ok, std::string(reinterpret_cast<const char*>(out.data()), out.size())};
     }
     Result member(const Stream20& stream, bool solid = false) {
@@ -165,8 +165,8 @@ class Decoder {
     }
 
   private:
-    std::unique_ptr<rar::Window> window_ = std::make_unique<rar::Window>();
-    rar::Unpack20 unpack_;
+    std::unique_ptr<rar::Window> window = std::make_unique<rar::Window>();
+    rar::Unpack20 unpack;
 };
 
 struct PackedMember {

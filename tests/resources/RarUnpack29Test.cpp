@@ -3,14 +3,14 @@
 // the four old distances, the last match again, short matches, new tables inside a member, and a
 // solid stream whose members end with and without new tables and with a match past the end.
 // unar reads each archive first; only then is our decoder asked for the same bytes.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RarFixtures.h"
 #include "RarLz29Writer.h"

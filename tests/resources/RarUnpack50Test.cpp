@@ -2,6 +2,8 @@
 // and bsdtar (both must give every member's bytes), then decoded by Unpack50; the members of the
 // corpus's real archives; and damaged streams, which must fail cleanly.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -9,8 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Rar50Fixtures.h"
 #include "resources/rar/Unpack50.h"
@@ -261,9 +261,9 @@ RarPack50Settings smallBlocks(uint32_t symbols, bool reuse) {
     return settings;
 }
 
-constexpr uint64_t KiB = 1024;
-constexpr uint64_t MiB = 1024 * KiB;
-constexpr uint64_t bsdtarLargestDictionary = 64 * MiB;
+constexpr uint64_t kiB = 1024;
+constexpr uint64_t miB = 1024 * kiB;
+constexpr uint64_t bsdtarLargestDictionary = 64 * miB;
 
 // Members of a stream: records, text, empty and short members, code under each filter at an
 // offset inside its member. In a solid stream only the first member has filters: unar waits for
@@ -303,31 +303,31 @@ std::vector<MemberCase> streamMembers(int count, bool filtersInEach) {
 }
 
 const Case cases[] = {
-    {"Empty", 128 * KiB, false, {{Content::empty, 0}}},
-    {"OneByte", 128 * KiB, false, {{Content::text, 1, {}, literals}}},
-    {"Text", 128 * KiB, false, {{Content::text, 100000, {}, literals | matches}}},
+    {"Empty", 128 * kiB, false, {{Content::empty, 0}}},
+    {"OneByte", 128 * kiB, false, {{Content::text, 1, {}, literals}}},
+    {"Text", 128 * kiB, false, {{Content::text, 100000, {}, literals | matches}}},
     {"Records",
-     256 * KiB,
+     256 * kiB,
      false,
      {{Content::records, 300000, {}, matches | repeatLast | everyOldDistance}}},
     {"FarMatchesAndTheirBonuses",
-     2 * MiB,
+     2 * miB,
      false,
      {{Content::echoes, 1400000, {}, farMatches | everyOldDistance | repeatLast}}},
     {"MatchesAtTheDictionaryEdge",
-     128 * KiB,
+     128 * kiB,
      false,
-     {{Content::twice, 256 * KiB, {}, dictionaryEdge}}},
+     {{Content::twice, 256 * kiB, {}, dictionaryEdge}}},
     {"TableChangesBetweenBlocks",
-     1 * MiB,
+     1 * miB,
      false,
      {{Content::mixture, 600000, smallBlocks(3000, false), tableChanges}}},
     {"BlocksThatKeepTheirTables",
-     1 * MiB,
+     1 * miB,
      false,
      {{Content::records, 200000, smallBlocks(500, true), matches}}},
     {"DeltaFilter",
-     1 * MiB,
+     1 * miB,
      false,
      {{Content::table, 200000,
        withFilters({{RarFilter50::delta, 1000, 60000, 12, 0},
@@ -335,11 +335,11 @@ const Case cases[] = {
                     {RarFilter50::delta, 100000, 5, 1, 0}}),
        deltaFilter}}},
     {"X86CallFilter",
-     1 * MiB,
+     1 * miB,
      false,
      {{Content::x86, 300000, withFilters({{RarFilter50::x86Calls, 0, 300000, 0, 0}}), x86Filter}}},
     {"X86CallAndJumpFilter",
-     1 * MiB,
+     1 * miB,
      false,
      {{Content::x86, 300000,
        withFilters({{RarFilter50::x86CallsAndJumps, 10, 100000, 0, 0},
@@ -348,28 +348,28 @@ const Case cases[] = {
     // Call targets are taken modulo 16 MiB: a block past that far into its member, packed with
     // a short look at the matches so that the test stays quick.
     {"X86FilterPastSixteenMegabytes",
-     4 * MiB,
+     4 * miB,
      false,
-     {{Content::x86, 16 * MiB + 400000,
-       withFilters({{RarFilter50::x86CallsAndJumps, 16 * MiB + 100000, 200000, 0, 0}}, 0x8000, 1),
+     {{Content::x86, 16 * miB + 400000,
+       withFilters({{RarFilter50::x86CallsAndJumps, 16 * miB + 100000, 200000, 0, 0}}, 0x8000, 1),
        x86JumpsFilter}}},
     {"ArmFilter",
-     1 * MiB,
+     1 * miB,
      false,
      {{Content::arm, 200000, withFilters({{RarFilter50::arm, 4, 199996, 0, 0}}), armFilter}}},
     // The window of a 128 KiB dictionary wraps at 128 KiB; the block spans that point.
     {"FilterBlockAcrossTheWindowWrap",
-     128 * KiB,
+     128 * kiB,
      false,
      {{Content::table, 400000, withFilters({{RarFilter50::delta, 120000, 20000, 4, 300}}, 2000),
        deltaFilter | tableChanges}}},
-    {"SolidStreamOfManyMembers", 1 * MiB, true, streamMembers(40, false),
+    {"SolidStreamOfManyMembers", 1 * miB, true, streamMembers(40, false),
      tablesCarriedOver | matches},
-    {"ManyMembersEachOnItsOwn", 1 * MiB, false, streamMembers(8, true)},
-    {"SeveralMegabytes", 4 * MiB, false, {{Content::mixture, 5 * MiB, {}, matches | farMatches}}},
+    {"ManyMembersEachOnItsOwn", 1 * miB, false, streamMembers(8, true)},
+    {"SeveralMegabytes", 4 * miB, false, {{Content::mixture, 5 * miB, {}, matches | farMatches}}},
     // bsdtar reads dictionaries up to 64 MiB; unar alone checks the larger ones.
-    {"LargestDictionaryBothPeersRead", 64 * MiB, false, {{Content::text, 3000, {}, matches}}},
-    {"HugeDictionaryForFewBytes", 4096 * MiB, false, {{Content::text, 3000, {}, matches}}},
+    {"LargestDictionaryBothPeersRead", 64 * miB, false, {{Content::text, 3000, {}, matches}}},
+    {"HugeDictionaryForFewBytes", 4096 * miB, false, {{Content::text, 3000, {}, matches}}},
 };
 
 class RarUnpack50RoundTrip : public ::testing::TestWithParam<Case> {};
@@ -641,7 +641,7 @@ TEST(RarUnpack50Window, GrowsWithTheOutputNotWithTheDeclaredDictionary) {
 TEST(RarUnpack50Window, GrowsToHoldAFilterBlockLongerThanTheDictionary) {
     std::mt19937 random(6);
     const Bytes bytes = table(1200000, random);
-    RarPack50Encoder encoder(128 * KiB);
+    RarPack50Encoder encoder(128 * kiB);
     RarPack50Settings settings;
     settings.filters = {{RarFilter50::delta, 100000, 1000000, 12, 0}};
     RarPack50Stats stats;
@@ -649,7 +649,7 @@ TEST(RarUnpack50Window, GrowsToHoldAFilterBlockLongerThanTheDictionary) {
     ASSERT_FALSE(packed.empty());
     rar::Window window;
     rar::Unpack50 unpack;
-    window.reset(128 * KiB);
+    window.reset(128 * kiB);
     rar::OutputBuffer out(bytes.size());
     window.beginMember(bytes.size(), &out);
     rar::BitReader in(packed.data(), packed.size());

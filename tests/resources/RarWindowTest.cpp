@@ -1,9 +1,9 @@
 // The window's two ways of letting bytes by that the 2.9 method needs: a match that runs past
 // the member's end, and a block held back until a filter has replaced it.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "resources/rar/Window.h"
 

@@ -1,17 +1,18 @@
 // The source list is one per process and has no removal; CTest runs every test in its own process,
 // so each test starts with no sources.
+#include "resources/Resources.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "resources/FileData.h"
 #include "resources/FileSystem.h"
 #include "resources/Folder.h"
-#include "resources/Resources.h"
 #include "support/TestFiles.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
@@ -21,22 +22,23 @@ namespace {
 // A source that answers a fixed set of names with fixed text and remembers what it was asked.
 class RecordingSource : public FileSystem {
   public:
-    RecordingSource(std::vector<std::string> names, std::string text, bool ok = true)
-        : names_(std::move(names)), text_(std::move(text)), ok_(ok) {}
+    RecordingSource(std::vector<std::string> memberNames, std::string contents,
+                    bool succeeds = true)
+        : names(std::move(memberNames)), text(std::move(contents)), ok(succeeds) {}
     ~RecordingSource() override {
         if (destroyed != nullptr) {
             *destroyed = true;
         }
     }
 
-    bool isOk() const override { return ok_; }
+    bool isOk() const override { return ok; }
     FileData* getFile(const std::string& name) override {
         asked.push_back(name);
-        for (const std::string& known : names_) {
+        for (const std::string& known : names) {
             if (known == name) {
-                auto* buffer = static_cast<uint8_t*>(std::malloc(text_.size() + 1));
-                std::memcpy(buffer, text_.data(), text_.size());
-                return new FileData(buffer, static_cast<int>(text_.size()));
+                auto* buffer = static_cast<uint8_t*>(std::malloc(text.size() + 1));
+                std::memcpy(buffer, text.data(), text.size());
+                return new FileData(buffer, static_cast<int>(text.size()));
             }
         }
         return nullptr;
@@ -46,9 +48,9 @@ class RecordingSource : public FileSystem {
     bool* destroyed = nullptr;
 
   private:
-    std::vector<std::string> names_;
-    std::string text_;
-    bool ok_;
+    std::vector<std::string> names;
+    std::string text;
+    bool ok;
 };
 
 std::string textOf(const FileData& file) {

@@ -1,6 +1,9 @@
 // Archives are made at test time by real archivers; every member read through the lookup must equal
 // what unzip extracts. The source list is per process and CTest runs each test in its own.
+#include "resources/ZipFileSystem.h"
+
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <map>
@@ -8,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "ZipTestArchives.h"
 #include "resources/FileData.h"
 #include "resources/Resources.h"
-#include "resources/ZipFileSystem.h"
 #include "support/TestFiles.h"
 
 namespace {

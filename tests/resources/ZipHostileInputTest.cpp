@@ -1,12 +1,12 @@
 // Archives whose headers lie or whose bytes are cut short: every one fails cleanly, and whatever a
 // damaged archive still gives is exactly the member's bytes.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ZipTestArchives.h"
 #include "resources/ByteSource.h"

@@ -2,14 +2,13 @@
 // libdeflate_deflate_decompress and libdeflate_crc32 are found before the library's, record the
 // call and pass it on.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <libdeflate.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ZipTestArchives.h"
 #include "resources/ByteSource.h"

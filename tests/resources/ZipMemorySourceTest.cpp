@@ -2,13 +2,13 @@
 // the lookup inside other archives, refusals and the reasons every failure leaves. Archives are
 // made by real archivers and members compared with unzip. The source list is per process and
 // CTest runs each test in its own.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ZipTestArchives.h"
 #include "resources/ByteSource.h"

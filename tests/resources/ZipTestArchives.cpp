@@ -1,9 +1,9 @@
 #include "ZipTestArchives.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -26,16 +26,16 @@ TempDir::TempDir() {
         std::perror("mkdtemp");
         std::abort();
     }
-    path_ = pattern;
+    dirPath = pattern;
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(dirPath, ignored);
 }
 
 std::string TempDir::file(const std::string& name) const {
-    return path_ + "/" + name;
+    return dirPath + "/" + name;
 }
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {

@@ -20,12 +20,12 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dirPath; }
     // path() joined with a relative name, with "/".
     std::string file(const std::string& name) const;
 
   private:
-    std::string path_;
+    std::string dirPath;
 };
 
 std::vector<uint8_t> readFileBytes(const std::string& path);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <set>
 #include <string>
@@ -14,7 +13,7 @@ using namespace imagetest;
 namespace {
 
 // Files of images/bmp/g the loader decodes; each must give Pillow's pixels.
-const char* const kDecoded[] = {
+const char* const decodedFiles[] = {
     "pal1.bmp",     "pal1bg.bmp",        "pal1wb.bmp",   "pal4.bmp",     "pal8-0.bmp",
     "pal8.bmp",     "pal8nonsquare.bmp", "pal8rle.bmp",  "pal8w124.bmp", "pal8w125.bmp",
     "pal8w126.bmp", "rgb24.bmp",         "rgb24pal.bmp", "rgb32.bmp",
@@ -28,14 +27,14 @@ struct DecodedLikeTwin {
     const char* name;
     const char* twin;
 };
-const DecodedLikeTwin kDecodedPillowDiffers[] = {{"pal4rle.bmp", "pal4.bmp"}};
+const DecodedLikeTwin decodedPillowDiffers[] = {{"pal4rle.bmp", "pal4.bmp"}};
 
 // Well-formed files of forms the loader refuses, and why.
 struct Refused {
     const char* name;
     const char* why;
 };
-const Refused kRefused[] = {
+const Refused refusedFiles[] = {
     {"pal8os2.bmp", "OS/2 12-byte header"},
     {"pal8v4.bmp", "108-byte (V4) header"},
     {"pal8v5.bmp", "124-byte (V5) header"},
@@ -68,11 +67,11 @@ class BmpCorpus : public ::testing::Test {
 }  // namespace
 
 TEST_F(BmpCorpus, EveryGoodFileIsClassified) {
-    std::set<std::string> classified(std::begin(kDecoded), std::end(kDecoded));
-    for (const DecodedLikeTwin& decoded : kDecodedPillowDiffers) {
+    std::set<std::string> classified(std::begin(decodedFiles), std::end(decodedFiles));
+    for (const DecodedLikeTwin& decoded : decodedPillowDiffers) {
         classified.insert(decoded.name);
     }
-    for (const Refused& refused : kRefused) {
+    for (const Refused& refused : refusedFiles) {
         classified.insert(refused.name);
     }
     EXPECT_EQ(filesIn(corpusDir() + "/images/bmp/g"), classified);
@@ -81,7 +80,7 @@ TEST_F(BmpCorpus, EveryGoodFileIsClassified) {
 // Pillow gives RGB for every one of these files; a 32-bit texture's fourth byte is the file's
 // reserved byte, which Pillow drops, so only the colour channels are compared.
 TEST_F(BmpCorpus, DecodedFilesMatchPillow) {
-    for (const char* name : kDecoded) {
+    for (const char* name : decodedFiles) {
         SCOPED_TRACE(name);
         const PillowImage reference = pillowDecode(good(name), "RGB");
         ASSERT_TRUE(reference.ok) << reference.message;
@@ -97,7 +96,7 @@ TEST_F(BmpCorpus, DecodedFilesMatchPillow) {
 }
 
 TEST_F(BmpCorpus, Rle4FileWherePillowDiffersMatchesItsUncompressedTwin) {
-    for (const DecodedLikeTwin& decoded : kDecodedPillowDiffers) {
+    for (const DecodedLikeTwin& decoded : decodedPillowDiffers) {
         SCOPED_TRACE(decoded.name);
         const PillowImage reference = pillowDecode(good(decoded.twin), "RGB");
         ASSERT_TRUE(reference.ok) << reference.message;
@@ -110,7 +109,7 @@ TEST_F(BmpCorpus, Rle4FileWherePillowDiffersMatchesItsUncompressedTwin) {
 }
 
 TEST_F(BmpCorpus, RefusedFormsGiveNull) {
-    for (const Refused& refused : kRefused) {
+    for (const Refused& refused : refusedFiles) {
         SCOPED_TRACE(std::string(refused.name) + ": " + refused.why);
         EXPECT_EQ(decodeFile(loader, good(refused.name)), nullptr);
     }

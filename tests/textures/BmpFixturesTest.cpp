@@ -219,28 +219,28 @@ Bmp with(Bmp bmp, void (*change)(Bmp&)) {
     return bmp;
 }
 
-const Bmp kBase = trueColour(24, 1, 1, {1, 2, 3, 0});
+const Bmp base = trueColour(24, 1, 1, {1, 2, 3, 0});
 
 }  // namespace
 
 TEST(BmpFixtures, UnsupportedOrLyingHeadersAreRefused) {
     const RefusedCase cases[] = {
-        {"an OS/2 12-byte header", with(kBase, [](Bmp& b) { b.infoSize = 12; })},
-        {"a 108-byte header", with(kBase, [](Bmp& b) { b.infoSize = 108; })},
-        {"two planes", with(kBase, [](Bmp& b) { b.planes = 2; })},
-        {"16 bits per pixel", with(kBase, [](Bmp& b) { b.bits = 16; })},
-        {"0 bits per pixel", with(kBase, [](Bmp& b) { b.bits = 0; })},
-        {"bit fields (compression 3)", with(kBase, [](Bmp& b) { b.compression = 3; })},
-        {"compression 4", with(kBase, [](Bmp& b) { b.compression = 4; })},
+        {"an OS/2 12-byte header", with(base, [](Bmp& b) { b.infoSize = 12; })},
+        {"a 108-byte header", with(base, [](Bmp& b) { b.infoSize = 108; })},
+        {"two planes", with(base, [](Bmp& b) { b.planes = 2; })},
+        {"16 bits per pixel", with(base, [](Bmp& b) { b.bits = 16; })},
+        {"0 bits per pixel", with(base, [](Bmp& b) { b.bits = 0; })},
+        {"bit fields (compression 3)", with(base, [](Bmp& b) { b.compression = 3; })},
+        {"compression 4", with(base, [](Bmp& b) { b.compression = 4; })},
         {"2 bits per pixel uncompressed",
-         with(kBase, [](Bmp& b) { b.bits = 2, b.palette = rampPalette(4); })},
-        {"width 0", with(kBase, [](Bmp& b) { b.width = 0; })},
-        {"height 0", with(kBase, [](Bmp& b) { b.height = 0; })},
-        {"negative width", with(kBase, [](Bmp& b) { b.width = -1; })},
-        {"negative height (top-down rows)", with(kBase, [](Bmp& b) { b.height = -1; })},
-        {"more rows than the file holds", with(kBase, [](Bmp& b) { b.height = 2; })},
+         with(base, [](Bmp& b) { b.bits = 2, b.palette = rampPalette(4); })},
+        {"width 0", with(base, [](Bmp& b) { b.width = 0; })},
+        {"height 0", with(base, [](Bmp& b) { b.height = 0; })},
+        {"negative width", with(base, [](Bmp& b) { b.width = -1; })},
+        {"negative height (top-down rows)", with(base, [](Bmp& b) { b.height = -1; })},
+        {"more rows than the file holds", with(base, [](Bmp& b) { b.height = 2; })},
         {"a size whose byte count overflows 32 bits",
-         with(kBase, [](Bmp& b) { b.width = 65536, b.height = 65536; })},
+         with(base, [](Bmp& b) { b.width = 65536, b.height = 65536; })},
         {"an RLE image too large to hold", with(indexed(8, 40000, 40000, 1, {0, 1}), [](Bmp&) {})},
         {"an RLE stream with no end of bitmap",
          with(indexed(8, 1, 1, 1, {1, 5, 0, 0}), [](Bmp&) {})},
@@ -250,10 +250,10 @@ TEST(BmpFixtures, UnsupportedOrLyingHeadersAreRefused) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(loader, build(c.bmp)), nullptr);
     }
-    Bytes wrongSignature = build(kBase);
+    Bytes wrongSignature = build(base);
     wrongSignature[1] = 'A';
     EXPECT_EQ(decode(loader, wrongSignature), nullptr);
-    Bytes offsetBeyondEnd = build(kBase);
+    Bytes offsetBeyondEnd = build(base);
     offsetBeyondEnd[10] = 0xFF;
     EXPECT_EQ(decode(loader, offsetBeyondEnd), nullptr);
 }

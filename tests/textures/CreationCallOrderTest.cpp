@@ -3,10 +3,9 @@
 // repeats, and GL's defaults hide a missing call; only the trace shows that the wrap modes and the
 // unpack alignment come before the upload, the filters after it, and nothing after a failure.
 
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +28,7 @@ using namespace imagefiles;
 
 namespace {
 
-constexpr const char* kScenarioVariable = "EMBERS_TRACED_CREATION";
+constexpr const char* scenarioVariable = "EMBERS_TRACED_CREATION";
 
 struct Scenario {
     const char* name;
@@ -61,12 +60,13 @@ std::string cubeDds(const TempDir& dir) {
     return path;
 }
 
-const char* const kFaces[] = {"GL_TEXTURE_CUBE_MAP_POSITIVE_X", "GL_TEXTURE_CUBE_MAP_NEGATIVE_X",
-                              "GL_TEXTURE_CUBE_MAP_POSITIVE_Y", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Y",
-                              "GL_TEXTURE_CUBE_MAP_POSITIVE_Z", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Z"};
+const char* const cubeFaceNames[] = {
+    "GL_TEXTURE_CUBE_MAP_POSITIVE_X", "GL_TEXTURE_CUBE_MAP_NEGATIVE_X",
+    "GL_TEXTURE_CUBE_MAP_POSITIVE_Y", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Y",
+    "GL_TEXTURE_CUBE_MAP_POSITIVE_Z", "GL_TEXTURE_CUBE_MAP_NEGATIVE_Z"};
 
 std::string faceImage(int face, const std::string& formats, int bytes) {
-    return std::string("glTexImage2D(") + kFaces[face] + ", 0, " + formats +
+    return std::string("glTexImage2D(") + cubeFaceNames[face] + ", 0, " + formats +
            ", 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, blob(" + std::to_string(bytes) + "))";
 }
 
@@ -130,7 +130,7 @@ std::vector<std::string> faceLoads(int count) {
     std::vector<std::string> calls;
     for (int i = 0; i < count; ++i) {
         calls.push_back(faceImage(i, "3", 3));
-        calls.push_back(std::string("glTexParameteri(") + kFaces[i] +
+        calls.push_back(std::string("glTexParameteri(") + cubeFaceNames[i] +
                         ", GL_TEXTURE_MIN_FILTER, GL_LINEAR)");
     }
     return calls;
@@ -244,7 +244,7 @@ const std::vector<Scenario>& scenarios() {
 // one function, with glFinish bracketing its calls so that the trace shows where they start and
 // end. Run by itself it runs every scenario, each of which must give the result its trace expects.
 TEST(TracedCreationScenario, RunsTheNamedFunction) {
-    const char* wanted = std::getenv(kScenarioVariable);
+    const char* wanted = std::getenv(scenarioVariable);
     makeGlTestContext();
     bool ran = false;
     for (const Scenario& scenario : scenarios()) {
@@ -305,7 +305,7 @@ TEST_P(CreationCallOrder, SetsUpUploadsAndFiltersInOrder) {
     // exit are no concern of this test.
     const CommandResult run = runCommand(
         "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0 " +
-        std::string(kScenarioVariable) + "=" + GetParam().name +
+        std::string(scenarioVariable) + "=" + GetParam().name +
         " apitrace trace --output=" + quoted(trace) + " " + quoted(self) +
         " --gtest_filter=TracedCreationScenario.RunsTheNamedFunction 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +19,12 @@ using namespace imagefiles;
 
 namespace {
 
-const GLenum kFaces[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-                         GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-                         GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+const GLenum cubeFaceTargets[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
 // The unit axis each face looks along, in face order.
-const int kAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+const int axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 
 // Face i of the test cube maps is filled with the colour (40 i, 255 - 40 i, 7 i).
 std::vector<uint8_t> faceColour(int i) {
@@ -57,7 +56,7 @@ void writeCubeDds(const std::string& path, uint32_t faceBits, uint32_t caps2Extr
     writeDds(path, fields, payload);
 }
 
-constexpr uint32_t kAllFaces = 0xFC00;
+constexpr uint32_t allFaces = 0xFC00;
 
 float decode(int byte) {
     return (byte - 128) / 127.0f;
@@ -116,8 +115,8 @@ TEST_F(CubeMaps, SixFilesFillTheirFacesInOrder) {
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(readRgb(kFaces[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
-        EXPECT_EQ(definedLevels(kFaces[i]), 1);
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 1);
     }
 }
 
@@ -126,8 +125,8 @@ TEST_F(CubeMaps, SixFilesWithMipmapsBuildEveryFacesLevels) {
     ASSERT_NE(createCubeMap(true, pointers(names).data()), 0u);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(definedLevels(kFaces[i]), 3) << "face " << i;
-        EXPECT_EQ(readRgb(kFaces[i], 2), faceColour(i)) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 3) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 2), faceColour(i)) << "face " << i;
     }
 }
 
@@ -144,15 +143,15 @@ TEST_F(CubeMaps, AFailingFaceStopsWithZeroAndKeepsTheFacesBefore) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
     expectClampedOnAllAxes();
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
-    EXPECT_EQ(readRgb(kFaces[0], 0), solid(2, 2, faceColour(0)));
-    EXPECT_EQ(readRgb(kFaces[1], 0), solid(2, 2, faceColour(1)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[0], 0), solid(2, 2, faceColour(0)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[1], 0), solid(2, 2, faceColour(1)));
     for (int i = 2; i < 6; ++i) {
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
     }
 }
 
 TEST_F(CubeMaps, DdsFacesUploadOnlyTheirBaseLevel) {
-    writeCubeDds(dir.file("cube.dds"), kAllFaces);
+    writeCubeDds(dir.file("cube.dds"), allFaces);
     const GLuint name = createCubeMapFromDds(false, dir.file("cube.dds").c_str());
     ASSERT_NE(name, 0u);
     EXPECT_EQ(boundCubeMap(), name);
@@ -162,20 +161,20 @@ TEST_F(CubeMaps, DdsFacesUploadOnlyTheirBaseLevel) {
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP), GL_FALSE);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(definedLevels(kFaces[i]), 1) << "face " << i;
-        EXPECT_EQ(readRgb(kFaces[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 1) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), solid(2, 2, faceColour(i))) << "face " << i;
     }
 }
 
 TEST_F(CubeMaps, DdsFacesWithMipmapsGetGeneratedLevels) {
-    writeCubeDds(dir.file("cube.dds"), kAllFaces);
+    writeCubeDds(dir.file("cube.dds"), allFaces);
     ASSERT_NE(createCubeMapFromDds(true, dir.file("cube.dds").c_str()), 0u);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP), GL_TRUE);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(definedLevels(kFaces[i]), 2) << "face " << i;
+        ASSERT_EQ(definedLevels(cubeFaceTargets[i]), 2) << "face " << i;
         // Generated from the solid base, not the stored black level.
-        EXPECT_EQ(readRgb(kFaces[i], 1), faceColour(i)) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 1), faceColour(i)) << "face " << i;
     }
 }
 
@@ -183,10 +182,10 @@ TEST_F(CubeMaps, DdsWithSomeFacesFillsOnlyThose) {
     // +X and -Y only.
     writeCubeDds(dir.file("two.dds"), 0x400 | 0x2000);
     ASSERT_NE(createCubeMapFromDds(false, dir.file("two.dds").c_str()), 0u);
-    EXPECT_EQ(readRgb(kFaces[0], 0), solid(2, 2, faceColour(0)));
-    EXPECT_EQ(readRgb(kFaces[3], 0), solid(2, 2, faceColour(3)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[0], 0), solid(2, 2, faceColour(0)));
+    EXPECT_EQ(readRgb(cubeFaceTargets[3], 0), solid(2, 2, faceColour(3)));
     for (int i : {1, 2, 4, 5}) {
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_WIDTH), 0) << "face " << i;
     }
 }
 
@@ -194,7 +193,7 @@ TEST_F(CubeMaps, DdsThatIsNoCubeMapGivesZeroWithoutATexture) {
     GLuint before = 0;
     glGenTextures(1, &before);
     glBindTexture(GL_TEXTURE_CUBE_MAP, before);
-    writeCubeDds(dir.file("flat.dds"), kAllFaces, 0);
+    writeCubeDds(dir.file("flat.dds"), allFaces, 0);
     EXPECT_EQ(createCubeMapFromDds(false, dir.file("flat.dds").c_str()), 0u);
     EXPECT_EQ(createCubeMapFromDds(true, dir.file("absent.dds").c_str()), 0u);
     EXPECT_EQ(boundCubeMap(), before);
@@ -202,8 +201,8 @@ TEST_F(CubeMaps, DdsThatIsNoCubeMapGivesZeroWithoutATexture) {
 }
 
 // DXT1 blocks of one colour: colour 0 in RGB 565, every index 0.
-const std::vector<uint8_t> kRedBlock = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
-const std::vector<uint8_t> kBlueBlock = {0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0};
+const std::vector<uint8_t> redBlock = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+const std::vector<uint8_t> blueBlock = {0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0};
 
 // A DXT1 cube map of 4 x 4 red faces; with levels, each face also stores blue 2 x 2 and 1 x 1
 // levels.
@@ -217,12 +216,12 @@ void writeDxt1CubeDds(const std::string& path, bool storedLevels) {
     fields.bitCount = 0;
     fields.masks[0] = fields.masks[1] = fields.masks[2] = 0;
     fields.caps = 0x1008;
-    fields.caps2 = 0x200 | kAllFaces;
+    fields.caps2 = 0x200 | allFaces;
     std::vector<uint8_t> payload;
     for (int i = 0; i < 6; ++i) {
-        payload.insert(payload.end(), kRedBlock.begin(), kRedBlock.end());
+        payload.insert(payload.end(), redBlock.begin(), redBlock.end());
         for (int level = 1; storedLevels && level < 3; ++level) {
-            payload.insert(payload.end(), kBlueBlock.begin(), kBlueBlock.end());
+            payload.insert(payload.end(), blueBlock.begin(), blueBlock.end());
         }
     }
     writeDds(path, fields, payload);
@@ -233,10 +232,11 @@ TEST_F(CubeMaps, CompressedDdsFacesStayCompressed) {
     writeDxt1CubeDds(dir.file("dxt.dds"), false);
     ASSERT_NE(createCubeMapFromDds(false, dir.file("dxt.dds").c_str()), 0u);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE) << "face " << i;
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_INTERNAL_FORMAT),
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_COMPRESSED), GL_TRUE)
+            << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_INTERNAL_FORMAT),
                   GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
-        EXPECT_EQ(readRgb(kFaces[i], 0), solid(4, 4, {255, 0, 0})) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), solid(4, 4, {255, 0, 0})) << "face " << i;
     }
 }
 
@@ -250,11 +250,11 @@ TEST_F(CubeMaps, NormalizationCubeMapOfSizeOneHoldsTheFaceAxes) {
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     for (int i = 0; i < 6; ++i) {
         std::vector<uint8_t> expected;
-        for (int axis : kAxes[i]) {
+        for (int axis : axes[i]) {
             expected.push_back(axis == 1 ? 255 : axis == -1 ? 1 : 128);
         }
-        EXPECT_EQ(levelParameter(kFaces[i], 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
-        EXPECT_EQ(readRgb(kFaces[i], 0), expected) << "face " << i;
+        EXPECT_EQ(levelParameter(cubeFaceTargets[i], 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 0), expected) << "face " << i;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -264,8 +264,8 @@ TEST_F(CubeMaps, NormalizationCubeMapOfSizeTwoLeansEachTexelTowardItsCorner) {
     // (1, +-0.5, +-0.5) normalized is about (0.816, +-0.408, +-0.408): bytes 231, 179 and 76.
     // Column 0 row 0 leans toward +Y and +Z; each step along a row or up a column flips the sign
     // of z or of y. Rows of 6 bytes also show whether the unpack alignment was 1.
-    EXPECT_EQ(readRgb(kFaces[0], 0), (std::vector<uint8_t>{231, 179, 179, 231, 179, 76,  //
-                                                           231, 76, 179, 231, 76, 76}));
+    EXPECT_EQ(readRgb(cubeFaceTargets[0], 0), (std::vector<uint8_t>{231, 179, 179, 231, 179, 76,  //
+                                                                    231, 76, 179, 231, 76, 76}));
 }
 
 TEST_F(CubeMaps, NormalizationCubeMapTexelsPointThroughThemselves) {
@@ -274,7 +274,7 @@ TEST_F(CubeMaps, NormalizationCubeMapTexelsPointThroughThemselves) {
     const int size = 8;
     ASSERT_NE(createNormalizationCubeMap(size, false), 0u);
     for (int f = 0; f < 6; ++f) {
-        const std::vector<uint8_t> texels = readRgb(kFaces[f], 0);
+        const std::vector<uint8_t> texels = readRgb(cubeFaceTargets[f], 0);
         ASSERT_EQ(texels.size(), static_cast<size_t>(size * size * 3));
         for (int t = 0; t < size; ++t) {
             for (int s = 0; s < size; ++s) {
@@ -287,7 +287,7 @@ TEST_F(CubeMaps, NormalizationCubeMapTexelsPointThroughThemselves) {
                         major = c;
                     }
                 }
-                ASSERT_EQ(v[major] > 0 ? 1 : -1, kAxes[f][major]) << f << " " << s << "," << t;
+                ASSERT_EQ(v[major] > 0 ? 1 : -1, axes[f][major]) << f << " " << s << "," << t;
                 // The face coordinates of the cube-map lookup table of the GL specification.
                 const float ma = std::fabs(v[major]);
                 const float sc[6] = {-v[2], v[2], v[0], v[0], v[0], -v[0]};
@@ -305,7 +305,7 @@ TEST_F(CubeMaps, NormalizationCubeMapWithMipmapsHasAllLevels) {
     ASSERT_NE(createNormalizationCubeMap(4, true), 0u);
     EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(definedLevels(kFaces[i]), 3) << "face " << i;
+        EXPECT_EQ(definedLevels(cubeFaceTargets[i]), 3) << "face " << i;
     }
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
 }
@@ -325,7 +325,7 @@ TEST(GetCubeVector, FaceCentresAreTheAxes) {
         Vector3 v;
         getCubeVector(f, 1, 0, 0, v);
         for (int c = 0; c < 3; ++c) {
-            EXPECT_FLOAT_EQ(v[c], static_cast<float>(kAxes[f][c])) << "face " << f;
+            EXPECT_FLOAT_EQ(v[c], static_cast<float>(axes[f][c])) << "face " << f;
         }
     }
 }
@@ -358,9 +358,9 @@ TEST_F(CubeMaps, StoredLevelsOfCompressedDdsFacesAreNotUploaded) {
     writeDxt1CubeDds(dir.file("dxt.dds"), true);
     ASSERT_NE(createCubeMapFromDds(true, dir.file("dxt.dds").c_str()), 0u);
     for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(definedLevels(kFaces[i]), 3) << "face " << i;
+        ASSERT_EQ(definedLevels(cubeFaceTargets[i]), 3) << "face " << i;
         // OpenGL built level 1 from the red base; the stored blue level was left out.
-        EXPECT_EQ(readRgb(kFaces[i], 1), solid(2, 2, {255, 0, 0})) << "face " << i;
+        EXPECT_EQ(readRgb(cubeFaceTargets[i], 1), solid(2, 2, {255, 0, 0})) << "face " << i;
     }
 }
 

@@ -1,7 +1,6 @@
 // Why a texture was not made: the image's reason carried through, and the creation functions' own.
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -25,8 +24,8 @@ class CreationReasons : public testing::Test {
     TempDir dir;
 };
 
-const std::string kCompressed = "/images/dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds";
-const std::string kPlainDds = "/images/dds/uncompressed_rgb.dds";
+const std::string compressedFile = "/images/dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds";
+const std::string plainDds = "/images/dds/uncompressed_rgb.dds";
 
 }  // namespace
 
@@ -51,7 +50,7 @@ TEST_F(CreationReasons, TheImagesReasonIsCarriedThrough) {
 }
 
 TEST_F(CreationReasons, NormalMapsNeedPlainPixels) {
-    const std::string compressed = corpusDir() + kCompressed;
+    const std::string compressed = corpusDir() + compressedFile;
     EXPECT_EQ(createNormalMap(false, compressed.c_str()), 0u);
     EXPECT_REASON_HAS(getLastError(), compressed + ": a compressed image");
     EXPECT_EQ(createNormalMapFromHeightMap(false, compressed.c_str(), 1.0f), 0u);
@@ -63,7 +62,7 @@ TEST_F(CreationReasons, NormalMapsNeedPlainPixels) {
 
 // A DDS file of one face is no cube map.
 TEST_F(CreationReasons, ADdsFileThatIsNoCubeMap) {
-    const std::string plain = corpusDir() + kPlainDds;
+    const std::string plain = corpusDir() + plainDds;
     EXPECT_EQ(createCubeMapFromDds(false, plain.c_str()), 0u);
     EXPECT_REASON_HAS(getLastError(), "uncompressed_rgb.dds: ");
     EXPECT_REASON_HAS(getLastError(), "cube map");

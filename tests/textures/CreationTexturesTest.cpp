@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
@@ -28,12 +27,12 @@ class TextureCreation : public ::testing::Test {
     // A 3 x 2 picture of six different colours, bottom row first.
     std::string writeSixColours(const std::string& name) {
         std::string path = dir.file(name);
-        writeBmp(path, 3, 2, 3, kSixColours);
+        writeBmp(path, 3, 2, 3, sixColours);
         return path;
     }
 
-    const std::vector<uint8_t> kSixColours = {255, 0,  0,  0,  255, 0,  0,   0,   255,
-                                              10,  20, 30, 40, 50,  60, 200, 100, 50};
+    const std::vector<uint8_t> sixColours = {255, 0,  0,  0,  255, 0,  0,   0,   255,
+                                             10,  20, 30, 40, 50,  60, 200, 100, 50};
     TempDir dir;
 };
 
@@ -78,7 +77,7 @@ TEST_F(TextureCreation, Texture2DWithoutMipmapsIsOneRgbLevel) {
     EXPECT_EQ(definedLevels(GL_TEXTURE_2D), 1);
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 3);
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT), 2);
-    EXPECT_EQ(readRgb(GL_TEXTURE_2D, 0), kSixColours);
+    EXPECT_EQ(readRgb(GL_TEXTURE_2D, 0), sixColours);
     // The component count is handed on as the internal format.
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), 3);
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE), 0);
@@ -136,7 +135,7 @@ TEST_P(MipmapFlag, Texture1DTakesTheBottomRowAndRepeats) {
         EXPECT_EQ(definedLevels(GL_TEXTURE_1D), 1);
         EXPECT_EQ(levelParameter(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH), 3);
         EXPECT_EQ(readRgb(GL_TEXTURE_1D, 0),
-                  std::vector<uint8_t>(kSixColours.begin(), kSixColours.begin() + 9));
+                  std::vector<uint8_t>(sixColours.begin(), sixColours.begin() + 9));
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -153,7 +152,7 @@ TEST_F(TextureCreation, RectTextureClampsWithoutMipLevels) {
     EXPECT_EQ(texParameter(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(levelParameter(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_WIDTH), 3);
     EXPECT_EQ(levelParameter(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_HEIGHT), 2);
-    EXPECT_EQ(readRgb(GL_TEXTURE_RECTANGLE_ARB, 0), kSixColours);
+    EXPECT_EQ(readRgb(GL_TEXTURE_RECTANGLE_ARB, 0), sixColours);
 }
 
 TEST_F(TextureCreation, LoadTextureIntoTargetUploadsAndSetsMinification) {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t kDdsCaps = 0x1;
-constexpr uint32_t kDdsDepthPresent = 0x800000;
-constexpr uint32_t kDdsPixelAlpha = 0x1;
-constexpr uint32_t kDdsPixelFourCC = 0x4;
-constexpr uint32_t kDdsCapsTextureComplex = 0x1008;
-constexpr uint32_t kDdsCubeMap = 0x200;
-constexpr uint32_t kDdsAllFaces = 0xFC00;
-constexpr uint32_t kDdsFacePositiveX = 0x400;
-constexpr uint32_t kDdsFaceNegativeY = 0x2000;
+constexpr uint32_t ddsCaps = 0x1;
+constexpr uint32_t ddsDepthPresent = 0x800000;
+constexpr uint32_t ddsPixelAlpha = 0x1;
+constexpr uint32_t ddsPixelFourCC = 0x4;
+constexpr uint32_t ddsCapsTextureComplex = 0x1008;
+constexpr uint32_t ddsCubeMap = 0x200;
+constexpr uint32_t ddsAllFaces = 0xFC00;
+constexpr uint32_t ddsFacePositiveX = 0x400;
+constexpr uint32_t ddsFaceNegativeY = 0x2000;
 
 struct DdsFile {
     uint32_t flags = 0x1007;
@@ -69,8 +69,8 @@ struct DdsFile {
     }
 };
 
-constexpr uint32_t kDdsMiscTextureCube = 0x4;
-constexpr uint32_t kDdsAlphaModeOpaque = 3;
+constexpr uint32_t ddsMiscTextureCube = 0x4;
+constexpr uint32_t ddsAlphaModeOpaque = 3;
 
 // A file with the DX10 extended header as texconv writes one: FourCC "DX10", the mip-map count
 // flag, one 2D layer.
@@ -81,7 +81,7 @@ inline DdsFile dx10Dds(uint32_t dxgiFormat, uint32_t width, uint32_t height,
     dds.width = width;
     dds.height = height;
     dds.mipMapCount = mipMapCount;
-    dds.pixelFlags = kDdsPixelFourCC;
+    dds.pixelFlags = ddsPixelFourCC;
     dds.fourCC = "DX10";
     dds.extended = true;
     dds.dxgiFormat = dxgiFormat;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "gl/GlEntryPoints.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "gl/GlEntryPoints.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -16,8 +16,8 @@ namespace {
 DdsFile cubeHeader(uint32_t faces) {
     DdsFile dds;
     dds.flags = 0x1007;
-    dds.caps = kDdsCapsTextureComplex;
-    dds.caps2 = kDdsCubeMap | faces;
+    dds.caps = ddsCapsTextureComplex;
+    dds.caps2 = ddsCubeMap | faces;
     return dds;
 }
 
@@ -47,7 +47,7 @@ struct UncompressedCube {
 
 // Each geometry walks the further levels differently: the height reaches 1 before the width,
 // and a run of 1 x 1 levels is skipped as one.
-const UncompressedCube kUncompressedCubes[] = {
+const UncompressedCube uncompressedCubes[] = {
     {"3 x 2, 2 levels", 3, 2, 2, 2 * 12 + 1 * 4},
     {"8 x 2, 3 levels: 8 x 2, 4 x 1, 2 x 1", 8, 2, 3, 2 * 24 + 1 * 12 + 1 * 8},
     {"2 x 2, 5 levels: 2 x 2 and four of 1 x 1", 2, 2, 5, 2 * 8 + 4 * 4},
@@ -57,9 +57,9 @@ const UncompressedCube kUncompressedCubes[] = {
 // Six faces of 24 bits; each face's bytes start from its own value, so a face read from the
 // wrong place shows.
 TEST(DdsCubemap, UncompressedFacesFollowEachOtherPastTheirMipLevels) {
-    for (const UncompressedCube& c : kUncompressedCubes) {
+    for (const UncompressedCube& c : uncompressedCubes) {
         SCOPED_TRACE(c.what);
-        DdsFile dds = cubeHeader(kDdsAllFaces);
+        DdsFile dds = cubeHeader(ddsAllFaces);
         dds.width = c.width;
         dds.height = c.height;
         dds.bitCount = 24;
@@ -103,22 +103,22 @@ struct CompressedCube {
 };
 
 // 8 x 8 faces: levels of 4, 1 and 1 blocks.
-const CompressedCube kCompressedCubes[] = {
+const CompressedCube compressedCubes[] = {
     {"DXT1, 3 levels", "DXT1", 0, 3, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 3, 3, 32 + 8 + 8},
-    {"DXT1 with alpha has 4 components", "DXT1", kDdsPixelAlpha, 1,
-     GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 4, 1, 32},
+    {"DXT1 with alpha has 4 components", "DXT1", ddsPixelAlpha, 1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+     4, 1, 32},
     {"DXT3", "DXT3", 0, 2, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 4, 2, 64 + 16},
     {"DXT5 without a mip-map count gets 1 level", "DXT5", 0, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4,
      1, 64},
 };
 
 TEST(DdsCubemap, CompressedFacesKeepTheirBlocks) {
-    for (const CompressedCube& c : kCompressedCubes) {
+    for (const CompressedCube& c : compressedCubes) {
         SCOPED_TRACE(c.what);
-        DdsFile dds = cubeHeader(kDdsAllFaces);
+        DdsFile dds = cubeHeader(ddsAllFaces);
         dds.width = 8;
         dds.height = 8;
-        dds.pixelFlags = kDdsPixelFourCC | c.pixelFlags;
+        dds.pixelFlags = ddsPixelFourCC | c.pixelFlags;
         dds.fourCC = c.fourCC;
         dds.mipMapCount = c.mipMapCount;
         dds.data = countingBytes(6 * c.faceBytes);
@@ -141,14 +141,14 @@ TEST(DdsCubemap, CompressedFacesKeepTheirBlocks) {
 TEST(DdsCubemap, OnlyPositiveXAndNegativeYFillFacesZeroAndThree) {
     for (bool blocks : {false, true}) {
         SCOPED_TRACE(blocks ? "DXT1" : "32-bit");
-        DdsFile dds = cubeHeader(kDdsFacePositiveX | kDdsFaceNegativeY);
+        DdsFile dds = cubeHeader(ddsFacePositiveX | ddsFaceNegativeY);
         dds.width = 4;
         dds.height = 4;
         if (blocks) {
-            dds.pixelFlags = kDdsPixelFourCC;
+            dds.pixelFlags = ddsPixelFourCC;
             dds.fourCC = "DXT1";
         } else {
-            dds.pixelFlags = kDdsPixelAlpha;
+            dds.pixelFlags = ddsPixelAlpha;
             dds.bitCount = 32;
         }
         const size_t faceBytes = blocks ? 8 : 64;
@@ -180,14 +180,14 @@ TEST(DdsCubemap, FilesThatAreNotReadableCubeMapsGiveFalse) {
         DdsFile dds;
     };
     std::vector<Case> cases;
-    DdsFile valid = cubeHeader(kDdsAllFaces);
+    DdsFile valid = cubeHeader(ddsAllFaces);
     valid.width = 4;
     valid.height = 4;
-    valid.pixelFlags = kDdsPixelFourCC;
+    valid.pixelFlags = ddsPixelFourCC;
     valid.fourCC = "DXT5";
     valid.data = countingBytes(6 * 16);
     Case noCubeBit{"no cube-map bit", valid};
-    noCubeBit.dds.caps2 &= ~kDdsCubeMap;
+    noCubeBit.dds.caps2 &= ~ddsCubeMap;
     cases.push_back(noCubeBit);
     Case noComplex{"caps without the complex bit", valid};
     noComplex.dds.caps = 0x1000;
@@ -203,7 +203,7 @@ TEST(DdsCubemap, FilesThatAreNotReadableCubeMapsGiveFalse) {
     huge.dds.height = 65536;
     cases.push_back(huge);
     Case hugeRaw{"uncompressed faces larger than any texture", valid};
-    hugeRaw.dds.pixelFlags = kDdsPixelAlpha;
+    hugeRaw.dds.pixelFlags = ddsPixelAlpha;
     hugeRaw.dds.width = 0x7FFFFFFF;
     cases.push_back(hugeRaw);
     for (const Case& c : cases) {

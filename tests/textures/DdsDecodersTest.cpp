@@ -1,11 +1,11 @@
+#include "gl/GlEntryPoints.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "gl/GlEntryPoints.h"
 
 #include "DdsBuilder.h"
 #include "PngReference.h"
@@ -64,7 +64,7 @@ std::vector<PixelCase> pixelCases() {
                      GL_RGB,
                      {3, 2, 1, 6, 5, 4, 9, 8, 7, 13, 12, 11, 16, 15, 14, 19, 18, 17}});
     DdsFile withAlpha = uncompressed(2, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8});
-    withAlpha.pixelFlags = kDdsPixelAlpha;
+    withAlpha.pixelFlags = ddsPixelAlpha;
     cases.push_back({"32-bit with alpha", withAlpha, 4, GL_RGBA, {3, 2, 1, 4, 7, 6, 5, 8}});
     cases.push_back({"8-bit red",
                      eightBit(0xFF, 0, 0, 0),
@@ -105,7 +105,7 @@ std::vector<PixelCase> pixelCases() {
     // A volume of three 2 x 1 slices: the texture holds the first.
     DdsFile volume = eightBit(0, 0, 0, 0xFF);
     volume.height = 1;
-    volume.flags |= kDdsDepthPresent;
+    volume.flags |= ddsDepthPresent;
     volume.depth = 3;
     volume.data = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
     cases.push_back({"alpha volume keeps its first slice", volume, 1, GL_ALPHA, {1, 2}});
@@ -144,7 +144,7 @@ DdsFile compressed(const char* fourCC, uint32_t width, uint32_t height, uint32_t
     dds.width = width;
     dds.height = height;
     dds.mipMapCount = mipMapCount;
-    dds.pixelFlags = kDdsPixelFourCC;
+    dds.pixelFlags = ddsPixelFourCC;
     dds.fourCC = fourCC;
     // A few bytes more than the levels take: they must not be read.
     dds.data = countingBytes(dataBytes + 5);
@@ -162,7 +162,7 @@ std::vector<CompressedCase> compressedCases() {
     cases.push_back({"256 x 256 DXT1, 9 levels, linear size", withLinear,
                      GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 3, 9, dxt1Chain});
     DdsFile dxt1Alpha = compressed("DXT1", 8, 8, 1, 32);
-    dxt1Alpha.pixelFlags |= kDdsPixelAlpha;
+    dxt1Alpha.pixelFlags |= ddsPixelAlpha;
     cases.push_back({"DXT1 with alpha keeps 3 components", dxt1Alpha,
                      GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 3, 1, 32});
     cases.push_back({"4 x 4 DXT5, 3 levels of one block", compressed("DXT5", 4, 4, 3, 48),
@@ -218,8 +218,8 @@ TEST(DdsDecoders, TheFourCCFlagDecidesBeforeTheBitCount) {
         EXPECT_TRUE(std::equal(dds.data.begin(), dds.data.begin() + 16, texture->getData()));
 
         DdsFile cube = dds;
-        cube.caps = kDdsCapsTextureComplex;
-        cube.caps2 = kDdsCubeMap | kDdsFacePositiveX;
+        cube.caps = ddsCapsTextureComplex;
+        cube.caps2 = ddsCubeMap | ddsFacePositiveX;
         std::unique_ptr<FileData> file = fileDataFrom(cube.bytes());
         Texture* faces[6] = {};
         ASSERT_TRUE(DdsLoader().loadCubemap(file.get(), faces));
@@ -290,7 +290,7 @@ TEST(DdsDecoders, LyingHeadersGiveNull) {
     };
     std::vector<Case> cases;
     DdsFile alpha = uncompressed(1, 1, 32, {1, 2, 3, 4});
-    alpha.pixelFlags = kDdsPixelAlpha;
+    alpha.pixelFlags = ddsPixelAlpha;
     const std::pair<uint32_t, uint32_t> sizes[] = {
         {0xFFFFFFFF, 1}, {1, 0x80000000}, {65536, 65536}, {0x7FFFFFFF, 0x7FFFFFFF}};
     for (const auto& size : sizes) {
@@ -334,16 +334,16 @@ bool legalButSlowSize(size_t offset, uint8_t value) {
 // fit the sizes it claims (the sanitizer build sees any access beyond them).
 TEST(DdsDecoders, EveryHeaderByteChangedStaysInBounds) {
     DdsFile cube;
-    cube.caps = kDdsCapsTextureComplex;
-    cube.caps2 = kDdsCubeMap | kDdsAllFaces;
+    cube.caps = ddsCapsTextureComplex;
+    cube.caps2 = ddsCubeMap | ddsAllFaces;
     cube.width = 8;
     cube.height = 4;
     cube.mipMapCount = 2;
-    cube.pixelFlags = kDdsPixelAlpha;
+    cube.pixelFlags = ddsPixelAlpha;
     cube.bitCount = 32;
     cube.data = countingBytes(600);
     DdsFile blocks = cube;
-    blocks.pixelFlags = kDdsPixelFourCC;
+    blocks.pixelFlags = ddsPixelFourCC;
     blocks.fourCC = "DXT1";
     for (const DdsFile& base : {cube, blocks}) {
         const std::vector<uint8_t> original = base.bytes();

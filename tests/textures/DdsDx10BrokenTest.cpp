@@ -86,7 +86,7 @@ DdsFile fourCC(const char* code, uint32_t width, uint32_t height, uint32_t mipMa
     dds.width = width;
     dds.height = height;
     dds.mipMapCount = mipMapCount;
-    dds.pixelFlags = kDdsPixelFourCC;
+    dds.pixelFlags = ddsPixelFourCC;
     dds.fourCC = code;
     return dds;
 }
@@ -94,7 +94,7 @@ DdsFile fourCC(const char* code, uint32_t width, uint32_t height, uint32_t mipMa
 std::vector<BrokenCase> brokenCases() {
     // BC4 of 64 x 64 in 7 levels: 2048, 512, 128, 32, 8, 8 and 8 bytes.
     const DdsFile chain = dx10Dds(80, 64, 64, 7);
-    const DdsFile cube = withFields(dx10Dds(71, 4, 4), 3, 1, kDdsMiscTextureCube);
+    const DdsFile cube = withFields(dx10Dds(71, 4, 4), 3, 1, ddsMiscTextureCube);
     std::vector<uint8_t> cutHeader = bytesOf(dx10Dds(98, 4, 4), 0);
     cutHeader.resize(128 + 12);
     return {

@@ -1,10 +1,9 @@
 // The corpus's DDS files of the DX10 header and the BC4/BC5 FourCCs, written by other tools: each
 // loads through loadTextureImage and createTexture2D, and its level 0, read back from the real GL
 // context as RGBA bytes, matches Pillow's decode of its PNG reference (or of the file itself).
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -41,7 +40,7 @@ enum class Channels {
 // the decoder: Pillow truncates, Mesa's llvmpipe interpolates at a lower precision, and the two
 // differ by up to 2. BC6H's half floats may round apart anywhere; BC7 and plain pixels are exact.
 enum class Rounding { none, bc1, bc4, bc5, anywhere };
-constexpr int kRoundingSlack = 2;
+constexpr int slackPerChannel = 2;
 
 struct CorpusCase {
     const char* file;       // under images/
@@ -57,7 +56,7 @@ void PrintTo(const CorpusCase& c, std::ostream* os) {
     *os << c.file;
 }
 
-const CorpusCase kCases[] = {
+const CorpusCase cases[] = {
     {"dds-dx10/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "dds-dx10/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.png",
      "RGBA", Channels::rgba, GL_RGBA, 4, Rounding::none},
     {"dds-dx10/ati1.dds", "dds-dx10/ati1.png", "L", Channels::red, 0x8DBB, 1, Rounding::bc4},
@@ -129,7 +128,7 @@ void markChannelBlock(const uint8_t* block, int bx, int by, int width, int chann
         const int index = static_cast<int>((indices >> (3 * t)) & 7);
         const bool fixed = index < 2 || (block[0] <= block[1] && index >= 6);
         const size_t texel = size_t(by * 4 + t / 4) * width + bx * 4 + t % 4;
-        slack[texel * 4 + channel] = fixed ? 0 : kRoundingSlack;
+        slack[texel * 4 + channel] = fixed ? 0 : slackPerChannel;
     }
 }
 
@@ -142,7 +141,7 @@ void markColourBlock(const uint8_t* block, int bx, int by, int width, std::vecto
         const bool fixed = index < 2 || (c0 <= c1 && index == 3);
         const size_t texel = size_t(by * 4 + t / 4) * width + bx * 4 + t % 4;
         for (int c = 0; c < 3; ++c) {
-            slack[texel * 4 + c] = fixed ? 0 : kRoundingSlack;
+            slack[texel * 4 + c] = fixed ? 0 : slackPerChannel;
         }
     }
 }
@@ -152,7 +151,7 @@ std::vector<int> roundingSlack(const std::vector<uint8_t>& file, Rounding roundi
                                int height) {
     const size_t bytes = size_t(width) * height * 4;
     if (rounding == Rounding::none || rounding == Rounding::anywhere) {
-        return std::vector<int>(bytes, rounding == Rounding::none ? 0 : kRoundingSlack);
+        return std::vector<int>(bytes, rounding == Rounding::none ? 0 : slackPerChannel);
     }
     std::vector<int> slack(bytes, 0);
     const size_t dataStart = std::memcmp(file.data() + 84, "DX10", 4) == 0 ? 148 : 128;
@@ -210,7 +209,7 @@ class DdsDx10CorpusBlocks : public DdsDx10Corpus {};
 
 std::vector<CorpusCase> compressedCases() {
     std::vector<CorpusCase> compressed;
-    for (const CorpusCase& c : kCases) {
+    for (const CorpusCase& c : cases) {
         if (c.glFormat != GL_RGBA) {
             compressed.push_back(c);
         }
@@ -314,7 +313,7 @@ std::string caseName(const ::testing::TestParamInfo<CorpusCase>& param) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10Corpus, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10Corpus, ::testing::ValuesIn(cases), caseName);
 INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10CorpusBlocks, ::testing::ValuesIn(compressedCases()),
                          caseName);
 

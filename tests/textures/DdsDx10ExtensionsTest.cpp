@@ -1,9 +1,8 @@
 // A driver without the extensions the DX10 formats need: the creation functions give 0 and name
 // the missing extension. Mesa hides extensions named in MESA_EXTENSION_OVERRIDE, so the checks
 // run in a child process of this program started with them hidden.
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +17,8 @@
 
 namespace {
 
-constexpr const char* kChildVariable = "EMBERS_DDS_WITHOUT_EXTENSIONS";
-constexpr const char* kHidden =
+constexpr const char* childVariable = "EMBERS_DDS_WITHOUT_EXTENSIONS";
+constexpr const char* hidden =
     "-GL_ARB_texture_compression_bptc -GL_ARB_texture_compression_rgtc -GL_EXT_texture_sRGB";
 
 std::string writeDds(const TempDir& dir, const char* name, DdsFile dds, size_t dataBytes) {
@@ -30,7 +29,7 @@ std::string writeDds(const TempDir& dir, const char* name, DdsFile dds, size_t d
 }
 
 TEST(DdsWithoutExtensions, ChildChecks) {
-    if (std::getenv(kChildVariable) == nullptr) {
+    if (std::getenv(childVariable) == nullptr) {
         GTEST_SKIP() << "runs in the child of DdsWithoutExtensions.CreationGivesZero";
     }
     makeGlTestContext();
@@ -44,7 +43,7 @@ TEST(DdsWithoutExtensions, ChildChecks) {
         const char* missing;
     };
     DdsFile cube = dx10Dds(98, 4, 4);
-    cube.miscFlag = kDdsMiscTextureCube;
+    cube.miscFlag = ddsMiscTextureCube;
     const Case cases[] = {
         {"bc7.dds", dx10Dds(98, 4, 4), 16, "0x8E8C needs GL_ARB_texture_compression_bptc"},
         {"bc6h.dds", dx10Dds(96, 4, 4), 16, "0x8E8E needs GL_ARB_texture_compression_bptc"},
@@ -71,7 +70,7 @@ TEST(DdsWithoutExtensions, ChildChecks) {
 TEST(DdsWithoutExtensions, CreationGivesZero) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const CommandResult run =
-        runCommand(std::string(kChildVariable) + "=1 MESA_EXTENSION_OVERRIDE='" + kHidden + "' '" +
+        runCommand(std::string(childVariable) + "=1 MESA_EXTENSION_OVERRIDE='" + hidden + "' '" +
                    self + "' --gtest_filter=DdsWithoutExtensions.ChildChecks 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;

@@ -2,10 +2,9 @@
 // sRGB forms of BC1 to BC3 and BC7, plain DXGI pixel layouts, mip chains and cube maps. Each goes
 // through the creation functions onto the real GL context and is read back as RGBA bytes, against
 // the texels the format definitions give (tests/textures/DdsKnownBlocks.h).
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,9 +29,9 @@ using knownblocks::Rgba;
 
 namespace {
 
-constexpr GLenum kFaces[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-                             GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-                             GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+constexpr GLenum cubeFaceTargets[] = {
+    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
 std::vector<uint8_t> rgbaBytes(const std::vector<Rgba>& texels) {
     std::vector<uint8_t> bytes;
@@ -51,12 +50,12 @@ std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 // Index patterns over the 16 texels of a block.
-const int kColourIndices[16] = {0, 1, 3, 0, 1, 3, 0, 1, 3, 0, 1, 3, 0, 1, 3, 1};
-const int kFixedChannelIndices[16] = {0, 1, 6, 7, 7, 6, 1, 0, 0, 0, 1, 1, 6, 6, 7, 7};
-const int kAllZero[16] = {};
+const int colourIndices[16] = {0, 1, 3, 0, 1, 3, 0, 1, 3, 0, 1, 3, 0, 1, 3, 1};
+const int fixedChannelIndices[16] = {0, 1, 6, 7, 7, 6, 1, 0, 0, 0, 1, 1, 6, 6, 7, 7};
+const int allZero[16] = {};
 
-const uint16_t kLow = knownblocks::rgb565(4, 40, 20);  // c0 <= c1: index 3 is black
-const uint16_t kHigh = knownblocks::rgb565(20, 10, 30);
+const uint16_t low = knownblocks::rgb565(4, 40, 20);  // c0 <= c1: index 3 is black
+const uint16_t high = knownblocks::rgb565(20, 10, 30);
 
 // A 4 x 4 colour block's texels, index 3 transparent or opaque black.
 std::vector<Rgba> colourTexels(uint16_t c0, uint16_t c1, const int index[16], uint8_t blackAlpha) {
@@ -92,23 +91,23 @@ DdsFile fourCCDds(const char* fourCC, uint32_t width, uint32_t height, std::vect
     DdsFile dds;
     dds.width = width;
     dds.height = height;
-    dds.pixelFlags = kDdsPixelFourCC;
+    dds.pixelFlags = ddsPixelFourCC;
     dds.fourCC = fourCC;
     dds.data = std::move(data);
     return dds;
 }
 
 std::vector<VariantCase> bc1Cases() {
-    const std::vector<uint8_t> block = knownblocks::colourBlock(kLow, kHigh, kColourIndices);
-    const auto transparent = colourTexels(kLow, kHigh, kColourIndices, 0);
-    const auto opaque = colourTexels(kLow, kHigh, kColourIndices, 255);
+    const std::vector<uint8_t> block = knownblocks::colourBlock(low, high, colourIndices);
+    const auto transparent = colourTexels(low, high, colourIndices, 0);
+    const auto opaque = colourTexels(low, high, colourIndices, 255);
     return {
         {"BC1 sRGB", withData(dx10Dds(72, 4, 4), block), 0x8C4D, transparent},
-        {"BC1 sRGB, opaque alpha mode", withData(dx10Dds(72, 4, 4), block, kDdsAlphaModeOpaque),
+        {"BC1 sRGB, opaque alpha mode", withData(dx10Dds(72, 4, 4), block, ddsAlphaModeOpaque),
          0x8C4C, opaque},
         {"BC1 UNORM", withData(dx10Dds(71, 4, 4), block), 0x83F1, transparent},
         {"BC1 TYPELESS read as UNORM", withData(dx10Dds(70, 4, 4), block), 0x83F1, transparent},
-        {"BC1 UNORM, opaque alpha mode", withData(dx10Dds(71, 4, 4), block, kDdsAlphaModeOpaque),
+        {"BC1 UNORM, opaque alpha mode", withData(dx10Dds(71, 4, 4), block, ddsAlphaModeOpaque),
          0x83F0, opaque},
     };
 }
@@ -116,20 +115,20 @@ std::vector<VariantCase> bc1Cases() {
 // In BC2 and BC3 the colour block always has four colours; only endpoints are used here.
 std::vector<VariantCase> bc2Bc3Cases() {
     const int endpoints[16] = {0, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
-    const std::vector<uint8_t> colour = knownblocks::colourBlock(kHigh, kLow, endpoints);
+    const std::vector<uint8_t> colour = knownblocks::colourBlock(high, low, endpoints);
     int alpha4[16];
-    std::vector<Rgba> explicitTexels = colourTexels(kHigh, kLow, endpoints, 255);
+    std::vector<Rgba> explicitTexels = colourTexels(high, low, endpoints, 255);
     for (int i = 0; i < 16; ++i) {
         alpha4[i] = i;
         explicitTexels[i].a = static_cast<uint8_t>(17 * i);
     }
     const std::vector<uint8_t> bc2 = join({knownblocks::explicitAlphaBlock(alpha4), colour});
-    std::vector<Rgba> interpolatedTexels = colourTexels(kHigh, kLow, endpoints, 255);
+    std::vector<Rgba> interpolatedTexels = colourTexels(high, low, endpoints, 255);
     for (int i = 0; i < 16; ++i) {
-        interpolatedTexels[i].a = knownblocks::unsignedChannel(30, 200, kFixedChannelIndices[i]);
+        interpolatedTexels[i].a = knownblocks::unsignedChannel(30, 200, fixedChannelIndices[i]);
     }
     const std::vector<uint8_t> bc3 =
-        join({knownblocks::channelBlock(30, 200, kFixedChannelIndices), colour});
+        join({knownblocks::channelBlock(30, 200, fixedChannelIndices), colour});
     return {
         {"BC2 sRGB", withData(dx10Dds(75, 4, 4), bc2), 0x8C4E, explicitTexels},
         {"BC2 UNORM", withData(dx10Dds(74, 4, 4), bc2), 0x83F2, explicitTexels},
@@ -142,13 +141,13 @@ std::vector<VariantCase> bc2Bc3Cases() {
 std::vector<VariantCase> rgtcCases() {
     const int8_t r0 = -20, r1 = 100, g0 = 50, g1 = 90;
     const std::vector<uint8_t> red = knownblocks::channelBlock(
-        static_cast<uint8_t>(r0), static_cast<uint8_t>(r1), kFixedChannelIndices);
+        static_cast<uint8_t>(r0), static_cast<uint8_t>(r1), fixedChannelIndices);
     const int reversed[16] = {7, 7, 6, 6, 1, 1, 0, 0, 7, 6, 1, 0, 0, 1, 6, 7};
     const std::vector<uint8_t> green =
         knownblocks::channelBlock(static_cast<uint8_t>(g0), static_cast<uint8_t>(g1), reversed);
     std::vector<Rgba> redTexels, redGreenTexels, unsignedTexels;
     for (int i = 0; i < 16; ++i) {
-        const uint8_t r = knownblocks::signedChannelAsByte(r0, r1, kFixedChannelIndices[i]);
+        const uint8_t r = knownblocks::signedChannelAsByte(r0, r1, fixedChannelIndices[i]);
         const uint8_t g = knownblocks::signedChannelAsByte(g0, g1, reversed[i]);
         redTexels.push_back({r, 0, 0, 255});
         redGreenTexels.push_back({r, g, 0, 255});
@@ -173,7 +172,7 @@ VariantCase bc4BlockOrder() {
     std::vector<uint8_t> data;
     const uint8_t values[4] = {10, 80, 150, 220};
     for (uint8_t v : values) {
-        const auto block = knownblocks::channelBlock(v, v, kAllZero);
+        const auto block = knownblocks::channelBlock(v, v, allZero);
         data.insert(data.end(), block.begin(), block.end());
     }
     std::vector<Rgba> texels;
@@ -293,7 +292,7 @@ TEST_F(DdsVariants, MipChainUploadsEveryStoredLevel) {
     DdsFile dds = dx10Dds(80, 8, 4, 4);
     for (int level = 0; level < 4; ++level) {
         for (int b = 0; b < blocksPerLevel[level]; ++b) {
-            const auto block = knownblocks::channelBlock(values[level], values[level], kAllZero);
+            const auto block = knownblocks::channelBlock(values[level], values[level], allZero);
             dds.data.insert(dds.data.end(), block.begin(), block.end());
         }
     }
@@ -346,14 +345,14 @@ TEST_F(DdsVariants, Bc7MipChainKeepsEachLevelsBlock) {
 // the faces after it must be found past.
 TEST_F(DdsVariants, CubeMapOfSrgbBc1UploadsEveryFace) {
     DdsFile dds = dx10Dds(72, 4, 4, 2);
-    dds.miscFlag = kDdsMiscTextureCube;
-    dds.caps = kDdsCapsTextureComplex;
-    dds.caps2 = kDdsCubeMap | kDdsAllFaces;
+    dds.miscFlag = ddsMiscTextureCube;
+    dds.caps = ddsCapsTextureComplex;
+    dds.caps2 = ddsCubeMap | ddsAllFaces;
     std::vector<uint16_t> colours;
     for (int face = 0; face < 6; ++face) {
         colours.push_back(knownblocks::rgb565(5 * face + 1, 60 - 9 * face, 31 - 4 * face));
-        const auto top = knownblocks::colourBlock(colours.back(), colours.back(), kAllZero);
-        const auto next = knownblocks::colourBlock(0xFFFF, 0xFFFF, kAllZero);
+        const auto top = knownblocks::colourBlock(colours.back(), colours.back(), allZero);
+        const auto next = knownblocks::colourBlock(0xFFFF, 0xFFFF, allZero);
         dds.data.insert(dds.data.end(), top.begin(), top.end());
         dds.data.insert(dds.data.end(), next.begin(), next.end());
     }
@@ -361,16 +360,16 @@ TEST_F(DdsVariants, CubeMapOfSrgbBc1UploadsEveryFace) {
     ASSERT_NE(name, 0u) << getLastError();
     for (int face = 0; face < 6; ++face) {
         SCOPED_TRACE(face);
-        EXPECT_EQ(levelParameter(kFaces[face], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8C4D);
+        EXPECT_EQ(levelParameter(cubeFaceTargets[face], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8C4D);
         const std::vector<Rgba> texels(16, knownblocks::expand565(colours[face]));
-        EXPECT_EQ(readRgba(kFaces[face], 0), rgbaBytes(texels));
+        EXPECT_EQ(readRgba(cubeFaceTargets[face], 0), rgbaBytes(texels));
     }
     glDeleteTextures(1, &name);
 }
 
 TEST_F(DdsVariants, CubeMapOfPlainBgraUploadsEveryFace) {
     DdsFile dds = dx10Dds(87, 2, 2, 1);
-    dds.miscFlag = kDdsMiscTextureCube;
+    dds.miscFlag = ddsMiscTextureCube;
     std::vector<std::vector<uint8_t>> faces;
     for (int face = 0; face < 6; ++face) {
         faces.push_back(countingBytes(16, static_cast<uint8_t>(30 * face)));
@@ -385,7 +384,7 @@ TEST_F(DdsVariants, CubeMapOfPlainBgraUploadsEveryFace) {
             const uint8_t* p = faces[face].data() + 4 * i;
             expected.insert(expected.end(), {p[2], p[1], p[0], p[3]});
         }
-        EXPECT_EQ(readRgba(kFaces[face], 0), expected);
+        EXPECT_EQ(readRgba(cubeFaceTargets[face], 0), expected);
     }
     glDeleteTextures(1, &name);
 }
@@ -394,12 +393,12 @@ TEST_F(DdsVariants, CubeMapOfPlainBgraUploadsEveryFace) {
 // uploaded.
 TEST_F(DdsVariants, LegacyAti2CubeMapUploadsItsTwoFaces) {
     DdsFile dds = fourCCDds("ATI2", 4, 4, {});
-    dds.caps = kDdsCapsTextureComplex;
-    dds.caps2 = kDdsCubeMap | kDdsFacePositiveX | kDdsFaceNegativeY;
+    dds.caps = ddsCapsTextureComplex;
+    dds.caps2 = ddsCubeMap | ddsFacePositiveX | ddsFaceNegativeY;
     const uint8_t values[2][2] = {{30, 200}, {170, 60}};
     for (const auto& v : values) {
-        const auto block = join({knownblocks::channelBlock(v[0], v[0], kAllZero),
-                                 knownblocks::channelBlock(v[1], v[1], kAllZero)});
+        const auto block = join({knownblocks::channelBlock(v[0], v[0], allZero),
+                                 knownblocks::channelBlock(v[1], v[1], allZero)});
         dds.data.insert(dds.data.end(), block.begin(), block.end());
     }
     const GLuint name = createCubeMapFromDds(false, write(dds).c_str());
@@ -407,11 +406,12 @@ TEST_F(DdsVariants, LegacyAti2CubeMapUploadsItsTwoFaces) {
     const int stored[2] = {0, 3};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(stored[i]);
-        EXPECT_EQ(levelParameter(kFaces[stored[i]], 0, GL_TEXTURE_INTERNAL_FORMAT), 0x8DBD);
+        EXPECT_EQ(levelParameter(cubeFaceTargets[stored[i]], 0, GL_TEXTURE_INTERNAL_FORMAT),
+                  0x8DBD);
         const std::vector<Rgba> texels(16, Rgba{values[i][0], values[i][1], 0, 255});
-        EXPECT_EQ(readRgba(kFaces[stored[i]], 0), rgbaBytes(texels));
+        EXPECT_EQ(readRgba(cubeFaceTargets[stored[i]], 0), rgbaBytes(texels));
     }
-    EXPECT_EQ(levelParameter(kFaces[1], 0, GL_TEXTURE_WIDTH), 0);
+    EXPECT_EQ(levelParameter(cubeFaceTargets[1], 0, GL_TEXTURE_WIDTH), 0);
     glDeleteTextures(1, &name);
 }
 
@@ -473,7 +473,7 @@ TEST_F(DdsVariants, SignedBc6hKeepsItsBlocks) {
 // What the loader makes of the extended header's shape fields, seen in the textures it gives.
 TEST(DdsDx10Shapes, CubeMapGivesEveryFaceAndLoadGivesTheFirst) {
     DdsFile dds = dx10Dds(80, 4, 4, 3);
-    dds.miscFlag = kDdsMiscTextureCube;
+    dds.miscFlag = ddsMiscTextureCube;
     dds.data = countingBytes(6 * 3 * 8, 11);
     std::unique_ptr<FileData> file = fileDataFrom(dds.bytes());
     std::unique_ptr<Texture> first(DdsLoader().load(file.get()));

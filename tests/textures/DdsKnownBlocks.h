@@ -18,19 +18,19 @@ struct Rgba {
 // Bits written least significant first, as every block format here stores them.
 class BlockBits {
   public:
-    explicit BlockBits(int bytes) : bytes_(bytes, 0) {}
+    explicit BlockBits(int bytes) : blockBytes(bytes, 0) {}
     void put(uint64_t value, int count) {
-        for (int i = 0; i < count; ++i, ++position_) {
+        for (int i = 0; i < count; ++i, ++position) {
             if ((value >> i) & 1) {
-                bytes_[position_ / 8] |= static_cast<uint8_t>(1u << (position_ % 8));
+                blockBytes[position / 8] |= static_cast<uint8_t>(1u << (position % 8));
             }
         }
     }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    const std::vector<uint8_t>& bytes() const { return blockBytes; }
 
   private:
-    std::vector<uint8_t> bytes_;
-    int position_ = 0;
+    std::vector<uint8_t> blockBytes;
+    int position = 0;
 };
 
 inline uint16_t rgb565(int r5, int g6, int b5) {

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -19,10 +18,10 @@ std::string jpegCorpus() {
 }
 
 // Files libjpeg cannot turn into RGB; djpeg converts them itself, the loader refuses them.
-const char* const kCmykFiles[] = {"pil_sample_cmyk.jpg"};
+const char* const cmykFiles[] = {"pil_sample_cmyk.jpg"};
 
 bool isCmyk(const std::string& name) {
-    return std::find(std::begin(kCmykFiles), std::end(kCmykFiles), name) != std::end(kCmykFiles);
+    return std::find(std::begin(cmykFiles), std::end(cmykFiles), name) != std::end(cmykFiles);
 }
 
 std::vector<std::string> corpusJpegNames() {
@@ -77,7 +76,7 @@ TEST(JpegCorpus, EveryColourAndGreyFileEqualsDjpeg) {
 }
 
 TEST(JpegCorpus, CmykFileGivesNullSilently) {
-    for (const char* name : kCmykFiles) {
+    for (const char* name : cmykFiles) {
         SCOPED_TRACE(name);
         LoadResult loaded = loadJpeg(jpegCorpus() + "/" + name);
         EXPECT_EQ(loaded.texture, nullptr);

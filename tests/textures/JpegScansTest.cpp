@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "PngReference.h"
-#include "support/TestFiles.h"
 #include "TextureTestHelpers.h"
+#include "support/TestFiles.h"
 #include "textures/JpegLoader.h"
 
 namespace {

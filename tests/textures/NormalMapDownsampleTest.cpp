@@ -36,10 +36,10 @@ int encode(double v) {
     return static_cast<int>(v * 127 + 128);
 }
 
-const Texel kUp = {128, 128, 255, 255};
+const Texel upNormal = {128, 128, 255, 255};
 
 TEST(DownsampleNormalMap, FourAlignedNormalsRenormalizeWithOpaqueAlpha) {
-    std::unique_ptr<Texture> source = rgbaImage(2, 2, {kUp, kUp, kUp, kUp});
+    std::unique_ptr<Texture> source = rgbaImage(2, 2, {upNormal, upNormal, upNormal, upNormal});
     std::unique_ptr<Texture> level(downsampleNormalMap(source.get(), 1, 1));
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->getWidth(), 1);
@@ -94,7 +94,7 @@ TEST(DownsampleNormalMap, EachBlockLandsOnItsOwnTexel) {
     const Texel px = {255, 128, 128, 255};
     const Texel py = {128, 255, 128, 255};
     const Texel mz = {128, 128, 1, 255};
-    const Texel pz = kUp;
+    const Texel pz = upNormal;
     std::unique_ptr<Texture> source = rgbaImage(4, 4,
                                                 {px, px, py, py,  //
                                                  px, px, py, py,  //
@@ -117,7 +117,7 @@ TEST(DownsampleNormalMap, SingleRowAndColumnPairTexelsWithThemselves) {
         int width, height;
     };
     for (Shape shape : {Shape{2, 1}, Shape{1, 2}}) {
-        std::unique_ptr<Texture> source = rgbaImage(shape.width, shape.height, {px, kUp});
+        std::unique_ptr<Texture> source = rgbaImage(shape.width, shape.height, {px, upNormal});
         std::unique_ptr<Texture> level(downsampleNormalMap(source.get(), 1, 1));
         ASSERT_NE(level, nullptr);
         const Texel t = texelAt(*level, 0, 0);
@@ -135,7 +135,7 @@ TEST(DownsampleNormalMap, OddSizesDropTheBlocksWithoutAPlace) {
     // 3 x 3 into 1 x 1: only the first 2 x 2 block counts; the last row and column are ignored.
     const Texel odd = {1, 1, 128, 255};
     std::unique_ptr<Texture> source =
-        rgbaImage(3, 3, {kUp, kUp, odd, kUp, kUp, odd, odd, odd, odd});
+        rgbaImage(3, 3, {upNormal, upNormal, odd, upNormal, upNormal, odd, odd, odd, odd});
     std::unique_ptr<Texture> level(downsampleNormalMap(source.get(), 1, 1));
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(texelAt(*level, 0, 0), (Texel{128, 128, 254, 255}));
@@ -186,7 +186,7 @@ TEST(DownsampleNormalMap, RefusesWhatItCannotReadOrMake) {
     // Three bytes per texel: reading four would run past the end of the pixels.
     std::unique_ptr<Texture> rgb(new Texture(2, 2, 3, 1));
     EXPECT_EQ(downsampleNormalMap(rgb.get(), 1, 1), nullptr);
-    std::unique_ptr<Texture> source = rgbaImage(2, 2, {kUp, kUp, kUp, kUp});
+    std::unique_ptr<Texture> source = rgbaImage(2, 2, {upNormal, upNormal, upNormal, upNormal});
     EXPECT_EQ(downsampleNormalMap(source.get(), 0, 1), nullptr);
     EXPECT_EQ(downsampleNormalMap(source.get(), 20000, 20000), nullptr);
 }

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -74,7 +73,7 @@ class NormalMapTextures : public ::testing::Test {
     TempDir dir;
 };
 
-const Bytes kUp = {128, 128, 255};
+const Bytes upNormal = {128, 128, 255};
 
 TEST_F(NormalMapTextures, WithoutMipmapsTheImageIsUploadedUnchanged) {
     const Bytes pixels = {128, 128, 255, 255, 128, 128, 10, 20, 30, 128, 1, 128};
@@ -94,7 +93,8 @@ TEST_F(NormalMapTextures, WithoutMipmapsTheImageIsUploadedUnchanged) {
 }
 
 TEST_F(NormalMapTextures, MipLevelsAreRenormalizedNotAveraged) {
-    const GLuint name = createNormalMap(true, bmp("up.bmp", 2, 2, 3, solid(2, 2, kUp)).c_str());
+    const GLuint name =
+        createNormalMap(true, bmp("up.bmp", 2, 2, 3, solid(2, 2, upNormal)).c_str());
     ASSERT_NE(name, 0u);
     expectRepeatingWithFilters(true);
     ASSERT_EQ(definedLevels(GL_TEXTURE_2D), 2);
@@ -288,7 +288,8 @@ TEST_F(NormalMapTextures, NormalHeightMapLevelsAreOpenGLsAverages) {
 
 TEST_F(NormalMapTextures, NormalHeightMapWithoutMipmapsLeavesGenerationOff) {
     ASSERT_NE(
-        createNormalHeightMap(false, bmp("flat.bmp", 2, 2, 3, solid(2, 2, kUp)).c_str(), 1.0f), 0u);
+        createNormalHeightMap(false, bmp("flat.bmp", 2, 2, 3, solid(2, 2, upNormal)).c_str(), 1.0f),
+        0u);
     EXPECT_EQ(texParameter(GL_TEXTURE_2D, GL_GENERATE_MIPMAP), GL_FALSE);
     EXPECT_EQ(definedLevels(GL_TEXTURE_2D), 1);
     expectRepeatingWithFilters(false);

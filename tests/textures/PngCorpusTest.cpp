@@ -1,6 +1,6 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <algorithm>
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
+#include "gl/GlEntryPoints.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
-
-#include "gl/GlEntryPoints.h"
 
 #include <memory>
 #include <string>

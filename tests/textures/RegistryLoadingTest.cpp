@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -19,17 +18,17 @@ namespace {
 // Counts its calls and gives a 1 x 1 texture, or null when told to fail.
 class CountingLoader : public TextureLoader {
   public:
-    explicit CountingLoader(bool succeed = true) : succeed_(succeed) {}
+    explicit CountingLoader(bool succeeds = true) : succeed(succeeds) {}
     Texture* load(FileData* file) override {
         calls++;
         lastLength = file->getLength();
-        return succeed_ ? new Texture(1, 1, 3, 1) : nullptr;
+        return succeed ? new Texture(1, 1, 3, 1) : nullptr;
     }
     int calls = 0;
     int lastLength = 0;
 
   private:
-    bool succeed_;
+    bool succeed;
 };
 
 struct Loaded {

@@ -1,7 +1,6 @@
 // Why an image did not load, through getLastError, and which loader decodes a file whose extension
 // names another format. The files are written by Pillow; damaged ones are cut or patched copies.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <GL/freeglut.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,8 +16,8 @@ using namespace imagetest;
 
 namespace {
 
-constexpr int kWidth = 641;  // odd, so rows of 3-byte pixels are not a multiple of 4 bytes
-constexpr int kHeight = 480;
+constexpr int windowWidth = 641;  // odd, so rows of 3-byte pixels are not a multiple of 4 bytes
+constexpr int windowHeight = 480;
 
 // Every pixel different from its neighbours, so a lost row, a padded row or swapped channels show.
 std::vector<uint8_t> pattern(int width, int height) {
@@ -36,16 +35,16 @@ std::vector<uint8_t> pattern(int width, int height) {
 class Screenshot : public ::testing::Test {
   protected:
     void SetUp() override {
-        makeGlTestContext(kWidth, kHeight);
-        glutReshapeWindow(kWidth, kHeight);
-        for (int i = 0; i < 500 && (glutGet(GLUT_WINDOW_WIDTH) != kWidth ||
-                                    glutGet(GLUT_WINDOW_HEIGHT) != kHeight);
+        makeGlTestContext(windowWidth, windowHeight);
+        glutReshapeWindow(windowWidth, windowHeight);
+        for (int i = 0; i < 500 && (glutGet(GLUT_WINDOW_WIDTH) != windowWidth ||
+                                    glutGet(GLUT_WINDOW_HEIGHT) != windowHeight);
              i++) {
             glutMainLoopEvent();
             usleep(2000);
         }
-        ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), kWidth);
-        ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), kHeight);
+        ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), windowWidth);
+        ASSERT_EQ(glutGet(GLUT_WINDOW_HEIGHT), windowHeight);
     }
 
     // Draws the pattern straight into the front buffer, bottom row first as GL counts rows. When
@@ -53,7 +52,7 @@ class Screenshot : public ::testing::Test {
     // new size only after a first drawing, whose pixels are then lost; so the pattern is drawn
     // until the front buffer shows its first row.
     void drawPattern(const std::vector<uint8_t>& rgb) {
-        glViewport(0, 0, kWidth, kHeight);
+        glViewport(0, 0, windowWidth, windowHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
@@ -69,14 +68,14 @@ class Screenshot : public ::testing::Test {
         glReadBuffer(GL_FRONT);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        const std::vector<uint8_t> firstRow(rgb.begin(), rgb.begin() + kWidth * 3);
+        const std::vector<uint8_t> firstRow(rgb.begin(), rgb.begin() + windowWidth * 3);
         std::vector<uint8_t> shown(firstRow.size());
         for (int attempt = 0; attempt < 50 && shown != firstRow; attempt++) {
             glutMainLoopEvent();
             glRasterPos2f(-1.0f, -1.0f);
-            glDrawPixels(kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+            glDrawPixels(windowWidth, windowHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
             glFinish();
-            glReadPixels(0, 0, kWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, shown.data());
+            glReadPixels(0, 0, windowWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, shown.data());
         }
         ASSERT_EQ(shown, firstRow) << "the front buffer never showed the pattern";
     }
@@ -87,13 +86,13 @@ class Screenshot : public ::testing::Test {
 }  // namespace
 
 TEST_F(Screenshot, WritesTheWindowAsATgaThatPillowReadsBack) {
-    const std::vector<uint8_t> rgb = pattern(kWidth, kHeight);
+    const std::vector<uint8_t> rgb = pattern(windowWidth, windowHeight);
     drawPattern(rgb);
     const std::string path = dir.file("shot.tga");
     ASSERT_TRUE(saveScreenshot(path.c_str()));
 
     const std::vector<uint8_t> file = readFileBytes(path);
-    ASSERT_EQ(file.size(), 18u + kWidth * kHeight * 3u);
+    ASSERT_EQ(file.size(), 18u + windowWidth * windowHeight * 3u);
     const std::vector<uint8_t> header(file.begin(), file.begin() + 18);
     const std::vector<uint8_t> expectedHeader = {0,
                                                  0,
@@ -107,27 +106,27 @@ TEST_F(Screenshot, WritesTheWindowAsATgaThatPillowReadsBack) {
                                                  0,
                                                  0,
                                                  0,
-                                                 kWidth & 0xFF,
-                                                 kWidth >> 8,
-                                                 kHeight & 0xFF,
-                                                 kHeight >> 8,
+                                                 windowWidth & 0xFF,
+                                                 windowWidth >> 8,
+                                                 windowHeight & 0xFF,
+                                                 windowHeight >> 8,
                                                  24,
                                                  0};
     EXPECT_EQ(header, expectedHeader);
 
     const PillowImage read = pillowDecode(path, "RGB");
     ASSERT_TRUE(read.ok) << read.message;
-    EXPECT_EQ(read.width, kWidth);
-    EXPECT_EQ(read.height, kHeight);
+    EXPECT_EQ(read.width, windowWidth);
+    EXPECT_EQ(read.height, windowHeight);
     EXPECT_EQ(describeDifference(read.pixels, rgb), "");
 }
 
 TEST_F(Screenshot, ReplacesALongerFileEntirely) {
     const std::string path = dir.file("old.tga");
-    writeFileBytes(path, std::vector<uint8_t>(3 * 18 + kWidth * kHeight * 6, 0xAB));
-    drawPattern(pattern(kWidth, kHeight));
+    writeFileBytes(path, std::vector<uint8_t>(3 * 18 + windowWidth * windowHeight * 6, 0xAB));
+    drawPattern(pattern(windowWidth, windowHeight));
     ASSERT_TRUE(saveScreenshot(path.c_str()));
-    EXPECT_EQ(readFileBytes(path).size(), 18u + kWidth * kHeight * 3u);
+    EXPECT_EQ(readFileBytes(path).size(), 18u + windowWidth * windowHeight * 3u);
     EXPECT_TRUE(pillowDecode(path, "RGB").ok);
 }
 

@@ -11,7 +11,7 @@
 using namespace imagetest;
 
 TEST(TextureSize, ChecksEveryFactorAndTheLimit) {
-    const int kMaxInt = std::numeric_limits<int>::max();
+    const int maxInt = std::numeric_limits<int>::max();
     struct Case {
         int width, height, components, depth;
         bool accepted;
@@ -24,8 +24,8 @@ TEST(TextureSize, ChecksEveryFactorAndTheLimit) {
         {8192, 8192, 4, 1, true, std::size_t(8192) * 8192 * 4},
         {8192, 8192, 4, 2, false, 0},
         {8193, 8192, 4, 1, false, 0},
-        {65536, 65536, 1, 1, false, 0},            // 2^32: wraps to 0 in 32 bits
-        {kMaxInt, kMaxInt, kMaxInt, 1, false, 0},  // wraps in 64 bits too
+        {65536, 65536, 1, 1, false, 0},         // 2^32: wraps to 0 in 32 bits
+        {maxInt, maxInt, maxInt, 1, false, 0},  // wraps in 64 bits too
         {-1, 5, 3, 1, false, 0},
         {5, -1, 3, 1, false, 0},
         {5, 5, -3, 1, false, 0},

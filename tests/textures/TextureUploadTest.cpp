@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include "gl/Extensions.h"
 #include "gl/GlEntryPoints.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "gl/Extensions.h"
 #include "support/GlTestContext.h"
 #include "textures/Texture.h"
 

@@ -1,11 +1,12 @@
 // How Texture::upload reaches the uploader that the GL layer installs. No GL context is needed:
 // the uploaders here are the test's own, or none.
+#include "textures/TextureUploader.h"
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "resources/Errors.h"
 #include "textures/Texture.h"
-#include "textures/TextureUploader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // embers-inspect list and cat, run as built, on archives made by real archivers and compared with
 // Python's zipfile and unzip.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/TestFiles.h"
 

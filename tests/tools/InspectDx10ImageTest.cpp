@@ -24,7 +24,7 @@ struct InspectCase {
 // BC4 is GL_COMPRESSED_RED_RGTC1, BC5 GL_COMPRESSED_RG_RGTC2, BC6H UF16
 // GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, BC7 GL_COMPRESSED_RGBA_BPTC_UNORM, BC1 (with its 1-bit
 // alpha) GL_COMPRESSED_RGBA_S3TC_DXT1_EXT; plain RGBA pixels GL_RGBA.
-const InspectCase kCases[] = {
+const InspectCase cases[] = {
     {"DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", 4, "0x1908", 0},
     {"ati1.dds", 1, "0x8DBB", 8},
     {"ati2.dds", 2, "0x8DBD", 16},
@@ -53,7 +53,7 @@ size_t storedLevelBytes(uint32_t width, uint32_t height, uint32_t levels, int bl
 
 TEST(InspectImageDdsDx10, SummaryAndRawBytesFollowTheHeader) {
     TempDir dir;
-    for (const InspectCase& c : kCases) {
+    for (const InspectCase& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = corpusDir() + "/images/dds-dx10/" + c.file;
         const std::vector<uint8_t> file = readFileBytes(path);

@@ -1,10 +1,10 @@
 // embers-inspect cat with archives inside archives: a --zip or --rar FILE that is not on disk is
 // looked up in the sources given before it and read from memory. Archives are made by Python's
 // zipfile, Info-ZIP and embers-make-rar; the bytes must be the ones unzip and unar give.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/TestFiles.h"
 

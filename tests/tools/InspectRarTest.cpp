@@ -1,10 +1,10 @@
 // embers-inspect list and cat --rar, run as built, over the RAR corpus of both formats: the bytes
 // must be the ones its EXPECTED lists, and the listing the names lsar gives in the same order.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/RarCorpus.h"
 

@@ -1,10 +1,10 @@
 // embers-make-rar, run as built: the archives it writes from files, of either format, must pass
 // unar's CRC checks (and bsdtar's, for 5.0 archives) and give the files back through
 // embers-inspect, for each of its options.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/TestFiles.h"
 

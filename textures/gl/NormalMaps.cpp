@@ -1,7 +1,5 @@
 #include "textures/gl/NormalMaps.h"
 
-#include "resources/Errors.h"
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,26 +7,27 @@
 #include <new>
 
 #include "math/Vector3.h"
+#include "resources/Errors.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 #include "textures/gl/TextureCreation.h"
 
 namespace {
 
-constexpr int kRgba = 4;
+constexpr int rgba = 4;
 // Both factors are single precision so that every platform rounds the same way.
-constexpr float kHeightScale = 1.0f / 255.0f;
-constexpr float kDecodeScale = 1.0f / 127.0f;
+constexpr float heightScale = 1.0f / 255.0f;
+constexpr float decodeScale = 1.0f / 127.0f;
 // A length of four aligned unit normals, scaled by this, lands on 255.
-constexpr float kAlphaScale = 255.0f / 4.0f;
-constexpr float kCancelledLength = 0.0001f;
+constexpr float alphaScale = 255.0f / 4.0f;
+constexpr float cancelledLength = 0.0001f;
 
 uint8_t encodeComponent(float v) {
     return static_cast<uint8_t>(static_cast<int>(v * 127 + 128));
 }
 
 Texture* makeRgbaTexture(int width, int height) {
-    Texture* texture = new (std::nothrow) Texture(width, height, kRgba, 1);
+    Texture* texture = new (std::nothrow) Texture(width, height, rgba, 1);
     if (texture != nullptr && texture->getData() == nullptr) {
         delete texture;
         return nullptr;
@@ -42,7 +41,7 @@ std::size_t texelIndex(int width, int x, int y) {
 }
 
 float heightAt(const unsigned char* heights, int width, int x, int y) {
-    return heights[texelIndex(width, x, y)] * kHeightScale;
+    return heights[texelIndex(width, x, y)] * heightScale;
 }
 
 Texture* heightsToNormals(const unsigned char* heights, int width, int height, float scale,
@@ -53,7 +52,7 @@ Texture* heightsToNormals(const unsigned char* heights, int width, int height, f
     }
     uint8_t* texel = map->getData();
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x, texel += kRgba) {
+        for (int x = 0; x < width; ++x, texel += rgba) {
             const float c = heightAt(heights, width, x, y);
             const float dx = (c - heightAt(heights, width, (x + 1) % width, y)) * scale;
             const float dy = (c - heightAt(heights, width, x, (y + 1) % height)) * scale;
@@ -69,7 +68,7 @@ Texture* heightsToNormals(const unsigned char* heights, int width, int height, f
 
 // The alpha records how well the four normals agreed: 0 only where they nearly cancel.
 uint8_t alphaFromLength(float length) {
-    const float scaled = length * kAlphaScale;
+    const float scaled = length * alphaScale;
     return scaled > 0.9999f ? 255 : static_cast<uint8_t>(static_cast<int>(scaled));
 }
 
@@ -81,15 +80,15 @@ void averageBlock(const Texture& source, int x, int y, uint8_t* texel) {
     const int y1 = (y + 1) % source.getHeight();
     const uint8_t* pixels = source.getData();
     const uint8_t* corners[] = {
-        pixels + texelIndex(width, x, y) * kRgba, pixels + texelIndex(width, x1, y) * kRgba,
-        pixels + texelIndex(width, x, y1) * kRgba, pixels + texelIndex(width, x1, y1) * kRgba};
+        pixels + texelIndex(width, x, y) * rgba, pixels + texelIndex(width, x1, y) * rgba,
+        pixels + texelIndex(width, x, y1) * rgba, pixels + texelIndex(width, x1, y1) * rgba};
     Vector3 sum;
     for (int c = 0; c < 3; ++c) {
         const int bytes = corners[0][c] + corners[1][c] + corners[2][c] + corners[3][c];
-        sum[c] = bytes * kDecodeScale - 4.0f;
+        sum[c] = bytes * decodeScale - 4.0f;
     }
     const float length = sum.length();
-    if (length < kCancelledLength) {
+    if (length < cancelledLength) {
         sum = Vector3(0.0f, 0.0f, 1.0f);
     } else {
         sum /= length;
@@ -120,7 +119,7 @@ Texture* widenToRgba(const Texture& image) {
     const std::size_t count = texelIndex(image.getWidth(), 0, image.getHeight());
     const uint8_t* from = image.getData();
     uint8_t* to = wide->getData();
-    for (std::size_t i = 0; i < count; ++i, from += components, to += kRgba) {
+    for (std::size_t i = 0; i < count; ++i, from += components, to += rgba) {
         for (int c = 0; c < 3; ++c) {
             to[c] = from[components == 1 ? 0 : c];
         }
@@ -218,7 +217,7 @@ Texture* heightMapToNormalHeightMap(const unsigned char* heights, int width, int
 }
 
 Texture* downsampleNormalMap(const Texture* source, int newWidth, int newHeight) {
-    if (!isUsableImage(source) || source->getNumComponents() != kRgba) {
+    if (!isUsableImage(source) || source->getNumComponents() != rgba) {
         return nullptr;
     }
     Texture* level = makeRgbaTexture(newWidth, newHeight);
@@ -230,7 +229,7 @@ Texture* downsampleNormalMap(const Texture* source, int newWidth, int newHeight)
             // Odd sizes leave a last block that has no place in the smaller level.
             if (x / 2 < newWidth && y / 2 < newHeight) {
                 averageBlock(*source, x, y,
-                             level->getData() + texelIndex(newWidth, x / 2, y / 2) * kRgba);
+                             level->getData() + texelIndex(newWidth, x / 2, y / 2) * rgba);
             }
         }
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kHeaderSize = 18;
+constexpr int headerSize = 18;
 
 struct FreeDeleter {
     void operator()(uint8_t* p) const { free(p); }
@@ -23,7 +23,7 @@ struct FreeDeleter {
 
 // Uncompressed true colour (type 2), 24 bits, origin at the lower left.
 void buildHeader(uint8_t* header, int width, int height) {
-    for (int i = 0; i < kHeaderSize; i++) {
+    for (int i = 0; i < headerSize; i++) {
         header[i] = 0;
     }
     header[2] = 2;
@@ -73,7 +73,7 @@ bool saveScreenshot(const char* fileName) {
         return false;
     }
     readFrontBuffer(pixels.get(), width, height);
-    uint8_t header[kHeaderSize];
+    uint8_t header[headerSize];
     buildHeader(header, width, height);
     // Truncated on open: over a longer old file, its tail would otherwise follow the new pixels.
     const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -87,7 +87,7 @@ bool saveScreenshot(const char* fileName) {
         p[i] = p[i + 2];
         p[i + 2] = red;
     }
-    const bool written = writeAll(fd, header, kHeaderSize) && writeAll(fd, p, bytes);
+    const bool written = writeAll(fd, header, headerSize) && writeAll(fd, p, bytes);
     const int writeError = errno;
     const bool closed = close(fd) == 0;
     if (!written || !closed) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kCubeFaces = 6;
+constexpr int cubeFaces = 6;
 
 // Cube maps clamp all three coordinates so that lookups never blend across a face edge.
 void clampCubeMapWithFloatForms() {
@@ -137,7 +137,7 @@ GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     clampCubeMapWithFloatForms();
-    for (int face = 0; face < kCubeFaces; ++face) {
+    for (int face = 0; face < cubeFaces; ++face) {
         if (!loadTextureIntoTarget(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, mipmap,
                                    fileNames[face])) {
             return 0;
@@ -149,7 +149,7 @@ GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
 }
 
 GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
-    Texture* faces[kCubeFaces] = {};
+    Texture* faces[cubeFaces] = {};
     {
         const std::unique_ptr<FileData> file(loadResource(fileName));
         if (file == nullptr) {
@@ -187,7 +187,7 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
     if (mipmap) {
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP, 1);
     }
-    for (int face = 0; face < kCubeFaces; ++face) {
+    for (int face = 0; face < cubeFaces; ++face) {
         const std::unique_ptr<Texture> image(faces[face]);
         // Stored levels are not uploaded: with mipmaps OpenGL generates them from the base.
         if (image != nullptr) {
@@ -219,7 +219,7 @@ GLuint createNormalizationCubeMap(int size, bool mipmap) {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    for (int face = 0; face < kCubeFaces; ++face) {
+    for (int face = 0; face < cubeFaces; ++face) {
         fillCubeFace(face, size, pixels.get());
         uploadCubeFace(face, size, mipmap, pixels.get());
     }

@@ -1,13 +1,13 @@
-#include "textures/MipLevels.h"
-#include "textures/Texture.h"
-#include "textures/TextureLoaderRegistry.h"
-#include "tools/inspect/Commands.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "textures/MipLevels.h"
+#include "textures/Texture.h"
+#include "textures/TextureLoaderRegistry.h"
+#include "tools/inspect/Commands.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::size_t storedBytes(const Texture& texture) {
     }
     const int64_t total = mipChainBytes(
         texture.getWidth(), texture.getHeight(), std::max(texture.getNumLevels(), 1),
-        int64_t(kMaxTextureBytes), [&texture](int w, int h) {
+        int64_t(maxTextureBytes), [&texture](int w, int h) {
             return CompressedTexture::levelSize(w, h, static_cast<GLenum>(texture.getFormat()));
         });
     return texture.getData() == nullptr ? 0 : static_cast<std::size_t>(total);

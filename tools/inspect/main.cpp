@@ -1,9 +1,8 @@
-#include "tools/inspect/Commands.h"
-
 #include <cstdio>
 #include <cstring>
 
 #include "resources/Errors.h"
+#include "tools/inspect/Commands.h"
 
 namespace {
 
@@ -12,19 +11,19 @@ struct Subcommand {
     int (*run)(int argc, char** argv);
 };
 
-const Subcommand kSubcommands[] = {
+const Subcommand subcommands[] = {
     {"image", inspectImage},
     {"list", inspectList},
     {"cat", inspectCat},
 };
 
-const char kUsage[] =
+const char usageText[] =
     "usage: embers-inspect image FILE [--raw OUT] [--long] | list ARCHIVE | cat [--folder DIR] "
     "[--zip FILE] [--rar FILE]... NAME\n"
     "       embers-inspect --help | --version\n";
 
 int usage() {
-    fputs(kUsage, stderr);
+    fputs(usageText, stderr);
     return 2;
 }
 
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-        fputs(kUsage, stdout);
+        fputs(usageText, stdout);
         return 0;
     }
     if (strcmp(argv[1], "--version") == 0) {
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     setLogSink(toStandardError);
-    for (const Subcommand& subcommand : kSubcommands) {
+    for (const Subcommand& subcommand : subcommands) {
         if (strcmp(argv[1], subcommand.name) == 0) {
             return subcommand.run(argc - 2, argv + 2);
         }

@@ -4,21 +4,21 @@
 #include <cstring>
 
 void RarAudioPredictor::reset() {
-    std::memset(channels_, 0, sizeof channels_);
-    channelDelta_ = 0;
-    channelCount_ = 1;
-    current_ = 0;
+    std::memset(channels, 0, sizeof channels);
+    channelDelta = 0;
+    channelCount = 1;
+    current = 0;
 }
 
-void RarAudioPredictor::setChannels(int channels) {
-    channelCount_ = channels;
-    if (current_ >= channelCount_) {
-        current_ = 0;
+void RarAudioPredictor::setChannels(int count) {
+    channelCount = count;
+    if (current >= channelCount) {
+        current = 0;
     }
 }
 
 uint8_t RarAudioPredictor::encode(uint8_t byte) {
-    Channel& ch = channels_[current_];
+    Channel& ch = channels[current];
     ++ch.bytes;
     ch.delta[3] = ch.delta[2];
     ch.delta[2] = ch.delta[1];
@@ -26,27 +26,27 @@ uint8_t RarAudioPredictor::encode(uint8_t byte) {
     ch.delta[0] = ch.lastDelta;
     const int weighted = 8 * ch.lastByte + ch.weight[0] * ch.delta[0] + ch.weight[1] * ch.delta[1] +
                          ch.weight[2] * ch.delta[2] + ch.weight[3] * ch.delta[3] +
-                         ch.weight[4] * channelDelta_;
+                         ch.weight[4] * channelDelta;
     // An arithmetic shift, as the decoders do it: a negative sum still yields its low byte.
     const int predicted = (weighted >> 3) & 0xFF;
     const uint8_t delta = static_cast<uint8_t>(predicted - byte);
 
     // Score each weight by how the error would have shrunk had it moved, for the adaptation.
     const int error = static_cast<int8_t>(delta) * 8;
-    const int neighbours[5] = {ch.delta[0], ch.delta[1], ch.delta[2], ch.delta[3], channelDelta_};
+    const int neighbours[5] = {ch.delta[0], ch.delta[1], ch.delta[2], ch.delta[3], channelDelta};
     ch.errors[0] += static_cast<uint32_t>(std::abs(error));
     for (int i = 0; i < 5; ++i) {
         ch.errors[1 + 2 * i] += static_cast<uint32_t>(std::abs(error - neighbours[i]));
         ch.errors[2 + 2 * i] += static_cast<uint32_t>(std::abs(error + neighbours[i]));
     }
 
-    channelDelta_ = ch.lastDelta = static_cast<int8_t>(byte - ch.lastByte);
+    channelDelta = ch.lastDelta = static_cast<int8_t>(byte - ch.lastByte);
     ch.lastByte = byte;
     if ((ch.bytes & 0x1F) == 0) {
         adaptWeights(ch);
     }
-    if (++current_ >= channelCount_) {
-        current_ = 0;
+    if (++current >= channelCount) {
+        current = 0;
     }
     return delta;
 }

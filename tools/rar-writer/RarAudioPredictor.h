@@ -14,9 +14,9 @@ class RarAudioPredictor {
     void reset();
 
     // A new audio table names the channel count; a channel past it restarts the cycle at 0.
-    void setChannels(int channels);
+    void setChannels(int count);
 
-    int channel() const { return current_; }
+    int channel() const { return current; }
 
     // The delta that makes the current channel produce byte; the predictor moves on as the
     // decoder does after reading that delta, to the next channel.
@@ -34,8 +34,8 @@ class RarAudioPredictor {
 
     void adaptWeights(Channel& ch);
 
-    Channel channels_[4];
-    int channelDelta_ = 0;
-    int channelCount_ = 1;
-    int current_ = 0;
+    Channel channels[4];
+    int channelDelta = 0;
+    int channelCount = 1;
+    int current = 0;
 };

@@ -3,28 +3,28 @@
 #include <algorithm>
 
 RarMatcher::RarMatcher(uint32_t dictionarySize)
-    : head_(size_t{1} << hashBits),
-      previous_(dictionarySize),
-      lastPair_(65536),
-      mask_(dictionarySize - 1) {}
+    : head(size_t{1} << hashBits),
+      previous(dictionarySize),
+      lastPair(65536),
+      mask(dictionarySize - 1) {}
 
 void RarMatcher::reset() {
-    std::fill(head_.begin(), head_.end(), 0);
-    std::fill(previous_.begin(), previous_.end(), 0);
-    std::fill(lastPair_.begin(), lastPair_.end(), 0);
-    indexed_ = 0;
+    std::fill(head.begin(), head.end(), 0);
+    std::fill(previous.begin(), previous.end(), 0);
+    std::fill(lastPair.begin(), lastPair.end(), 0);
+    indexed = 0;
 }
 
 void RarMatcher::indexUpTo(const uint8_t* data, uint32_t upTo, uint32_t known) {
-    for (; indexed_ < upTo; ++indexed_) {
-        const uint32_t pos = indexed_;
+    for (; indexed < upTo; ++indexed) {
+        const uint32_t pos = indexed;
         if (pos + 2 < known) {
-            uint32_t& head = head_[hashAt(data + pos)];
-            previous_[pos & mask_] = head;
-            head = pos + 1;
+            uint32_t& bucket = head[hashAt(data + pos)];
+            previous[pos & mask] = bucket;
+            bucket = pos + 1;
         }
         if (pos + 1 < known) {
-            lastPair_[uint32_t{data[pos]} << 8 | data[pos + 1]] = pos + 1;
+            lastPair[uint32_t{data[pos]} << 8 | data[pos + 1]] = pos + 1;
         }
     }
 }
@@ -35,7 +35,7 @@ RarMatcher::Match RarMatcher::longest(const uint8_t* data, uint32_t pos, uint32_
     if (maxLength < 3) {
         return best;
     }
-    uint32_t entry = head_[hashAt(data + pos)];
+    uint32_t entry = head[hashAt(data + pos)];
     while (entry != 0 && chainDepth-- > 0) {
         const uint32_t candidate = entry - 1;
         const uint32_t distance = pos - candidate;
@@ -52,7 +52,7 @@ RarMatcher::Match RarMatcher::longest(const uint8_t* data, uint32_t pos, uint32_
                 }
             }
         }
-        const uint32_t next = previous_[candidate & mask_];
+        const uint32_t next = previous[candidate & mask];
         // A link that does not lead further back was overwritten by a newer position.
         if (next == 0 || next - 1 >= candidate) {
             break;
@@ -63,6 +63,6 @@ RarMatcher::Match RarMatcher::longest(const uint8_t* data, uint32_t pos, uint32_
 }
 
 uint32_t RarMatcher::pairDistance(const uint8_t* data, uint32_t pos) const {
-    const uint32_t entry = lastPair_[uint32_t{data[pos]} << 8 | data[pos + 1]];
+    const uint32_t entry = lastPair[uint32_t{data[pos]} << 8 | data[pos + 1]];
     return entry == 0 ? 0 : pos - (entry - 1);
 }

@@ -39,11 +39,11 @@ class RarMatcher {
     }
 
     // Entries are positions plus one, so 0 means "none".
-    std::vector<uint32_t> head_;
-    std::vector<uint32_t> previous_;
-    std::vector<uint32_t> lastPair_;
-    uint32_t mask_;
-    uint32_t indexed_ = 0;
+    std::vector<uint32_t> head;
+    std::vector<uint32_t> previous;
+    std::vector<uint32_t> lastPair;
+    uint32_t mask;
+    uint32_t indexed = 0;
 };
 
 // How many of the bytes at pos, up to maxLength, equal those distance bytes earlier.

@@ -42,21 +42,21 @@ int slotOf(const uint32_t (&base)[N], uint32_t value) {
 
 }  // namespace
 
-RarPack20Encoder::RarPack20Encoder(uint32_t dictionarySize)
-    : dictionarySize_(dictionarySize), matcher_(dictionarySize) {}
+RarPack20Encoder::RarPack20Encoder(uint32_t dictionaryBytes)
+    : dictionarySize(dictionaryBytes), matcher(dictionaryBytes) {}
 
 void RarPack20Encoder::restart() {
-    history_.clear();
-    matcher_.reset();
-    audio_.reset();
-    std::fill(std::begin(oldDistances_), std::end(oldDistances_), 0);
-    oldDistanceNext_ = 0;
-    lastDistance_ = 0;
-    lastLength_ = 0;
-    std::fill(std::begin(previousLengths_), std::end(previousLengths_), 0);
-    haveTables_ = false;
-    audioTables_ = false;
-    tableChannels_ = 0;
+    history.clear();
+    matcher.reset();
+    audio.reset();
+    std::fill(std::begin(oldDistances), std::end(oldDistances), 0);
+    oldDistanceNext = 0;
+    lastDistance = 0;
+    lastLength = 0;
+    std::fill(std::begin(previousLengths), std::end(previousLengths), 0);
+    haveTables = false;
+    audioTables = false;
+    tableChannels = 0;
 }
 
 std::vector<uint8_t> RarPack20Encoder::pack(const std::vector<uint8_t>& bytes, bool solid,
@@ -69,16 +69,16 @@ std::vector<uint8_t> RarPack20Encoder::pack(const std::vector<uint8_t>& bytes, b
         return {};
     }
     packMember(bytes, settings, stats);
-    std::vector<uint8_t> packed = out_.finish();
+    std::vector<uint8_t> packed = out.finish();
     packed.resize(packed.size() + trailingBytes, 0);
     return packed;
 }
 
 void RarPack20Encoder::packMember(const std::vector<uint8_t>& bytes,
                                   const RarPack20Settings& settings, RarPackStats& stats) {
-    const uint32_t begin = static_cast<uint32_t>(history_.size());
-    history_.insert(history_.end(), bytes.begin(), bytes.end());
-    const uint32_t end = static_cast<uint32_t>(history_.size());
+    const uint32_t begin = static_cast<uint32_t>(history.size());
+    history.insert(history.end(), bytes.begin(), bytes.end());
+    const uint32_t end = static_cast<uint32_t>(history.size());
     if (settings.audioChannels > 0) {
         packAudio(begin, end, settings, stats);
     } else {
@@ -90,17 +90,17 @@ void RarPack20Encoder::packMember(const std::vector<uint8_t>& bytes,
 // now may let a better match start there).
 void RarPack20Encoder::packLz(uint32_t begin, uint32_t end, const RarPack20Settings& settings,
                               RarPackStats& stats) {
-    const uint8_t* data = history_.data();
+    const uint8_t* data = history.data();
     bool memberStart = true;
-    changeChannel_ = audio_.channel();
+    changeChannel = audio.channel();
     Choice ahead;
     bool haveAhead = false;
     for (uint32_t pos = begin; pos < end;) {
-        matcher_.indexUpTo(data, pos, end);
+        matcher.indexUpTo(data, pos, end);
         Choice choice = haveAhead ? ahead : bestAt(pos, end, settings.chainDepth);
         haveAhead = false;
         if (choice.kind != Kind::literal && choice.length < lazyLimit && pos + 1 < end) {
-            matcher_.indexUpTo(data, pos + 1, end);
+            matcher.indexUpTo(data, pos + 1, end);
             ahead = bestAt(pos + 1, end, settings.chainDepth);
             if (ahead.value > choice.value) {
                 haveAhead = true;
@@ -109,21 +109,21 @@ void RarPack20Encoder::packLz(uint32_t begin, uint32_t end, const RarPack20Setti
         }
         addToken(choice, pos, stats);
         pos += choice.length;
-        if (lzBlock_.size() >= settings.tableSymbols) {
+        if (lzBlock.size() >= settings.tableSymbols) {
             flushLzBlock(memberStart, stats);
             memberStart = false;
         }
     }
-    if (!lzBlock_.empty()) {
+    if (!lzBlock.empty()) {
         flushLzBlock(memberStart, stats);
     }
 }
 
 RarPack20Encoder::Choice RarPack20Encoder::bestAt(uint32_t pos, uint32_t end,
                                                   int chainDepth) const {
-    const uint8_t* data = history_.data();
+    const uint8_t* data = history.data();
     const uint32_t available = end - pos;
-    const uint32_t reach = std::min(pos, dictionarySize_);
+    const uint32_t reach = std::min(pos, dictionarySize);
     Choice best;
     if (available < 2) {
         return best;
@@ -135,12 +135,12 @@ RarPack20Encoder::Choice RarPack20Encoder::bestAt(uint32_t pos, uint32_t end,
         }
     };
 
-    if (lastLength_ > 0 && lastDistance_ <= reach && lastLength_ <= available &&
-        matchLength(data, pos, lastDistance_, lastLength_) == lastLength_) {
-        consider(Kind::repeatLast, lastLength_, lastDistance_, 0, 6);
+    if (lastLength > 0 && lastDistance <= reach && lastLength <= available &&
+        matchLength(data, pos, lastDistance, lastLength) == lastLength) {
+        consider(Kind::repeatLast, lastLength, lastDistance, 0, 6);
     }
     for (int slot = 0; slot < 4; ++slot) {
-        const uint32_t distance = oldDistances_[(oldDistanceNext_ - 1 - slot) & 3];
+        const uint32_t distance = oldDistances[(oldDistanceNext - 1 - slot) & 3];
         if (distance == 0 || distance > reach) {
             continue;
         }
@@ -153,7 +153,7 @@ RarPack20Encoder::Choice RarPack20Encoder::bestAt(uint32_t pos, uint32_t end,
         }
     }
     const RarMatcher::Match match =
-        matcher_.longest(data, pos, std::min(available, longestMatchCode + 2), reach, chainDepth);
+        matcher.longest(data, pos, std::min(available, longestMatchCode + 2), reach, chainDepth);
     if (match.length > 0) {
         const uint32_t bonus = farBonus(match.distance);
         const uint32_t length = std::min(match.length, longestMatchCode + bonus);
@@ -164,7 +164,7 @@ RarPack20Encoder::Choice RarPack20Encoder::bestAt(uint32_t pos, uint32_t end,
                      14 + lengthExtraBits[lengthCode] + distanceExtraBits[distanceCode]);
         }
     }
-    const uint32_t pairDistance = matcher_.pairDistance(data, pos);
+    const uint32_t pairDistance = matcher.pairDistance(data, pos);
     if (pairDistance > 0 && pairDistance <= 256 && pairDistance <= reach) {
         const int code = slotOf(shortDistanceBase, pairDistance - 1);
         consider(Kind::shortMatch, 2, pairDistance, 0, 9 + shortDistanceExtraBits[code]);
@@ -176,7 +176,7 @@ void RarPack20Encoder::addToken(const Choice& choice, uint32_t pos, RarPackStats
     LzToken token{};
     switch (choice.kind) {
         case Kind::literal:
-            token.symbol = history_[pos];
+            token.symbol = history[pos];
             ++stats.literals;
             break;
         case Kind::repeatLast:
@@ -219,19 +219,19 @@ void RarPack20Encoder::addToken(const Choice& choice, uint32_t pos, RarPackStats
         remember(choice.distance, choice.length);
         stats.farthestDistance = std::max(stats.farthestDistance, choice.distance);
     }
-    lzBlock_.push_back(token);
+    lzBlock.push_back(token);
 }
 
 // Every copy, whatever its code, becomes the last match and joins the four old distances.
 void RarPack20Encoder::remember(uint32_t distance, uint32_t length) {
-    oldDistances_[oldDistanceNext_++ & 3] = distance;
-    lastDistance_ = distance;
-    lastLength_ = length;
+    oldDistances[oldDistanceNext++ & 3] = distance;
+    lastDistance = distance;
+    lastLength = length;
 }
 
 void RarPack20Encoder::flushLzBlock(bool memberStart, RarPackStats& stats) {
     std::vector<uint32_t> counts(tableSize, 0);
-    for (const LzToken& token : lzBlock_) {
+    for (const LzToken& token : lzBlock) {
         ++counts[token.symbol];
         if (token.symbol >= firstLengthSymbol) {
             ++counts[mainSymbols + token.second];
@@ -262,20 +262,20 @@ void RarPack20Encoder::flushLzBlock(bool memberStart, RarPackStats& stats) {
         sendTables(lengths, false, 0, stats);
     }
 
-    for (const LzToken& token : lzBlock_) {
+    for (const LzToken& token : lzBlock) {
         putSymbol(token.symbol);
         if (token.symbol >= firstLengthSymbol) {
-            out_.put(token.lengthExtra, token.lengthBits);
+            out.put(token.lengthExtra, token.lengthBits);
             putSymbol(mainSymbols + token.second);
-            out_.put(token.distanceExtra, token.distanceBits);
+            out.put(token.distanceExtra, token.distanceBits);
         } else if (token.symbol >= oldDistanceSymbol && token.symbol < shortMatchSymbol) {
             putSymbol(mainSymbols + distanceSymbols + token.second);
-            out_.put(token.lengthExtra, token.lengthBits);
+            out.put(token.lengthExtra, token.lengthBits);
         } else if (token.symbol >= shortMatchSymbol) {
-            out_.put(token.distanceExtra, token.distanceBits);
+            out.put(token.distanceExtra, token.distanceBits);
         }
     }
-    lzBlock_.clear();
+    lzBlock.clear();
 }
 
 void RarPack20Encoder::packAudio(uint32_t begin, uint32_t end, const RarPack20Settings& settings,
@@ -284,28 +284,28 @@ void RarPack20Encoder::packAudio(uint32_t begin, uint32_t end, const RarPack20Se
     bool memberStart = true;
     // A table read clamps the decoder's channel before the block's first byte; when the tables
     // are kept instead, the channel count is unchanged and the clamp does nothing either.
-    changeChannel_ = audio_.channel();
-    audio_.setChannels(channels);
+    changeChannel = audio.channel();
+    audio.setChannels(channels);
     for (uint32_t pos = begin; pos < end; ++pos) {
-        const int channel = audio_.channel();
-        audioBlock_.push_back({static_cast<uint8_t>(channel), audio_.encode(history_[pos])});
-        if (audioBlock_.size() >= settings.tableSymbols && pos + 1 < end) {
+        const int channel = audio.channel();
+        audioBlock.push_back({static_cast<uint8_t>(channel), audio.encode(history[pos])});
+        if (audioBlock.size() >= settings.tableSymbols && pos + 1 < end) {
             flushAudioBlock(channels, memberStart, stats);
             memberStart = false;
-            changeChannel_ = audio_.channel();
-            audio_.setChannels(channels);
+            changeChannel = audio.channel();
+            audio.setChannels(channels);
         }
     }
     stats.audioBytes += end - begin;
-    matcher_.indexUpTo(history_.data(), end, end);
-    if (!audioBlock_.empty()) {
+    matcher.indexUpTo(history.data(), end, end);
+    if (!audioBlock.empty()) {
         flushAudioBlock(channels, memberStart, stats);
     }
 }
 
 void RarPack20Encoder::flushAudioBlock(int channels, bool memberStart, RarPackStats& stats) {
     std::vector<uint32_t> counts(static_cast<size_t>(audioSymbols) * channels, 0);
-    for (const AudioToken& token : audioBlock_) {
+    for (const AudioToken& token : audioBlock) {
         ++counts[token.channel * audioSymbols + token.delta];
     }
     std::vector<uint8_t> lengths;
@@ -327,71 +327,70 @@ void RarPack20Encoder::flushAudioBlock(int channels, bool memberStart, RarPackSt
         }
         sendTables(lengths, true, channels, stats);
     }
-    for (const AudioToken& token : audioBlock_) {
+    for (const AudioToken& token : audioBlock) {
         putSymbol(token.channel * audioSymbols + token.delta);
     }
-    audioBlock_.clear();
+    audioBlock.clear();
 }
 
 bool RarPack20Encoder::currentTablesServe(const std::vector<uint32_t>& counts,
-                                          const std::vector<uint8_t>& lengths, bool audio,
+                                          const std::vector<uint8_t>& lengths, bool isAudio,
                                           int channels) const {
-    if (!haveTables_ || audioTables_ != audio || tableChannels_ != channels ||
-        codeLengths_.size() != counts.size()) {
+    if (!haveTables || audioTables != isAudio || tableChannels != channels ||
+        codeLengths.size() != counts.size()) {
         return false;
     }
     uint64_t current = 0;
     uint64_t fresh = tableCost(lengths);
     for (size_t i = 0; i < counts.size(); ++i) {
-        if (counts[i] > 0 && codeLengths_[i] == 0) {
+        if (counts[i] > 0 && codeLengths[i] == 0) {
             return false;
         }
-        current += uint64_t{counts[i]} * codeLengths_[i];
+        current += uint64_t{counts[i]} * codeLengths[i];
         fresh += uint64_t{counts[i]} * lengths[i];
     }
     return current <= fresh;
 }
 
 uint64_t RarPack20Encoder::tableCost(const std::vector<uint8_t>& lengths) const {
-    return planTables(lengths, previousLengths_).bits;
+    return planTables(lengths, previousLengths).bits;
 }
 
 // Announces the tables (with the change code of the tables in use, if any), sends them, and
 // makes them the ones the next symbols are coded with.
-void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool audio, int channels,
+void RarPack20Encoder::sendTables(const std::vector<uint8_t>& lengths, bool isAudio, int channels,
                                   RarPackStats& stats) {
-    if (haveTables_) {
-        putSymbol(audioTables_ ? changeChannel_ * audioSymbols + audioSymbols - 1
-                               : newTablesSymbol);
+    if (haveTables) {
+        putSymbol(audioTables ? changeChannel * audioSymbols + audioSymbols - 1 : newTablesSymbol);
     }
-    const RarTablePlan plan = planTables(lengths, previousLengths_);
-    out_.put(audio ? 1 : 0, 1);
-    out_.put(plan.keepPrevious ? 1 : 0, 1);
-    if (audio) {
-        out_.put(static_cast<uint32_t>(channels - 1), 2);
+    const RarTablePlan plan = planTables(lengths, previousLengths);
+    out.put(isAudio ? 1 : 0, 1);
+    out.put(plan.keepPrevious ? 1 : 0, 1);
+    if (isAudio) {
+        out.put(static_cast<uint32_t>(channels - 1), 2);
     }
-    writeTables(out_, plan);
+    writeTables(out, plan);
 
     if (!plan.keepPrevious) {
-        std::fill(std::begin(previousLengths_), std::end(previousLengths_), 0);
+        std::fill(std::begin(previousLengths), std::end(previousLengths), 0);
     }
-    std::copy(lengths.begin(), lengths.end(), previousLengths_);
-    codeLengths_ = lengths;
-    codes_.assign(lengths.size(), 0);
+    std::copy(lengths.begin(), lengths.end(), previousLengths);
+    codeLengths = lengths;
+    codes.assign(lengths.size(), 0);
     // Each part of the table is a code of its own.
     const std::vector<int> parts =
-        audio ? std::vector<int>(static_cast<size_t>(channels), audioSymbols)
-              : std::vector<int>{mainSymbols, distanceSymbols, lengthSymbols};
+        isAudio ? std::vector<int>(static_cast<size_t>(channels), audioSymbols)
+                : std::vector<int>{mainSymbols, distanceSymbols, lengthSymbols};
     size_t offset = 0;
     for (int size : parts) {
         const std::vector<uint16_t> partCodes = canonicalCodes(lengths.data() + offset, size);
-        std::copy(partCodes.begin(), partCodes.end(), codes_.begin() + offset);
+        std::copy(partCodes.begin(), partCodes.end(), codes.begin() + offset);
         offset += static_cast<size_t>(size);
     }
     for (uint8_t length : lengths) {
         stats.longestCode = std::max(stats.longestCode, static_cast<int>(length));
     }
-    haveTables_ = true;
-    audioTables_ = audio;
-    tableChannels_ = channels;
+    haveTables = true;
+    audioTables = isAudio;
+    tableChannels = channels;
 }

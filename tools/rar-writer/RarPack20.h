@@ -39,8 +39,8 @@ struct RarPack20Settings {
 // a solid stream: the window, the last distances, the tables and the audio predictors.
 class RarPack20Encoder {
   public:
-    // dictionarySize: a power of two from 64 KiB to 1 MiB, the largest distance used.
-    explicit RarPack20Encoder(uint32_t dictionarySize);
+    // dictionaryBytes: a power of two from 64 KiB to 1 MiB, the largest distance used.
+    explicit RarPack20Encoder(uint32_t dictionaryBytes);
 
     // The packed stream of the next member. Without solid, the state starts afresh first, as
     // the decoder's does. An empty member packs to no bytes and leaves the state alone.
@@ -87,32 +87,32 @@ class RarPack20Encoder {
     // Whether the current tables can code a block with these counts for fewer bits than new
     // tables of these lengths, sent with their own cost.
     bool currentTablesServe(const std::vector<uint32_t>& counts,
-                            const std::vector<uint8_t>& lengths, bool audio, int channels) const;
+                            const std::vector<uint8_t>& lengths, bool isAudio, int channels) const;
     uint64_t tableCost(const std::vector<uint8_t>& lengths) const;
-    void sendTables(const std::vector<uint8_t>& lengths, bool audio, int channels,
+    void sendTables(const std::vector<uint8_t>& lengths, bool isAudio, int channels,
                     RarPackStats& stats);
-    void putSymbol(int index) { out_.put(codes_[index], codeLengths_[index]); }
+    void putSymbol(int index) { out.put(codes[index], codeLengths[index]); }
 
-    const uint32_t dictionarySize_;
-    std::vector<uint8_t> history_;
-    RarMatcher matcher_;
-    RarAudioPredictor audio_;
-    uint32_t oldDistances_[4] = {};
-    uint32_t oldDistanceNext_ = 0;
-    uint32_t lastDistance_ = 0;
-    uint32_t lastLength_ = 0;
+    const uint32_t dictionarySize;
+    std::vector<uint8_t> history;
+    RarMatcher matcher;
+    RarAudioPredictor audio;
+    uint32_t oldDistances[4] = {};
+    uint32_t oldDistanceNext = 0;
+    uint32_t lastDistance = 0;
+    uint32_t lastLength = 0;
 
     // The decoder's table lengths, the base of every delta-coded table, and the codes now in use.
-    uint8_t previousLengths_[rar::v20::audioTableSize] = {};
-    bool haveTables_ = false;
-    bool audioTables_ = false;
-    int tableChannels_ = 0;
+    uint8_t previousLengths[rar::v20::audioTableSize] = {};
+    bool haveTables = false;
+    bool audioTables = false;
+    int tableChannels = 0;
     // The audio channel the decoder is on when it reads the next change code.
-    int changeChannel_ = 0;
-    std::vector<uint8_t> codeLengths_;
-    std::vector<uint16_t> codes_;
+    int changeChannel = 0;
+    std::vector<uint8_t> codeLengths;
+    std::vector<uint16_t> codes;
 
-    std::vector<LzToken> lzBlock_;
-    std::vector<AudioToken> audioBlock_;
-    RarBitWriter out_;
+    std::vector<LzToken> lzBlock;
+    std::vector<AudioToken> audioBlock;
+    RarBitWriter out;
 };

@@ -163,17 +163,17 @@ void applyRar5Filter(const RarFilter50& filter, uint8_t* data, uint32_t fileOffs
     }
 }
 
-RarPack50Encoder::RarPack50Encoder(uint64_t dictionarySize)
-    : dictionarySize_(dictionarySize),
-      reach_(static_cast<uint32_t>(std::min(dictionarySize, matcherReach))),
-      matcher_(reach_) {}
+RarPack50Encoder::RarPack50Encoder(uint64_t dictionaryBytes)
+    : dictionarySize(dictionaryBytes),
+      reach(static_cast<uint32_t>(std::min(dictionaryBytes, matcherReach))),
+      matcher(reach) {}
 
 void RarPack50Encoder::restart() {
-    history_.clear();
-    matcher_.reset();
-    std::fill(std::begin(oldDistances_), std::end(oldDistances_), 0);
-    lastLength_ = 0;
-    haveTables_ = false;
+    history.clear();
+    matcher.reset();
+    std::fill(std::begin(oldDistances), std::end(oldDistances), 0);
+    lastLength = 0;
+    haveTables = false;
 }
 
 std::vector<uint8_t> RarPack50Encoder::pack(const std::vector<uint8_t>& bytes, bool solid,
@@ -189,22 +189,22 @@ std::vector<uint8_t> RarPack50Encoder::pack(const std::vector<uint8_t>& bytes, b
     if (bytes.empty()) {
         return {};
     }
-    const auto begin = static_cast<uint32_t>(history_.size());
-    history_.insert(history_.end(), bytes.begin(), bytes.end());
+    const auto begin = static_cast<uint32_t>(history.size());
+    history.insert(history.end(), bytes.begin(), bytes.end());
     // The stream coded is the filtered one; the decoder's window keeps it so too.
     for (const RarFilter50& filter : settings.filters) {
-        applyRar5Filter(filter, history_.data() + begin + filter.start, filter.start);
+        applyRar5Filter(filter, history.data() + begin + filter.start, filter.start);
     }
-    packed_.clear();
-    packMember(begin, static_cast<uint32_t>(history_.size()), settings, stats);
-    return std::move(packed_);
+    packed.clear();
+    packMember(begin, static_cast<uint32_t>(history.size()), settings, stats);
+    return std::move(packed);
 }
 
 // One step of the parse at a time, each checked against the step one byte later (a literal now
 // may let a better match start there). No step runs over the place a filter code goes.
 void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50Settings& settings,
                                   RarPack50Stats& stats) {
-    const uint8_t* data = history_.data();
+    const uint8_t* data = history.data();
     const std::vector<RarFilter50>& filters = settings.filters;
     size_t nextFilter = 0;
     bool memberStart = true;
@@ -214,9 +214,9 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
         // unar hands on its window's bytes late: a step that runs over a multiple of the
         // dictionary size overwrites the window's first bytes before they go out.
         uint32_t limit = end;
-        if (dictionarySize_ < end) {
+        if (dictionarySize < end) {
             limit = static_cast<uint32_t>(
-                std::min<uint64_t>(end, (pos / dictionarySize_ + 1) * dictionarySize_));
+                std::min<uint64_t>(end, (pos / dictionarySize + 1) * dictionarySize));
         }
         while (nextFilter < filters.size()) {
             const RarFilter50& filter = filters[nextFilter];
@@ -229,11 +229,11 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
                       stats);
             ++nextFilter;
         }
-        matcher_.indexUpTo(data, pos, end);
+        matcher.indexUpTo(data, pos, end);
         Choice choice = haveAhead ? ahead : bestAt(pos, limit, settings.chainDepth);
         haveAhead = false;
         if (choice.kind != Kind::literal && choice.length < lazyLimit && pos + 1 < limit) {
-            matcher_.indexUpTo(data, pos + 1, end);
+            matcher.indexUpTo(data, pos + 1, end);
             ahead = bestAt(pos + 1, limit, settings.chainDepth);
             if (ahead.value > choice.value) {
                 haveAhead = true;
@@ -242,7 +242,7 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
         }
         addToken(choice, pos, stats);
         pos += choice.length;
-        if (block_.size() >= settings.blockSymbols && pos < end) {
+        if (block.size() >= settings.blockSymbols && pos < end) {
             flushBlock(false, memberStart, settings, stats);
             memberStart = false;
         }
@@ -263,9 +263,9 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
 
 RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
                                                   int chainDepth) const {
-    const uint8_t* data = history_.data();
+    const uint8_t* data = history.data();
     const uint32_t available = end - pos;
-    const uint32_t reach = std::min(pos, reach_);
+    const uint32_t span = std::min(pos, reach);
     Choice best;
     if (available < 2) {
         return best;
@@ -277,14 +277,14 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
         }
     };
 
-    const uint64_t last = oldDistances_[0];
-    if (lastLength_ > 0 && last > 0 && last <= reach && lastLength_ <= available &&
-        matchLength(data, pos, static_cast<uint32_t>(last), lastLength_) == lastLength_) {
-        consider(Kind::repeatLast, lastLength_, last, 0, 5);
+    const uint64_t last = oldDistances[0];
+    if (lastLength > 0 && last > 0 && last <= span && lastLength <= available &&
+        matchLength(data, pos, static_cast<uint32_t>(last), lastLength) == lastLength) {
+        consider(Kind::repeatLast, lastLength, last, 0, 5);
     }
     for (int slot = 0; slot < 4; ++slot) {
-        const uint64_t distance = oldDistances_[slot];
-        if (distance == 0 || distance > reach) {
+        const uint64_t distance = oldDistances[slot];
+        if (distance == 0 || distance > span) {
             continue;
         }
         const uint32_t length = matchLength(data, pos, static_cast<uint32_t>(distance),
@@ -295,7 +295,7 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
         }
     }
     const RarMatcher::Match match =
-        matcher_.longest(data, pos, std::min(available, longestCodedLength + 3), reach, chainDepth);
+        matcher.longest(data, pos, std::min(available, longestCodedLength + 3), span, chainDepth);
     if (match.length > 0) {
         const uint32_t bonus = bonusOf(match.distance);
         const uint32_t length = std::min(match.length, longestCodedLength + bonus);
@@ -304,8 +304,8 @@ RarPack50Encoder::Choice RarPack50Encoder::bestAt(uint32_t pos, uint32_t end,
                      12 + lengthCodeOf(length - bonus).bits + log2Of(match.distance));
         }
     }
-    const uint32_t pairDistance = matcher_.pairDistance(data, pos);
-    if (pairDistance > 0 && pairDistance <= 0x100 && pairDistance <= reach) {
+    const uint32_t pairDistance = matcher.pairDistance(data, pos);
+    if (pairDistance > 0 && pairDistance <= 0x100 && pairDistance <= span) {
         consider(Kind::match, 2, pairDistance, 0, 12 + log2Of(pairDistance));
     }
     return best;
@@ -315,7 +315,7 @@ void RarPack50Encoder::addToken(const Choice& choice, uint32_t pos, RarPack50Sta
     Token token{};
     switch (choice.kind) {
         case Kind::literal:
-            token.symbol = history_[pos];
+            token.symbol = history[pos];
             ++stats.literals;
             break;
         case Kind::repeatLast:
@@ -329,10 +329,10 @@ void RarPack50Encoder::addToken(const Choice& choice, uint32_t pos, RarPack50Sta
             token.lengthBits = static_cast<uint8_t>(length.bits);
             token.lengthExtra = length.extra;
             for (int i = choice.slot; i > 0; --i) {
-                oldDistances_[i] = oldDistances_[i - 1];
+                oldDistances[i] = oldDistances[i - 1];
             }
-            oldDistances_[0] = choice.distance;
-            lastLength_ = choice.length;
+            oldDistances[0] = choice.distance;
+            lastLength = choice.length;
             ++stats.oldDistances[choice.slot];
             break;
         }
@@ -346,9 +346,9 @@ void RarPack50Encoder::addToken(const Choice& choice, uint32_t pos, RarPack50Sta
             token.distanceSlot = static_cast<int16_t>(distance.code);
             token.distanceBits = static_cast<uint8_t>(distance.bits);
             token.distanceExtra = distance.extra;
-            std::copy_backward(oldDistances_, oldDistances_ + 3, oldDistances_ + 4);
-            oldDistances_[0] = choice.distance;
-            lastLength_ = choice.length;
+            std::copy_backward(oldDistances, oldDistances + 3, oldDistances + 4);
+            oldDistances[0] = choice.distance;
+            lastLength = choice.length;
             ++stats.matches;
             stats.farMatches += bonus > 0 ? 1 : 0;
             break;
@@ -358,7 +358,7 @@ void RarPack50Encoder::addToken(const Choice& choice, uint32_t pos, RarPack50Sta
         stats.farthestDistance = std::max(stats.farthestDistance, choice.distance);
         stats.longestMatch = std::max(stats.longestMatch, choice.length);
     }
-    block_.push_back(token);
+    block.push_back(token);
 }
 
 void RarPack50Encoder::addFilter(const RarFilter50& filter, uint32_t ahead, RarPack50Stats& stats) {
@@ -367,7 +367,7 @@ void RarPack50Encoder::addFilter(const RarFilter50& filter, uint32_t ahead, RarP
     token.filter = filter;
     token.filterAhead = ahead;
     ++stats.filters[filter.kind];
-    block_.push_back(token);
+    block.push_back(token);
 }
 
 void RarPack50Encoder::flushBlock(bool last, bool memberStart, const RarPack50Settings& settings,
@@ -376,7 +376,7 @@ void RarPack50Encoder::flushBlock(bool last, bool memberStart, const RarPack50Se
     constexpr int alignedBase = distanceBase + distanceSymbols;
     constexpr int lengthBase = alignedBase + alignedSymbols;
     std::vector<uint32_t> counts(tableSize, 0);
-    for (const Token& token : block_) {
+    for (const Token& token : block) {
         ++counts[token.symbol];
         if (token.lengthCode >= 0) {
             ++counts[lengthBase + token.lengthCode];
@@ -400,13 +400,13 @@ void RarPack50Encoder::flushBlock(bool last, bool memberStart, const RarPack50Se
 
     // The tables in force serve when they code every symbol the block uses, for no more bits
     // than new tables would take with their own cost.
-    bool reuse = haveTables_ && settings.reuseTables;
+    bool reuse = haveTables && settings.reuseTables;
     if (reuse) {
         uint64_t oldCost = 0;
         uint64_t newCost = 0;
         for (int s = 0; s < tableSize && reuse; ++s) {
-            reuse = counts[s] == 0 || codeLengths_[s] != 0;
-            oldCost += uint64_t{counts[s]} * codeLengths_[s];
+            reuse = counts[s] == 0 || codeLengths[s] != 0;
+            oldCost += uint64_t{counts[s]} * codeLengths[s];
             newCost += uint64_t{counts[s]} * lengths[s];
         }
         RarBitWriter tables;
@@ -414,12 +414,12 @@ void RarPack50Encoder::flushBlock(bool last, bool memberStart, const RarPack50Se
         reuse = reuse && oldCost <= newCost + tables.bitCount();
     }
     if (!reuse) {
-        codeLengths_ = lengths;
-        codes_.clear();
+        codeLengths = lengths;
+        codes.clear();
         first = 0;
         for (int size : sizes) {
-            const std::vector<uint16_t> part = canonicalCodes(codeLengths_.data() + first, size);
-            codes_.insert(codes_.end(), part.begin(), part.end());
+            const std::vector<uint16_t> part = canonicalCodes(codeLengths.data() + first, size);
+            codes.insert(codes.end(), part.begin(), part.end());
             first += size;
         }
         if (!memberStart) {
@@ -428,16 +428,16 @@ void RarPack50Encoder::flushBlock(bool last, bool memberStart, const RarPack50Se
     } else if (memberStart) {
         stats.tablesCarriedOver = true;
     }
-    haveTables_ = true;
+    haveTables = true;
 
     RarBitWriter body;
     if (!reuse) {
-        writeTables(body, codeLengths_);
+        writeTables(body, codeLengths);
     }
-    for (const Token& token : block_) {
+    for (const Token& token : block) {
         writeToken(body, token);
     }
-    block_.clear();
+    block.clear();
     const uint64_t bits = body.bitCount();
     const std::vector<uint8_t> bytes = body.finish();
     const uint32_t lastBits = bits % 8 == 0 ? 8 : static_cast<uint32_t>(bits % 8);
@@ -446,16 +446,16 @@ void RarPack50Encoder::flushBlock(bool last, bool memberStart, const RarPack50Se
     const uint32_t flags =
         (lastBits - 1) | (sizeBytes - 1) << 3 | (last ? 0x40u : 0u) | (reuse ? 0u : 0x80u);
     uint32_t checksum = 0x5A ^ flags;
-    packed_.push_back(static_cast<uint8_t>(flags));
-    packed_.push_back(0);
-    const size_t checksumAt = packed_.size() - 1;
+    packed.push_back(static_cast<uint8_t>(flags));
+    packed.push_back(0);
+    const size_t checksumAt = packed.size() - 1;
     for (uint32_t i = 0; i < sizeBytes; ++i) {
         const auto byte = static_cast<uint8_t>(size >> (8 * i));
-        packed_.push_back(byte);
+        packed.push_back(byte);
         checksum ^= byte;
     }
-    packed_[checksumAt] = static_cast<uint8_t>(checksum);
-    packed_.insert(packed_.end(), bytes.begin(), bytes.end());
+    packed[checksumAt] = static_cast<uint8_t>(checksum);
+    packed.insert(packed.end(), bytes.begin(), bytes.end());
     ++stats.blocks;
 }
 
@@ -525,7 +525,7 @@ void RarPack50Encoder::writeToken(RarBitWriter& out, const Token& token) const {
     constexpr int distanceBase = mainSymbols;
     constexpr int alignedBase = distanceBase + distanceSymbols;
     constexpr int lengthBase = alignedBase + alignedSymbols;
-    out.put(codes_[token.symbol], codeLengths_[token.symbol]);
+    out.put(codes[token.symbol], codeLengths[token.symbol]);
     if (token.symbol == filterSymbol) {
         putFilterNumber(out, token.filterAhead);
         putFilterNumber(out, token.filter.length);
@@ -537,19 +537,19 @@ void RarPack50Encoder::writeToken(RarBitWriter& out, const Token& token) const {
     }
     if (token.lengthCode >= 0) {
         const int symbol = lengthBase + token.lengthCode;
-        out.put(codes_[symbol], codeLengths_[symbol]);
+        out.put(codes[symbol], codeLengths[symbol]);
     }
     out.put(token.lengthExtra, token.lengthBits);
     if (token.distanceSlot < 0) {
         return;
     }
     const int slot = distanceBase + token.distanceSlot;
-    out.put(codes_[slot], codeLengths_[slot]);
+    out.put(codes[slot], codeLengths[slot]);
     if (token.distanceBits < 4) {
         out.put(token.distanceExtra, token.distanceBits);
         return;
     }
     putLong(out, token.distanceExtra >> 4, token.distanceBits - 4);
     const int aligned = alignedBase + static_cast<int>(token.distanceExtra & 15);
-    out.put(codes_[aligned], codeLengths_[aligned]);
+    out.put(codes[aligned], codeLengths[aligned]);
 }

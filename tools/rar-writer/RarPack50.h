@@ -57,9 +57,9 @@ struct RarPack50Settings {
 // filters. It keeps the state a decoder keeps across the members of a solid stream.
 class RarPack50Encoder {
   public:
-    // dictionarySize: a power of two from 128 KiB to 4 GiB, the farthest distance used (the
+    // dictionaryBytes: a power of two from 128 KiB to 4 GiB, the farthest distance used (the
     // matcher looks no further back than 16 MiB).
-    explicit RarPack50Encoder(uint64_t dictionarySize);
+    explicit RarPack50Encoder(uint64_t dictionaryBytes);
 
     // The packed stream of the next member. Without solid, the state starts afresh first, as the
     // decoder's does. An empty member packs to no bytes and leaves the state alone. Empty when
@@ -107,19 +107,19 @@ class RarPack50Encoder {
     void writeTables(RarBitWriter& out, const std::vector<uint8_t>& lengths) const;
     void writeToken(RarBitWriter& out, const Token& token) const;
 
-    const uint64_t dictionarySize_;
-    const uint32_t reach_;
-    std::vector<uint8_t> history_;
-    RarMatcher matcher_;
-    uint64_t oldDistances_[4] = {};
-    uint32_t lastLength_ = 0;
+    const uint64_t dictionarySize;
+    const uint32_t reach;
+    std::vector<uint8_t> history;
+    RarMatcher matcher;
+    uint64_t oldDistances[4] = {};
+    uint32_t lastLength = 0;
 
-    bool haveTables_ = false;
-    std::vector<uint8_t> codeLengths_;
-    std::vector<uint16_t> codes_;
+    bool haveTables = false;
+    std::vector<uint8_t> codeLengths;
+    std::vector<uint16_t> codes;
 
-    std::vector<Token> block_;
-    std::vector<uint8_t> packed_;
+    std::vector<Token> block;
+    std::vector<uint8_t> packed;
 };
 
 // The filters' transforms as the packer runs them over a block at fileOffset in its member: what
