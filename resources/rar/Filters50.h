@@ -33,6 +33,16 @@ class Filters50 {
     // Blocks that may wait for their bytes at once.
     static constexpr size_t maxPending = 8192;
 
+    Filters50() = default;
+    // A copy (a checkpoint of the stream) keeps the blocks waiting, not the scratch buffers a run
+    // fills afresh each time: they may be megabytes.
+    Filters50(const Filters50& other) : pending(other.pending), memberStart(other.memberStart) {}
+    Filters50& operator=(const Filters50& other) {
+        pending = other.pending;
+        memberStart = other.memberStart;
+        return *this;
+    }
+
     // Forgets every waiting block: a stream that does not go on from another.
     void reset(Window& window);
 

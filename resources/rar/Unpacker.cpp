@@ -131,6 +131,27 @@ void Unpacker::startStream(const Member& member) {
     unpack15.reset();
     unpack20.reset();
     unpack29.reset(window);
+    usedMethod29 = false;
+}
+
+std::unique_ptr<Unpacker::Saved> Unpacker::save() const {
+    return std::make_unique<Saved>(Saved{unpack15, unpack20, unpack50, window.save()});
+}
+
+bool Unpacker::restore(const Saved& saved) {
+    // Only a stream the 2.9 method never touched is saved, and such a stream leaves it as reset.
+    // Before the window, whose hold the reset lets go.
+    unpack29.reset(window);
+    if (!window.restore(saved.window)) {
+        streamStarted = false;
+        return false;
+    }
+    unpack15 = saved.unpack15;
+    unpack20 = saved.unpack20;
+    unpack50 = saved.unpack50;
+    streamStarted = true;
+    usedMethod29 = false;
+    return true;
 }
 
 bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
@@ -141,6 +162,7 @@ bool Unpacker::decode(const Member& member, BitReader& in, bool solid) {
         return unpack15.decode(in, window, solid);
     }
     if (member.unpackVersion == version29 || member.unpackVersion == version36) {
+        usedMethod29 = true;
         return unpack29.decode(in, window, solid);
     }
     return unpack20.decode(in, window, solid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "resources/rar/RarArchive.h"
@@ -35,6 +36,32 @@ class Unpacker {
     // when it failed for another reason.
     const char* refusal() const { return unpack29.refusal(); }
 
+    // Everything a stream standing between two members needs to go on from there, but the
+    // window's bytes: the tables and distances of each method that may carry them on, and the
+    // window's counts.
+    struct Saved {
+        Unpack15 unpack15;
+        Unpack20 unpack20;
+        Unpack50 unpack50;
+        Window::Saved window;
+    };
+    // Whether the stream can be saved where it stands: it has produced a member, and the 2.9
+    // method, whose PPM model may be hundreds of megabytes, has taken no part in it.
+    bool canSave() const { return streamStarted && !usedMethod29; }
+    // Only between two members, when canSave().
+    std::unique_ptr<Saved> save() const;
+    // Goes back to where saved was taken; the caller then writes the window's bytes from
+    // saved.window.keptFrom up to produced() through history().runs(). False when the window
+    // cannot be had: the next member must then start its stream afresh.
+    bool restore(const Saved& saved);
+
+    // The window of the stream, which a checkpoint reads and writes.
+    Window& history() { return window; }
+    // The bytes the stream has produced since it started, and the first of them it may still
+    // need: a checkpoint keeps those from there on.
+    uint64_t produced() const { return window.produced(); }
+    uint64_t windowKeptFrom() const { return window.save().keptFrom; }
+
   private:
     // Window and every method's tables, models and filters as a stream's first member has them.
     void startStream(const Member& member);
@@ -48,6 +75,8 @@ class Unpacker {
     std::vector<uint8_t> packed;
     // Has the current solid stream produced a member yet.
     bool streamStarted = false;
+    // Has the 2.9 method decoded a member of it.
+    bool usedMethod29 = false;
 };
 
 // Can this reader produce the member's bytes at all.

@@ -10,8 +10,17 @@ bool OutputBuffer::append(const uint8_t* chunk, size_t count) {
     if (count == 0) {
         return true;
     }
-    if (count > declared - byteCount) {
+    uint8_t* room = extend(count);
+    if (room == nullptr) {
         return false;
+    }
+    std::memcpy(room, chunk, count);
+    return true;
+}
+
+uint8_t* OutputBuffer::extend(size_t count) {
+    if (count > declared - byteCount) {
+        return nullptr;
     }
     if (byteCount + count > capacityBytes) {
         // Doubling keeps the copies linear; the declared size caps it so nothing is wasted at the
@@ -20,15 +29,15 @@ bool OutputBuffer::append(const uint8_t* chunk, size_t count) {
         const size_t capacity = static_cast<size_t>(std::min(wanted, declared));
         auto* grown = static_cast<uint8_t*>(std::realloc(bytes.get(), capacity));
         if (grown == nullptr) {
-            return false;
+            return nullptr;
         }
         bytes.release();  // NOLINT(bugprone-unused-return-value): realloc took the old block
         bytes.reset(grown);
         capacityBytes = capacity;
     }
-    std::memcpy(bytes.get() + byteCount, chunk, count);
+    uint8_t* room = bytes.get() + byteCount;
     byteCount += count;
-    return true;
+    return room;
 }
 
 uint8_t* OutputBuffer::release() {
@@ -124,6 +133,44 @@ void Window::emitInstead(uint64_t start, const uint8_t* replacement, uint32_t co
     }
     // A block reaching past the member's end leaves the rest, unfiltered, to the next member.
     flushed = start + inMember;
+}
+
+Window::Saved Window::save() const {
+    const uint64_t reach = position - std::min(position, dictionary);
+    return Saved{dictionary, capacityBytes,       position,  flushed,
+                 hold,       memberStartPosition, memberEnd, std::min({reach, flushed, hold})};
+}
+
+bool Window::restore(const Saved& saved) {
+    if (capacityBytes < saved.capacity) {
+        // What the ring holds now is of no use: the saved bytes take its place.
+        auto* ring = static_cast<uint8_t*>(std::malloc(saved.capacity));
+        if (ring == nullptr) {
+            return false;
+        }
+        bytes.reset(ring);
+        capacityBytes = saved.capacity;
+        mask = capacityBytes - 1;
+    }
+    dictionary = saved.dictionary;
+    position = saved.position;
+    flushed = saved.flushed;
+    hold = saved.hold;
+    memberStartPosition = saved.memberStart;
+    memberEnd = saved.memberEnd;
+    remainingBytes = 0;
+    out = nullptr;
+    hasFailed = false;
+    // Room is made before the first write, wherever the ring's bounds fell when saved.
+    checkpoint = 0;
+    return true;
+}
+
+std::array<Window::Run, 2> Window::runs(uint64_t start, uint64_t count) {
+    const uint64_t from = start & mask;
+    const uint64_t first = std::min(count, capacityBytes - from);
+    return {Run{&bytes[from], static_cast<size_t>(first)},
+            Run{&bytes[0], static_cast<size_t>(count - first)}};
 }
 
 void Window::makeRoom() {

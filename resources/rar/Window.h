@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,9 @@ class OutputBuffer {
 
     // False when the bytes would pass the declared size or memory runs out.
     bool append(const uint8_t* chunk, size_t count);
+    // Room for count more bytes at the end, for the caller to fill in place: null when they would
+    // pass the declared size or memory runs out.
+    uint8_t* extend(size_t count);
 
     const uint8_t* data() const { return bytes.get(); }
     size_t size() const { return byteCount; }
@@ -140,6 +144,34 @@ class Window {
     // start, which are then taken as handed on. Requires start + count <= produced() and no hold
     // before start + count.
     void emitInstead(uint64_t start, const uint8_t* replacement, uint32_t count);
+
+    // Where a stream stands between two members, which a checkpoint keeps so that decoding can go
+    // on from there later: every count, and the first byte that a later match or a held block may
+    // still need. The checkpoint keeps the bytes from there up to position as well.
+    struct Saved {
+        uint64_t dictionary;
+        uint64_t capacity;
+        uint64_t position;
+        uint64_t flushed;
+        uint64_t hold;
+        uint64_t memberStart;
+        uint64_t memberEnd;
+        uint64_t keptFrom;
+    };
+    // Only between two members: after endMember(), before the next beginMember().
+    Saved save() const;
+    // Takes the counts back, with a ring that has room for the saved bytes, which the caller then
+    // writes through runs(). False when no such ring can be had: the window is then unusable until
+    // the next reset.
+    bool restore(const Saved& saved);
+
+    struct Run {
+        uint8_t* bytes;
+        size_t size;
+    };
+    // Where the stream's bytes from start on lie in the ring: two runs, the second empty unless
+    // they wrap. They must be bytes the ring holds: from a saved keptFrom up to produced().
+    std::array<Run, 2> runs(uint64_t start, uint64_t count);
 
   private:
     // Copies are done in steps of at most this many bytes, each with room made for it first.
