@@ -26,7 +26,7 @@ RarFileSystem::RarFileSystem(const std::string& name, std::unique_ptr<ByteSource
         entries.push_back(
             {member.name, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX))});
     }
-    extractor = std::make_unique<rar::Extractor>(*archive, defaultCacheLimit);
+    extractor = std::make_unique<rar::Extractor>(*archive, defaultCacheLimit, defaultSpillLimit);
 }
 
 RarFileSystem::~RarFileSystem() = default;
@@ -63,6 +63,16 @@ void RarFileSystem::setCacheLimit(size_t bytes) {
 
 size_t RarFileSystem::cacheLimit() const {
     return extractor != nullptr ? extractor->cacheLimit() : defaultCacheLimit;
+}
+
+void RarFileSystem::setSpillLimit(uint64_t bytes) {
+    if (extractor != nullptr) {
+        extractor->setSpillLimit(bytes);
+    }
+}
+
+uint64_t RarFileSystem::spillLimit() const {
+    return extractor != nullptr ? extractor->spillLimit() : defaultSpillLimit;
 }
 
 bool addRarSource(const char* archiveName) {

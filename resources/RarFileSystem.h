@@ -31,10 +31,13 @@ struct RarEntry {
 // In a solid archive the decoder's state is kept between requests as well: a member ahead of
 // where the stream stands is decoded from there, and the members passed on the way are kept in a
 // cache of at most cacheLimit() bytes (64 MiB unless setCacheLimit says otherwise; 0 keeps none),
-// least recently used first out. A member behind the stream's position comes from the cache, or
-// else from decoding the stream again from its start. So reading every member in archive order
-// costs one pass over the stream, and in any order one pass when the members fit the cache.
-// Members of a non-solid archive decode on their own and are never cached.
+// least recently used first out, and those it lets go in a temporary file of at most spillLimit()
+// bytes (1 GiB unless setSpillLimit says otherwise; 0 makes none), removed when the source goes.
+// A member behind the stream's position comes from the cache or the file, or else from decoding
+// again from a checkpoint the stream left on the way, and only failing that from its start. So
+// reading every member costs one pass over the stream in archive order, and in any order when the
+// members fit the cache and the file. Members of a non-solid archive decode on their own and are
+// never kept.
 //
 // getFile may run on many threads at once. Members of a non-solid archive then decode in
 // parallel; a solid stream is decoded by one request at a time, and the others wait for it or are
@@ -44,6 +47,7 @@ struct RarEntry {
 class RarFileSystem : public FileSystem {
   public:
     static constexpr size_t defaultCacheLimit = size_t{64} << 20;
+    static constexpr uint64_t defaultSpillLimit = uint64_t{1} << 30;
 
     // Opens the archive file of that name.
     explicit RarFileSystem(const std::string& archiveName);
@@ -55,10 +59,15 @@ class RarFileSystem : public FileSystem {
     // The member's bytes, or null when no member has the name or it cannot be extracted.
     FileData* getFile(const std::string& name) override;
 
-    // The bound of the solid-stream cache, in bytes of members held; set it before the source is
-    // handed to addFileSystem to give that source its own.
+    // The bound of the solid-stream cache, in bytes of members and checkpoints held in memory; set
+    // it before the source is handed to addFileSystem to give that source its own.
     void setCacheLimit(size_t bytes);
     size_t cacheLimit() const;
+    // The bound of the temporary file that keeps what the cache lets go; the same. The file is
+    // made in TMPDIR (or /tmp) when first needed and unlinked at once. One that cannot be made or
+    // written only costs decoding again.
+    void setSpillLimit(uint64_t bytes);
+    uint64_t spillLimit() const;
 
     std::string fileName;
     std::vector<RarEntry> entries;

@@ -2,6 +2,7 @@
 
 #include <blake2.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "resources/Crc32.h"
@@ -44,17 +45,29 @@ std::vector<uint32_t> streamStartsOf(const std::vector<Member>& members) {
 
 }  // namespace
 
-Extractor::Extractor(const Archive& opened, size_t cacheLimit)
-    : archive(opened), cache(cacheLimit) {
+Extractor::Extractor(const Archive& opened, size_t cacheLimit, uint64_t spillLimit)
+    : archive(opened),
+      streamStarts(archive.isSolid() ? streamStartsOf(archive.members()) : std::vector<uint32_t>{}),
+      checkpoints(archive, streamStarts),
+      cache(cacheLimit),
+      spill(spillLimit) {
     if (archive.isSolid()) {
-        streamStarts = streamStartsOf(archive.members());
         handedOut.assign(archive.members().size(), false);
     }
 }
 
 void Extractor::setCacheLimit(size_t bytes) {
-    const std::lock_guard<std::mutex> lock(cacheMutex);
-    cache.setLimit(bytes);
+    const std::lock_guard<std::mutex> streamLock(streamMutex);
+    checkpoints.trimHeapTo(bytes / 4);
+    std::vector<MemberCache::Evicted> evicted;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        evicted = cache.setReserved(checkpoints.heapBytes());
+        for (MemberCache::Evicted& more : cache.setLimit(bytes)) {
+            evicted.push_back(std::move(more));
+        }
+    }
+    spillEvicted(evicted);
 }
 
 size_t Extractor::cacheLimit() const {
@@ -62,11 +75,26 @@ size_t Extractor::cacheLimit() const {
     return cache.limit();
 }
 
+void Extractor::setSpillLimit(uint64_t bytes) {
+    const std::lock_guard<std::mutex> streamLock(streamMutex);
+    checkpoints.dropSpilled();
+    spill.setLimit(bytes);
+    reserveForCheckpoints();
+}
+
+uint64_t Extractor::spillLimit() const {
+    return spill.limit();
+}
+
 ExtractCounts Extractor::counts() const {
     ExtractCounts now;
     now.decoded = decodedCount.load();
     now.restarts = restartCount.load();
+    now.resumes = resumeCount.load();
     now.cacheHits = cacheHitCount.load();
+    now.spillHits = spillHitCount.load();
+    now.spilled = spilledCount.load();
+    now.checkpoints = checkpointCount.load();
     return now;
 }
 
@@ -115,13 +143,13 @@ bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
 }
 
 bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
-    if (const MemberCache::View held = cached(index); held.bytes != nullptr) {
-        return copyCached(index, held, out);
+    if (const std::optional<bool> served = fromRetained(index, out)) {
+        return *served;
     }
     const std::lock_guard<std::mutex> lock(streamMutex);
-    // The request that held the stream while this one waited may have cached the member.
-    if (const MemberCache::View held = cached(index); held.bytes != nullptr) {
-        return copyCached(index, held, out);
+    // The request that held the stream while this one waited may have kept the member.
+    if (const std::optional<bool> served = fromRetained(index, out)) {
+        return *served;
     }
     if (streamUnpacker == nullptr) {
         // The dictionary and tables are megabytes: made once, on the first request.
@@ -135,9 +163,21 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
     return decodeFromStream(index, out);
 }
 
-MemberCache::View Extractor::cached(size_t index) {
-    const std::lock_guard<std::mutex> lock(cacheMutex);
-    return cache.get(index);
+std::optional<bool> Extractor::fromRetained(size_t index, OutputBuffer& out) {
+    MemberCache::View held;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        held = cache.get(index);
+    }
+    if (held.bytes != nullptr) {
+        return copyCached(index, held, out);
+    }
+    // Only members whose size and checks were right are spilled.
+    if (spill.get(index, out)) {
+        ++spillHitCount;
+        return true;
+    }
+    return std::nullopt;
 }
 
 bool Extractor::copyCached(size_t index, const MemberCache::View& held, OutputBuffer& out) {
@@ -153,12 +193,7 @@ bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
         return failBroken(index, broken->second);
     }
     if (stream != start || next > index) {
-        if (stream != none && (start < stream || (start == stream && index < next))) {
-            ++restartCount;
-        }
-        streamUnpacker->restartStream();
-        stream = start;
-        next = start;
+        goBackFor(start, index);
     }
     if (!advanceTo(index)) {
         return false;
@@ -173,21 +208,36 @@ bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
     return checkResult(archive.members()[index], out);
 }
 
+void Extractor::goBackFor(size_t start, size_t index) {
+    const bool behind = stream != none && (start < stream || (start == stream && index < next));
+    stream = start;
+    if (const std::optional<size_t> from =
+            checkpoints.resume(start, index, *streamUnpacker, spill.file())) {
+        ++resumeCount;
+        next = *from;
+        return;
+    }
+    if (behind) {
+        ++restartCount;
+    }
+    streamUnpacker->restartStream();
+    next = start;
+}
+
 bool Extractor::advanceTo(size_t index) {
     const std::vector<Member>& members = archive.members();
+    const bool passing = next < index;
+    const size_t lastingFrom = firstLasting(next, index);
     for (; next < index; ++next) {
         const Member& member = members[next];
         if (!carriesData(member)) {
             continue;
         }
-        bool keep = false;
-        if (!handedOut[next]) {
-            const std::lock_guard<std::mutex> lock(cacheMutex);
-            keep = cache.admits(member.unpackedSize) && !cache.contains(next);
-        }
-        OutputBuffer kept(keep ? member.unpackedSize : 0);
+        checkpointIfDue(next);
+        const Keep keep = keepFor(next, next >= lastingFrom);
+        OutputBuffer kept(keep != Keep::nothing ? member.unpackedSize : 0);
         if (!isExtractable(member) ||
-            !decodeMember(*streamUnpacker, next, keep ? &kept : nullptr)) {
+            !decodeMember(*streamUnpacker, next, keep != Keep::nothing ? &kept : nullptr)) {
             const size_t broken = next;
             brokenFrom[stream] = broken;
             stream = none;
@@ -195,13 +245,115 @@ bool Extractor::advanceTo(size_t index) {
         }
         // A member that decodes but fails its own check leaves the stream going: later members
         // have their own checks to tell whether they came out right.
-        if (keep && kept.size() == member.unpackedSize && checksMatch(kept, member)) {
-            const size_t size = kept.size();
-            const std::lock_guard<std::mutex> lock(cacheMutex);
-            cache.put(next, kept.release(), size);
+        if (keep != Keep::nothing && kept.size() == member.unpackedSize &&
+            checksMatch(kept, member)) {
+            retain(next, keep, kept);
         }
     }
+    // Where a request had to pass members, the next may want to come back to its own.
+    if (passing) {
+        checkpointIfDue(index);
+    }
     return true;
+}
+
+size_t Extractor::firstLasting(size_t from, size_t target) {
+    const std::vector<Member>& members = archive.members();
+    const std::lock_guard<std::mutex> lock(cacheMutex);
+    // Every member kept on the way is newer in the cache than those kept before it, so those that
+    // last are the ones that fit together, counted back from the target.
+    uint64_t kept = 0;
+    size_t first = target;
+    for (; first > from; --first) {
+        const size_t passed = first - 1;
+        const uint64_t size = members[passed].unpackedSize;
+        if (!carriesData(members[passed]) || handedOut[passed] || cache.contains(passed) ||
+            spill.contains(passed)) {
+            continue;
+        }
+        if (!cache.admits(size) || !cache.admits(kept + size)) {
+            break;
+        }
+        kept += size;
+    }
+    return first;
+}
+
+Extractor::Keep Extractor::keepFor(size_t passed, bool lasts) {
+    const uint64_t size = archive.members()[passed].unpackedSize;
+    if (handedOut[passed] || spill.contains(passed)) {
+        return Keep::nothing;
+    }
+    const bool spillable = spill.hasRoomFor(size);
+    std::vector<MemberCache::Evicted> evicted;
+    Keep keep = Keep::nothing;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        if (cache.contains(passed)) {
+            return Keep::nothing;
+        }
+        if (lasts || (spillable && cache.admits(size))) {
+            // Room first, so that decoding the member into memory does not pass the bound. A
+            // member that would not last evicts only members older still, which would not last
+            // either.
+            evicted = cache.makeRoomFor(size);
+            keep = lasts ? Keep::inCache : Keep::inSpill;
+        } else if (spillable && size <= largestUncachedSpill) {
+            keep = Keep::inSpill;
+        }
+    }
+    spillEvicted(evicted);
+    return keep;
+}
+
+void Extractor::retain(size_t index, Keep keep, OutputBuffer& kept) {
+    const size_t size = kept.size();
+    if (keep == Keep::inSpill) {
+        if (spill.put(index, kept.data(), size)) {
+            ++spilledCount;
+        }
+        return;
+    }
+    std::vector<MemberCache::Evicted> evicted;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        evicted = cache.put(index, kept.release(), size);
+    }
+    spillEvicted(evicted);
+}
+
+void Extractor::spillEvicted(const std::vector<MemberCache::Evicted>& evicted) {
+    for (const MemberCache::Evicted& member : evicted) {
+        if (!spill.contains(member.index) && spill.hasRoomFor(member.size) &&
+            spill.put(member.index, member.bytes.get(), member.size)) {
+            ++spilledCount;
+        }
+    }
+}
+
+void Extractor::checkpointIfDue(size_t member) {
+    if (!checkpoints.due(member, *streamUnpacker)) {
+        return;
+    }
+    size_t room = 0;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        const size_t share = cache.limit() / 4;
+        room = share - std::min(share, checkpoints.heapBytes());
+    }
+    if (checkpoints.take(member, *streamUnpacker, spill.file(), room)) {
+        ++checkpointCount;
+        reserveForCheckpoints();
+    }
+}
+
+void Extractor::reserveForCheckpoints() {
+    std::vector<MemberCache::Evicted> evicted;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        evicted = cache.setReserved(checkpoints.heapBytes());
+    }
+    spillEvicted(evicted);
 }
 
 bool Extractor::decodeMember(Unpacker& unpacker, size_t index, OutputBuffer* out) {

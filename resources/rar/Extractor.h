@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "resources/rar/Checkpoints.h"
 #include "resources/rar/MemberCache.h"
+#include "resources/rar/MemberSpill.h"
 #include "resources/rar/RarArchive.h"
 #include "resources/rar/Unpacker.h"
 #include "resources/rar/UnpackerPool.h"
@@ -19,45 +22,66 @@ namespace rar {
 struct ExtractCounts {
     // Members run through a method decoder or copied from a stored member, targets included.
     uint64_t decoded = 0;
-    // Requests that lay behind the position of their solid stream and were not in the cache, so
-    // that the stream was decoded again from its first member.
+    // Requests that lay behind the position of their solid stream and were held nowhere, with no
+    // checkpoint before them, so that the stream was decoded again from its first member.
     uint64_t restarts = 0;
-    // Requests served from the cache.
+    // Requests that went on from a checkpoint of their stream instead.
+    uint64_t resumes = 0;
+    // Requests served from the cache, and from the spill file.
     uint64_t cacheHits = 0;
+    uint64_t spillHits = 0;
+    // Members written to the spill file, and checkpoints taken.
+    uint64_t spilled = 0;
+    uint64_t checkpoints = 0;
 };
 
 // Extracts the members of one archive for as long as it lives, keeping the decoding state
 // between requests.
 //
 // In a solid archive a request for a member ahead of where its stream stands goes on decoding
-// from there; the members passed on the way are kept in a MemberCache bounded in bytes. A member
-// behind the stream's position comes from the cache or, failing that, from decoding the stream
-// again from its first member. A member already handed out is not kept again when such a pass
-// goes by it: the caller has had its bytes, and the room is worth more to members not yet asked
-// for (reading an archive in random order with a cache a third of its size restarts about a
-// third as often so). A member whose decoding fails makes it and every later member of
-// its stream fail from then on, without decoding again, and never a member before it.
+// from there. The members passed on the way are kept: in a MemberCache bounded in bytes, and when
+// they leave it (or never fit it) in a spill file of bounded size. So a member behind the
+// stream's position usually costs a copy or a read. When neither holds it, decoding goes on from
+// the nearest checkpoint before it, a saved decoding state the stream left on an earlier pass
+// (Checkpoints), and only without one from the stream's first member. Checkpoints are taken only
+// on the way to a request, where members are passed without being asked for: a stream read in
+// archive order needs none and pays for none. A checkpoint's tables, and its window when the
+// spill has no room for it, count inside the cache's bound.
+//
+// A member already handed out is not kept again when such a pass goes by it: the caller has had
+// its bytes, and the room is worth more to members not yet asked for. A member whose decoding
+// fails makes it and every later member of its stream fail from then on, without decoding again,
+// and never a member before it. Nothing the cache, the spill or a checkpoint holds is needed for
+// a right result: a spill that cannot be written or read back only costs decoding again.
 //
 // Members of a non-solid archive need nothing before them, so they decode on their own and are
-// never cached: the caller already holds what it asked for, and a second request costs no more
+// never kept: the caller already holds what it asked for, and a second request costs no more
 // than the first.
 //
 // Every call may come from any number of threads at once. Members of a non-solid archive decode
 // in parallel, each request with a decoder of its own from a small pool. A solid archive has one
-// decoder, which one request at a time drives: the others wait for it, unless the cache holds
-// their member, which they copy without waiting. A request that waits never fails for it; only
-// a member that does not decode marks its stream broken.
+// decoder, which one request at a time drives: the others wait for it, unless the cache or the
+// spill holds their member, which they copy without waiting. A request that waits never fails
+// for it; only a member that does not decode marks its stream broken.
 class Extractor {
   public:
     static constexpr size_t defaultCacheLimit = size_t{64} << 20;
+    static constexpr uint64_t defaultSpillLimit = uint64_t{1} << 30;
+    // A member passed on the way that the cache cannot take is decoded whole into memory before
+    // it goes to the spill; a larger one is not kept, so that the memory it takes stays small.
+    static constexpr uint64_t largestUncachedSpill = uint64_t{8} << 20;
 
-    explicit Extractor(const Archive& opened, size_t cacheLimit = defaultCacheLimit);
+    explicit Extractor(const Archive& opened, size_t cacheLimit = defaultCacheLimit,
+                       uint64_t spillLimit = defaultSpillLimit);
     Extractor(const Extractor&) = delete;
     Extractor& operator=(const Extractor&) = delete;
 
     // 0 keeps nothing; members held beyond a lowered limit are let go at once.
     void setCacheLimit(size_t bytes);
     size_t cacheLimit() const;
+    // The spill file's bound; 0 makes none. Changing it lets go of the spill made so far.
+    void setSpillLimit(uint64_t bytes);
+    uint64_t spillLimit() const;
 
     // The member at index into out (sized for its unpacked size): exactly its bytes, their
     // CRC-32 and BLAKE2sp hash the header's; for a hard link or a file copy, the bytes of the
@@ -68,15 +92,33 @@ class Extractor {
     ExtractCounts counts() const;
 
   private:
+    enum class Keep { nothing, inCache, inSpill };
+
     bool extractAlone(size_t index, OutputBuffer& out);
     bool extractFromStream(size_t index, OutputBuffer& out);
-    // The member's bytes when the cache holds them, else a view of null.
-    MemberCache::View cached(size_t index);
+    // The outcome of serving the member from the cache or the spill, or nothing when neither
+    // holds it.
+    std::optional<bool> fromRetained(size_t index, OutputBuffer& out);
     bool copyCached(size_t index, const MemberCache::View& held, OutputBuffer& out);
     // The rest of extractFromStream, with streamMutex held.
     bool decodeFromStream(size_t index, OutputBuffer& out);
-    // Decodes the members from the stream's position up to index, keeping what the cache admits.
+    // Brings the decoder to a place in the stream that starts at start from which index can be
+    // reached: the latest checkpoint before it, or the stream's first member.
+    void goBackFor(size_t start, size_t index);
+    // Decodes the members from the stream's position up to index, keeping what is worth keeping.
     bool advanceTo(size_t index);
+    // The first of the members from `from` up to target that would all still be in the cache when
+    // the pass reached target, were each kept there as it went by.
+    size_t firstLasting(size_t from, size_t target);
+    // Where a member passed on the way goes: to the cache when it lasts there, else to the spill
+    // while it has room.
+    Keep keepFor(size_t passed, bool lasts);
+    void retain(size_t index, Keep keep, OutputBuffer& kept);
+    // Members the cache let go of that no request has had go to the spill while it has room.
+    void spillEvicted(const std::vector<MemberCache::Evicted>& evicted);
+    void checkpointIfDue(size_t member);
+    // The cache's members give way to the memory the checkpoints hold.
+    void reserveForCheckpoints();
     bool decodeMember(Unpacker& unpacker, size_t index, OutputBuffer* out);
     bool checkResult(const Member& member, const OutputBuffer& out) const;
     // The reason for a member that needs broken, which cannot be decoded; false.
@@ -91,7 +133,8 @@ class Extractor {
     // A non-solid archive's decoders.
     UnpackerPool pool;
 
-    // A solid archive's decoder and where it stands, which one request at a time may touch.
+    // A solid archive's decoder and where it stands, which one request at a time may touch, with
+    // the checkpoints it takes and goes back to.
     std::mutex streamMutex;
     std::unique_ptr<Unpacker> streamUnpacker;
     // The stream the decoder stands in, and the member it would decode next; none before the
@@ -103,14 +146,22 @@ class Extractor {
     std::vector<bool> handedOut;
     // The first member of each stream that cannot be decoded, by the stream's first member.
     std::unordered_map<size_t, size_t> brokenFrom;
+    Checkpoints checkpoints;
 
     // Taken after streamMutex when both are held, never before it.
     mutable std::mutex cacheMutex;
     MemberCache cache;
+    // Locked itself, after cacheMutex when both are held; only the request holding streamMutex
+    // writes to it.
+    MemberSpill spill;
 
     std::atomic<uint64_t> decodedCount{0};
     std::atomic<uint64_t> restartCount{0};
+    std::atomic<uint64_t> resumeCount{0};
     std::atomic<uint64_t> cacheHitCount{0};
+    std::atomic<uint64_t> spillHitCount{0};
+    std::atomic<uint64_t> spilledCount{0};
+    std::atomic<uint64_t> checkpointCount{0};
 };
 
 }  // namespace rar

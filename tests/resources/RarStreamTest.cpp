@@ -143,8 +143,9 @@ TEST_F(RarStream, InAnyOrderOnePassWhenTheMembersFitTheCache) {
     EXPECT_GT(extractor.counts().cacheHits, 0u);
 }
 
+// Without a cache, a spill file or checkpoints (which the cache's bound holds), nothing is kept.
 TEST_F(RarStream, WithoutACacheABackwardRequestDecodesTheStreamAgain) {
-    rar::Extractor extractor(*archive, 0);
+    rar::Extractor extractor(*archive, 0, 0);
     expectMember(extractor, 5);
     EXPECT_EQ(extractor.counts().decoded, 6u);
     expectMember(extractor, 2);
@@ -160,9 +161,10 @@ TEST_F(RarStream, WithoutACacheABackwardRequestDecodesTheStreamAgain) {
     EXPECT_EQ(extractor.counts().cacheHits, 0u);
 }
 
-// With room for two members, the two passed last before the target are the ones kept.
+// With room for two members, the two passed last before the target are the ones kept; the members
+// are too short for checkpoints, and no spill file takes what the cache lets go.
 TEST_F(RarStream, TheCacheKeepsWhatItsBoundAllows) {
-    rar::Extractor extractor(*archive, 2 * memberSize + memberSize / 2);
+    rar::Extractor extractor(*archive, 2 * memberSize + memberSize / 2, 0);
     expectMember(extractor, 9);
     EXPECT_EQ(extractor.counts().decoded, 10u);
     expectMember(extractor, 8);
@@ -181,7 +183,7 @@ TEST_F(RarStream, TheCacheKeepsWhatItsBoundAllows) {
 
 // A pass that goes by a member already handed out keeps the members not yet asked for instead.
 TEST_F(RarStream, MembersHandedOutAreNotKeptAgainOnTheWay) {
-    rar::Extractor extractor(*archive, 2 * memberSize + memberSize / 2);
+    rar::Extractor extractor(*archive, 2 * memberSize + memberSize / 2, 0);
     expectMember(extractor, 8);
     expectMember(extractor, 3);
     EXPECT_EQ(extractor.counts().restarts, 1u);
@@ -234,9 +236,14 @@ TEST_F(RarStream, ADamagedMemberFailsItselfAndWhatFollowsNeverWhatCameBefore) {
             static_cast<uint8_t>(random());
     }
     const std::unique_ptr<rar::Archive> opened = openArchive(bytes);
-    for (size_t cache : {size_t{0}, rar::Extractor::defaultCacheLimit}) {
-        SCOPED_TRACE(cache);
-        rar::Extractor extractor(*opened, cache);
+    struct Case {
+        size_t cache;
+        uint64_t spill;
+    };
+    for (const Case c : {Case{0, 0}, Case{0, rar::Extractor::defaultSpillLimit},
+                         Case{rar::Extractor::defaultCacheLimit, 0}}) {
+        SCOPED_TRACE(testing::Message() << "cache " << c.cache << ", spill " << c.spill);
+        rar::Extractor extractor(*opened, c.cache, c.spill);
         EXPECT_EQ(extract(extractor, *opened, memberCount - 1), "(null)");
         EXPECT_EQ(std::string(getLastError()), "test.rar: " + made.names[memberCount - 1] +
                                                    " needs " + made.names[damaged] +
@@ -247,9 +254,9 @@ TEST_F(RarStream, ADamagedMemberFailsItselfAndWhatFollowsNeverWhatCameBefore) {
             EXPECT_EQ(extract(extractor, *opened, i),
                       i < damaged ? text(made.members[i]) : "(null)");
         }
-        // What failed once is not decoded again. The earlier members come from the cache, or
-        // without one each from the stream's start, backwards.
-        const uint64_t again = cache == 0 ? damaged * (damaged + 1) / 2 : 0;
+        // What failed once is not decoded again. The earlier members come from the cache or the
+        // spill, or without either each from the stream's start, backwards.
+        const uint64_t again = c.cache == 0 && c.spill == 0 ? damaged * (damaged + 1) / 2 : 0;
         EXPECT_EQ(extractor.counts().decoded, decodedAfterFailure + again);
     }
 }
