@@ -39,6 +39,13 @@ constexpr const char* rarReadAllFolder = "rar-read-all";
 constexpr const char* rarReadAllList = "rar-read-all.list";
 constexpr const char* rarPlainArchive = "rar-read-all-plain.rar";
 constexpr const char* rarSolidArchive = "rar-read-all-solid.rar";
+// The RAR long solid stream: a crafted archive of 1.4 MB whose 8,192 members of 256 KiB are all
+// zeros, read backwards against archive order; its list gives each member the one file of zeros.
+constexpr int rarLongSolidMembers = 8192;
+constexpr uint32_t rarLongSolidMemberSize = 256u << 10;
+constexpr const char* rarLongSolidArchive = "rar-long-solid.rar";
+constexpr const char* rarLongSolidList = "rar-long-solid.list";
+constexpr const char* rarLongSolidMember = "rar-long-solid-member.bin";
 // The RAR lookup case: archives of 100 and 100,000 one-line members.
 constexpr const char* rarLookupLine = "rar-line.txt";
 inline std::string rarLookupList(int members) {

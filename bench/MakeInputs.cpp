@@ -1,7 +1,8 @@
 // embers-bench-inputs DIR: writes the inputs that scripts/bench measures and that Pillow cannot
 // make: the two raw pictures (synthetic and photographic) the other image files are made from, the
-// RLE8 bitmap of each, the DXT5 surface, the ZIP archives, the member the RAR case packs and the
-// members and lists of the RAR read-all and lookup cases. Everything comes from fixed seeds.
+// RLE8 bitmap of each, the DXT5 surface, the ZIP archives, the member the RAR case packs, the
+// members and lists of the RAR read-all and lookup cases, and the long solid stream with its list.
+// Everything comes from fixed seeds.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bench/Prose.h"
 #include "bench/RarInputs.h"
 #include "bench/ZipArchives.h"
+#include "tools/rar-writer/RarLongSolidStream.h"
 
 namespace {
 
@@ -45,6 +47,19 @@ bool writeRle8(const std::string& path, const Picture& picture) {
         path, rle8Bitmap(picture.width, picture.height, rgb332Indices(picture), rgb332Palette()));
 }
 
+bool writeLongSolidInputs(const std::string& dir) {
+    const std::vector<uint8_t> archive =
+        writeLongSolidStream(rarLongSolidMembers, rarLongSolidMemberSize);
+    std::string lines;
+    for (int i = 0; i < rarLongSolidMembers; ++i) {
+        lines += longSolidStreamMemberName(i) + "=" + rarLongSolidMember + "\n";
+    }
+    return !archive.empty() && writeFile(dir + "/" + rarLongSolidArchive, archive) &&
+           writeFile(dir + "/" + rarLongSolidMember,
+                     std::vector<uint8_t>(rarLongSolidMemberSize, 0)) &&
+           writeFile(dir + "/" + rarLongSolidList, lines.data(), lines.size());
+}
+
 bool writeInputs(const std::string& dir) {
     const Picture picture = naturalPicture(pictureSize, pictureSize, 2048, 6);
     const Picture photo = photographicPicture(pictureSize, pictureSize, 4096);
@@ -62,7 +77,8 @@ bool writeInputs(const std::string& dir) {
            writeRarReadAllInputs(dir, rarReadAllFolder, rarReadAllList, rarReadAllMembers,
                                  picture) &&
            writeRarLookupInputs(dir, rarLookupLine, rarLookupList(fewMembers), fewMembers) &&
-           writeRarLookupInputs(dir, rarLookupLine, rarLookupList(manyMembers), manyMembers);
+           writeRarLookupInputs(dir, rarLookupLine, rarLookupList(manyMembers), manyMembers) &&
+           writeLongSolidInputs(dir);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-// embers-bench-rar-read-all ARCHIVE LIST ORDER CACHE_BYTES [REQUESTS]: reads every member that
-// LIST names from ARCHIVE through addRarSource and loadResource, as a program that ships its assets
-// in the archive does, in archive order ("archive") or a fixed shuffled one ("shuffled"), with the
-// source's solid-stream cache bounded at CACHE_BYTES; with REQUESTS only the first that many
-// requests of the order are made. Timed as a whole process by
+// embers-bench-rar-read-all ARCHIVE LIST ORDER CACHE_BYTES: reads every member that LIST names
+// from ARCHIVE through addRarSource and loadResource, as a program that ships its assets in the
+// archive does, in archive order ("archive"), a fixed shuffled one ("shuffled") or backwards
+// ("reverse"), with the source's solid-stream cache bounded at CACHE_BYTES. Timed as a whole process by
 // rar_read_all_timing.py beside unar. Prints one JSON object: the requests made, the bytes read, a
 // digest of them in list order, and the most heap a request needed beyond its result and what was
 // held before the first request.
@@ -25,14 +24,15 @@
 
 namespace {
 
-// The order of the requests: the list's own, or a Fisher-Yates shuffle from a fixed seed.
-std::vector<size_t> requestOrder(size_t count, bool shuffled) {
+// The order of the requests: the list's own, a Fisher-Yates shuffle from a fixed seed, or the
+// list's backwards.
+std::vector<size_t> requestOrder(size_t count, const std::string& kind) {
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i) {
-        order[i] = i;
+        order[i] = kind == "reverse" ? count - 1 - i : i;
     }
     uint32_t state = 20261222u;
-    for (size_t i = count; shuffled && i > 1; --i) {
+    for (size_t i = count; kind == "shuffled" && i > 1; --i) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -53,11 +53,11 @@ bool addSource(const char* archive, size_t cacheBytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc != 5 && argc != 6) ||
-        (std::strcmp(argv[3], "archive") != 0 && std::strcmp(argv[3], "shuffled") != 0)) {
+    const std::string kind = argc > 3 ? argv[3] : "";
+    if (argc != 5 || (kind != "archive" && kind != "shuffled" && kind != "reverse")) {
         std::fprintf(stderr,
-                     "usage: embers-bench-rar-read-all ARCHIVE LIST archive|shuffled "
-                     "CACHE_BYTES [REQUESTS]\n");
+                     "usage: embers-bench-rar-read-all ARCHIVE LIST archive|shuffled|reverse "
+                     "CACHE_BYTES\n");
         return 2;
     }
     const std::vector<std::string> names = readRarListNames(argv[2]);
@@ -70,10 +70,7 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> crcs(names.size());
     uint64_t total = 0;
     int64_t beyond = 0;
-    std::vector<size_t> order = requestOrder(names.size(), std::strcmp(argv[3], "shuffled") == 0);
-    if (argc == 6) {
-        order.resize(std::min<size_t>(order.size(), std::strtoull(argv[5], nullptr, 10)));
-    }
+    const std::vector<size_t> order = requestOrder(names.size(), kind);
     for (const size_t index : order) {
         heap::markPeak();
         std::unique_ptr<FileData> file(loadResource(names[index].c_str()));

@@ -4,17 +4,18 @@
       packs the members embers-bench-inputs wrote into the archives the cases read, with
       embers-make-rar and the 2.0 method: the 10,000 members plain and solid, and the lookup
       archives of 100 and 100,000 members.
-  rar_read_all_timing.py measure BIN_DIR INPUTS RUNS [--quick]
-      reads every member of the plain and the solid archive by name with
-      embers-bench-rar-read-all (addRarSource + loadResource in one process), in archive order
-      and in a shuffled one, beside `unar` extracting the whole archive to a folder. Each is timed
-      as a whole process with the archive in the page cache; the runs of ours and unar's take
-      turns. Prints one JSON object with a case per row.
+  rar_read_all_timing.py measure BIN_DIR INPUTS RUNS
+      reads every member of an archive by name with embers-bench-rar-read-all (addRarSource +
+      loadResource in one process), in archive order, in a shuffled one or backwards, each case
+      beside its peer: `unar` extracting the whole archive to a folder, or another of our cases
+      (the same archive in archive order). Each is timed as a whole process with the archive in
+      the page cache; the runs of every case and peer take turns. Prints one JSON object with a
+      case per row.
 
 Ours must give the bytes of the member files (a digest of their CRC-32s in list order), and
-unar must give every file. Under --quick the 16 MiB case, which takes minutes, makes only its
-first QUICK_REQUESTS requests: enough to show the command works."""
+unar must give every file."""
 
+import collections
 import json
 import os
 import shutil
@@ -25,40 +26,58 @@ import tempfile
 import time
 import zlib
 
-MEMBERS = 10000
 LIST = "rar-read-all.list"
-ARCHIVES = {"plain": "rar-read-all-plain.rar", "solid": "rar-read-all-solid.rar"}
 LOOKUP = {100: "rar-lookup-100", 100000: "rar-lookup-100000"}
 DEFAULT_CACHE = 64 << 20
-QUICK_REQUESTS = 300
-# case: archive, order, cache bytes, runs (None: as many as the others).
+
+# An archive the cases read, and the list of its members: NAME=PATH lines, PATH the file holding
+# the member's bytes.
+Archive = collections.namedtuple("Archive", "file list")
+ARCHIVES = {
+    "plain": Archive("rar-read-all-plain.rar", LIST),
+    "solid": Archive("rar-read-all-solid.rar", LIST),
+    # Written whole by embers-bench-inputs: 8,192 members of 256 KiB of zeros in 1.4 MB, each
+    # listed with the one file of zeros.
+    "long_solid": Archive("rar-long-solid.rar", "rar-long-solid.list"),
+}
+
+# A case: its archive, the order of the requests, the source's cache bound, and its peer: "unar"
+# extracting the same archive, another case of ours, or None for a case that is only a peer.
+Case = collections.namedtuple("Case", "archive order cache peer")
 CASES = {
-    "plain_archive_order": ("plain", "archive", DEFAULT_CACHE, None),
-    "plain_shuffled": ("plain", "shuffled", DEFAULT_CACHE, None),
-    "solid_archive_order": ("solid", "archive", DEFAULT_CACHE, None),
-    "solid_shuffled": ("solid", "shuffled", DEFAULT_CACHE, None),
-    # A third of the members fit: many restarts, so one run is enough to report it.
-    "solid_shuffled_16mib": ("solid", "shuffled", 16 << 20, 1),
+    "plain_archive_order": Case("plain", "archive", DEFAULT_CACHE, "unar"),
+    "plain_shuffled": Case("plain", "shuffled", DEFAULT_CACHE, "unar"),
+    "solid_archive_order": Case("solid", "archive", DEFAULT_CACHE, "unar"),
+    "solid_shuffled": Case("solid", "shuffled", DEFAULT_CACHE, "unar"),
+    # A third of the members fit the cache; the spill file keeps the rest.
+    "solid_shuffled_16mib": Case("solid", "shuffled", 16 << 20, "unar"),
+    "long_solid_archive_order": Case("long_solid", "archive", DEFAULT_CACHE, None),
+    "long_solid_reverse": Case("long_solid", "reverse", DEFAULT_CACHE, "long_solid_archive_order"),
 }
 
 
 def make(bin_dir, inputs):
     maker = os.path.join(bin_dir, "embers-make-rar")
-    jobs = [([], LIST, ARCHIVES["plain"]), (["--solid"], LIST, ARCHIVES["solid"])]
+    jobs = [([], LIST, ARCHIVES["plain"].file), (["--solid"], LIST, ARCHIVES["solid"].file)]
     jobs += [([], name + ".list", name + ".rar") for name in LOOKUP.values()]
     for options, listed, archive in jobs:
         subprocess.run([maker] + options + ["--files-from", listed, archive], cwd=inputs,
                        check=True)
 
 
-def expected_digest(inputs):
+def listed_members(inputs, listed):
+    with open(os.path.join(inputs, listed)) as lines:
+        return [line.rstrip("\n").split("=", 1) for line in lines if line.strip()]
+
+
+def expected_digest(inputs, listed):
     digest = 0
-    with open(os.path.join(inputs, LIST)) as listed:
-        for line in listed:
-            path = line.rstrip("\n").split("=", 1)[1]
+    crcs = {}
+    for _, path in listed_members(inputs, listed):
+        if path not in crcs:
             with open(os.path.join(inputs, path), "rb") as member:
-                crc = zlib.crc32(member.read())
-            digest = zlib.crc32(crc.to_bytes(4, "little"), digest)
+                crcs[path] = zlib.crc32(member.read())
+        digest = zlib.crc32(crcs[path].to_bytes(4, "little"), digest)
     return digest
 
 
@@ -77,91 +96,82 @@ def summary(times):
     return {"median_ms": statistics.median(times), "min_ms": min(times), "runs": len(times)}
 
 
-def unar_gives_every_member(folder, inputs):
-    with open(os.path.join(inputs, LIST)) as listed:
-        for line in listed:
-            name, path = line.rstrip("\n").split("=", 1)
-            with open(os.path.join(inputs, path), "rb") as member:
-                expected = member.read()
-            extracted = os.path.join(folder, name.replace("\\", "/"))
-            if not os.path.exists(extracted):
+def unar_gives_every_member(folder, inputs, listed):
+    for name, path in listed_members(inputs, listed):
+        with open(os.path.join(inputs, path), "rb") as member:
+            expected = member.read()
+        extracted = os.path.join(folder, name.replace("\\", "/"))
+        if not os.path.exists(extracted):
+            return False
+        with open(extracted, "rb") as got:
+            if got.read() != expected:
                 return False
-            with open(extracted, "rb") as got:
-                if got.read() != expected:
-                    return False
     return True
 
 
-def measure(bin_dir, inputs, runs, quick):
+def measure(bin_dir, inputs, runs):
     reader = os.path.join(bin_dir, "embers-bench-rar-read-all")
+    unar_kinds = sorted({case.archive for case in CASES.values() if case.peer == "unar"})
     if shutil.which("unar") is None:
         return {case: {"status": "unar is not installed"} for case in CASES}
-    digest = expected_digest(inputs)
+    digests = {kind: expected_digest(inputs, archive.list) for kind, archive in ARCHIVES.items()}
+    counts = {kind: len(listed_members(inputs, archive.list))
+              for kind, archive in ARCHIVES.items()}
     out = tempfile.mkdtemp(prefix="embers-unar-")
     clear = lambda: (shutil.rmtree(out, ignore_errors=True), os.makedirs(out))
 
     def ours_command(case):
-        kind, order, cache, case_runs = CASES[case]
-        partial = [str(QUICK_REQUESTS)] if quick and case_runs is not None else []
-        return [reader, ARCHIVES[kind], LIST, order, str(cache)] + partial
+        archive = ARCHIVES[CASES[case].archive]
+        return [reader, archive.file, archive.list, CASES[case].order, str(CASES[case].cache)]
 
     def unar_command(kind):
-        return ["unar", "-q", "-f", "-D", "-o", out, ARCHIVES[kind]]
+        return ["unar", "-q", "-f", "-D", "-o", out, ARCHIVES[kind].file]
 
-    results = {}
-    peer_times = {kind: [] for kind in ARCHIVES}
+    failed = {}
+    peer_times = {kind: [] for kind in unar_kinds}
     ours_times = {case: [] for case in CASES}
     heap = {}
     try:
         # A first run of each warms the page cache and checks the results.
-        for kind in ARCHIVES:
+        for kind in unar_kinds:
             timed(unar_command(kind), inputs, clear)
-            if not unar_gives_every_member(out, inputs):
+            if not unar_gives_every_member(out, inputs, ARCHIVES[kind].list):
                 return {case: {"status": "failed", "why": "unar did not give every member"}
                         for case in CASES}
-        for case in CASES:
-            if CASES[case][3] is not None:
-                continue
+        for case, spec in CASES.items():
             _, printed = timed(ours_command(case), inputs)
             answer = json.loads(printed)
-            if answer["digest"] != digest or answer["members"] != MEMBERS:
-                results[case] = {"status": "failed", "why": "ours did not give the members' bytes"}
+            if answer["digest"] != digests[spec.archive] or answer["members"] != counts[spec.archive]:
+                failed[case] = {"status": "failed", "why": "ours did not give the members' bytes"}
             heap[case] = answer["heap_beyond_result"]
         for _ in range(runs):
-            for kind in ARCHIVES:
+            for kind in unar_kinds:
                 peer_times[kind].append(timed(unar_command(kind), inputs, clear)[0])
             for case in CASES:
-                if CASES[case][3] is None and case not in results:
+                if case not in failed:
                     ours_times[case].append(timed(ours_command(case), inputs)[0])
-        for case, (kind, _, _, case_runs) in CASES.items():
-            if case_runs is None:
-                continue
-            for _ in range(case_runs):
-                elapsed, printed = timed(ours_command(case), inputs)
-                answer = json.loads(printed)
-                if not quick and answer["digest"] != digest:
-                    results[case] = {"status": "failed",
-                                     "why": "ours did not give the members' bytes"}
-                    break
-                ours_times[case].append(elapsed)
-                heap[case] = answer["heap_beyond_result"]
     finally:
         shutil.rmtree(out, ignore_errors=True)
-    for case, (kind, _, cache, _) in CASES.items():
-        if case in results:
+    results = {}
+    for case, spec in CASES.items():
+        if spec.peer is None:
             continue
+        if case in failed or spec.peer in failed:
+            results[case] = failed.get(case, failed.get(spec.peer))
+            continue
+        peer = peer_times[spec.archive] if spec.peer == "unar" else ours_times[spec.peer]
         results[case] = {"status": "measured", "ours": summary(ours_times[case]),
-                         "peer": summary(peer_times[kind]), "heap_beyond_result": heap[case],
-                         "cache_bytes": cache}
+                         "peer": summary(peer), "heap_beyond_result": heap[case],
+                         "cache_bytes": spec.cache}
     return results
 
 
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "make":
         make(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
-    elif len(sys.argv) in (5, 6) and sys.argv[1] == "measure" and sys.argv[5:] in ([], ["--quick"]):
+    elif len(sys.argv) == 5 and sys.argv[1] == "measure":
         json.dump(measure(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]),
-                          int(sys.argv[4]), sys.argv[5:] == ["--quick"]), sys.stdout)
+                          int(sys.argv[4])), sys.stdout)
         print()
     else:
         print(__doc__, file=sys.stderr)
