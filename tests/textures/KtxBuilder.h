@@ -43,9 +43,10 @@ inline Ktx2File ktx2Of(uint32_t vkFormat, uint32_t width, uint32_t height,
     file.levelCount = static_cast<uint32_t>(levels.size());
     file.supercompressionScheme = static_cast<uint32_t>(scheme);
     for (const std::vector<uint8_t>& level : levels) {
-        const std::vector<uint8_t> stored = scheme == Supercompression::zstandard ? zstdCompressed(level)
-                                            : scheme == Supercompression::zlib    ? zlibCompressed(level)
-                                                                                  : level;
+        const std::vector<uint8_t> stored =
+            scheme == Supercompression::zstandard ? zstdCompressed(level)
+            : scheme == Supercompression::zlib    ? zlibCompressed(level)
+                                                  : level;
         file.levels.push_back({stored, level.size()});
     }
     return file;
@@ -54,8 +55,8 @@ inline Ktx2File ktx2Of(uint32_t vkFormat, uint32_t width, uint32_t height,
 // The descriptor of a block format: Vulkan's BC1 has four codes (131 to 134), every later BC
 // format two, and the _SRGB code of each pair is the second.
 inline Ktx2File withBlockDescriptor(Ktx2File file, uint8_t blockBytes, bool srgb) {
-    file.colourModel = static_cast<uint8_t>(
-        file.vkFormat < 135 ? 128 : 129 + (file.vkFormat - 135) / 2);
+    file.colourModel =
+        static_cast<uint8_t>(file.vkFormat < 135 ? 128 : 129 + (file.vkFormat - 135) / 2);
     file.blockSide = 4;
     file.bytesPlane0 = blockBytes;
     file.transferFunction = srgb ? 2 : 1;
@@ -99,7 +100,8 @@ struct Ktx1File {
     }
 
     std::vector<uint8_t> bytes() const {
-        std::vector<uint8_t> out = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+        std::vector<uint8_t> out = {0xAB, 'K',  'T',  'X',  ' ',  '1',
+                                    '1',  0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
         const std::string entry = std::string("KTXorientation") + '\0' + "S=r,T=d" + '\0';
         const uint32_t keyValueBytes = static_cast<uint32_t>(4 + (entry.size() + 3) / 4 * 4);
         for (uint32_t field : {0x04030201u, glType, glTypeSize, glFormat, glInternalFormat,

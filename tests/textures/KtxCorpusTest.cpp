@@ -110,8 +110,8 @@ StoredLevels ktx2Levels(const std::vector<uint8_t>& file) {
         std::vector<uint8_t> level(file.begin() + offset, file.begin() + offset + length);
         if (zstd) {
             std::vector<uint8_t> inflated(ZSTD_getFrameContentSize(level.data(), level.size()));
-            const size_t made = ZSTD_decompress(inflated.data(), inflated.size(), level.data(),
-                                                level.size());
+            const size_t made =
+                ZSTD_decompress(inflated.data(), inflated.size(), level.data(), level.size());
             EXPECT_EQ(made, inflated.size());
             level = inflated;
         }
@@ -152,8 +152,8 @@ Blocks blocksOf(const std::string& vkFormat) {
     const struct {
         const char* family;
         Blocks blocks;
-    } families[] = {{"BC1", Blocks::bc1}, {"BC2", Blocks::bc2},  {"BC3", Blocks::bc3},
-                    {"BC4", Blocks::bc4}, {"BC5", Blocks::bc5},  {"BC6H", Blocks::anywhere},
+    } families[] = {{"BC1", Blocks::bc1},  {"BC2", Blocks::bc2}, {"BC3", Blocks::bc3},
+                    {"BC4", Blocks::bc4},  {"BC5", Blocks::bc5}, {"BC6H", Blocks::anywhere},
                     {"BC7", Blocks::exact}};
     for (const auto& entry : families) {
         if (vkFormat.find(std::string("_") + entry.family + "_") != std::string::npos) {
@@ -281,12 +281,11 @@ TEST_P(KtxCorpus, LevelZeroOfEachFaceMatchesPillow) {
 TEST_P(KtxCorpusBlocks, EveryLevelOfEveryFaceComesBackByteForByte) {
     const ExpectedLine& line = GetParam();
     GLuint name = 0;
-    LoadedFaces cube;
+    const LoadedFaces cube = line.faces == 1 ? LoadedFaces{} : loadCube(path());
     if (line.faces == 1) {
         name = createTexture2D(true, path().c_str());
         ASSERT_NE(name, 0u) << getLastError();
     } else {
-        cube = loadCube(path());
         ASSERT_TRUE(cube.ok) << getLastError();
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_CUBE_MAP, name);
@@ -326,8 +325,7 @@ TEST_P(KtxCorpusRefused, GivesNullWithItsReasonAndNoAllocationBeyondTheFile) {
     ASSERT_TRUE(file.isOk());
     forgetReason();
     std::unique_ptr<Texture> texture;
-    const size_t largest =
-        largestAllocationDuring([&] { texture.reset(KtxLoader().load(&file)); });
+    const size_t largest = largestAllocationDuring([&] { texture.reset(KtxLoader().load(&file)); });
     EXPECT_EQ(texture, nullptr);
     EXPECT_REASON_HAS(getLastError(), line.file + ": ");
     EXPECT_REASON_HAS(getLastError(), word);
@@ -359,8 +357,7 @@ std::string caseName(const ::testing::TestParamInfo<ExpectedLine>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, KtxCorpus, ::testing::ValuesIn(expectedLines(true)), caseName);
-INSTANTIATE_TEST_SUITE_P(Corpus, KtxCorpusBlocks, ::testing::ValuesIn(compressedLines()),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, KtxCorpusBlocks, ::testing::ValuesIn(compressedLines()), caseName);
 INSTANTIATE_TEST_SUITE_P(Corpus, KtxCorpusRefused, ::testing::ValuesIn(expectedLines(false)),
                          caseName);
 

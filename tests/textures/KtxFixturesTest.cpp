@@ -157,7 +157,8 @@ Ktx2File blocks2(uint32_t vk, uint8_t blockBytes, bool srgb,
     return withBlockDescriptor(ktx2Of(vk, side, side, levels, scheme), blockBytes, srgb);
 }
 
-Ktx2File pixels2(uint32_t vk, uint8_t pixelBytes, uint32_t width, const std::vector<uint8_t>& data) {
+Ktx2File pixels2(uint32_t vk, uint8_t pixelBytes, uint32_t width,
+                 const std::vector<uint8_t>& data) {
     return withPixelDescriptor(ktx2Of(vk, width, side, {data}), pixelBytes, false);
 }
 
@@ -175,8 +176,8 @@ std::vector<Fixture> fixtures() {
     zlibPlane0.bytesPlane0 = 0;
     DdsFile opaqueBc1 = ddsOf(71, side, side, {bc1()});
     opaqueBc1.miscFlags2 = ddsAlphaModeOpaque;
-    cases.push_back({"bytesPlane0 0 under ZLIB, BC1 RGB", zlibPlane0.bytes(), opaqueBc1.bytes(),
-                     0x83F0, 1});
+    cases.push_back(
+        {"bytesPlane0 0 under ZLIB, BC1 RGB", zlibPlane0.bytes(), opaqueBc1.bytes(), 0x83F0, 1});
     Ktx1File bigBc5 = ktx1Blocks(0x8DBD, side, side, {bc5()});
     bigBc5.bigEndian = true;
     cases.push_back({"big-endian KTX 1.1, BC5", bigBc5.bytes(),
@@ -211,7 +212,8 @@ std::vector<Fixture> fixtures() {
     noLevelCount.levelCount = 0;
     DdsFile ddsNoCount = ddsOf(71, side, side, {bc1()});
     ddsNoCount.mipMapCount = 0;
-    cases.push_back({"levelCount 0, BC1 RGBA", noLevelCount.bytes(), ddsNoCount.bytes(), 0x83F1, 0});
+    cases.push_back(
+        {"levelCount 0, BC1 RGBA", noLevelCount.bytes(), ddsNoCount.bytes(), 0x83F1, 0});
     return cases;
 }
 
@@ -344,8 +346,8 @@ std::vector<Refusal> refusals() {
     cases.push_back({"descriptor of BC1 for BC7 blocks", model.bytes(), "colour model 128"});
     Ktx2File plane0 = blocks2(145, 16, false, {blocks});
     plane0.bytesPlane0 = 0;
-    cases.push_back({"bytesPlane0 0 without supercompression", plane0.bytes(),
-                     "gives 0 bytes a block"});
+    cases.push_back(
+        {"bytesPlane0 0 without supercompression", plane0.bytes(), "gives 0 bytes a block"});
     Ktx2File srgb = blocks2(145, 16, true, {blocks});
     cases.push_back({"sRGB transfer for UNORM blocks", srgb.bytes(), "transfer function 2"});
     Ktx2File inflated = blocks2(145, 16, false, {blocks}, Supercompression::zlib);

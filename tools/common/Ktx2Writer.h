@@ -42,11 +42,12 @@ struct Ktx2File {
         const uint32_t indexEnd = 80 + 24 * static_cast<uint32_t>(levels.size());
         const uint32_t dfdOffset = indexEnd;
         const uint32_t kvdOffset = dfdOffset + static_cast<uint32_t>(dfd.size());
-        std::vector<uint8_t> out = {0xAB, 'K', 'T', 'X', ' ', '2', '0', 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
-        for (uint32_t field : {vkFormat, typeSize, pixelWidth, pixelHeight, pixelDepth, layerCount,
-                               faceCount, levelCount, supercompressionScheme, dfdOffset,
-                               static_cast<uint32_t>(dfd.size()), kvdOffset,
-                               static_cast<uint32_t>(kvd.size())}) {
+        std::vector<uint8_t> out = {0xAB, 'K',  'T',  'X',  ' ',  '2',
+                                    '0',  0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+        for (uint32_t field :
+             {vkFormat, typeSize, pixelWidth, pixelHeight, pixelDepth, layerCount, faceCount,
+              levelCount, supercompressionScheme, dfdOffset, static_cast<uint32_t>(dfd.size()),
+              kvdOffset, static_cast<uint32_t>(kvd.size())}) {
             put32(out, field);
         }
         put64(out, 0);  // no supercompression global data
@@ -86,9 +87,9 @@ struct Ktx2File {
     // One sample covering the whole texel block; its channel details are not what readers check.
     std::vector<uint8_t> descriptor() const {
         std::vector<uint8_t> block;
-        put32(block, 0);              // vendor Khronos, basic descriptor
-        put16(block, 2);              // version
-        put16(block, 24 + 16);        // block size with one sample
+        put32(block, 0);        // vendor Khronos, basic descriptor
+        put16(block, 2);        // version
+        put16(block, 24 + 16);  // block size with one sample
         block.push_back(colourModel);
         block.push_back(1);  // BT.709 primaries
         block.push_back(transferFunction);
