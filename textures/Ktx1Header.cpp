@@ -44,9 +44,9 @@ bool readHeader(const FileData& file, KtxImage* image, Ktx1Header* h) {
     }
     h->bigEndian = order == swappedOrder;
     // glBaseInternalFormat, at 32, follows from the internal format.
-    uint32_t* fields[] = {&h->glType,      &h->glTypeSize,  &h->glFormat,  &h->glInternalFormat,
-                          nullptr,         &h->pixelWidth,  &h->pixelHeight, &h->pixelDepth,
-                          &h->arrayElements, &h->faces,     &h->levels,    &h->keyValueBytes};
+    uint32_t* fields[] = {&h->glType,        &h->glTypeSize, &h->glFormat,    &h->glInternalFormat,
+                          nullptr,           &h->pixelWidth, &h->pixelHeight, &h->pixelDepth,
+                          &h->arrayElements, &h->faces,      &h->levels,      &h->keyValueBytes};
     int offset = 16;
     for (uint32_t* field : fields) {
         if (field != nullptr) {
@@ -88,8 +88,7 @@ bool checkShape(KtxImage* image, const Ktx1Header& h) {
         return refuseKtx(*image, "3D textures (depth %u) are not supported", h.pixelDepth);
     }
     if (h.arrayElements > 1) {
-        return refuseKtx(*image, "array textures (%u elements) are not supported",
-                         h.arrayElements);
+        return refuseKtx(*image, "array textures (%u elements) are not supported", h.arrayElements);
     }
     return true;
 }
@@ -125,8 +124,8 @@ bool readLevels(const FileData& file, KtxImage* image, const Ktx1Header& h, int 
             return refuseKtx(*image, "truncated in level %d", level);
         }
         image->levels.push_back(layout);
-        at = layout.offset + alignUp(paddedFaces ? layout.faceStride * image->faces : layout.dataBytes,
-                                     padding);
+        at = layout.offset +
+             alignUp(paddedFaces ? layout.faceStride * image->faces : layout.dataBytes, padding);
     }
     return true;
 }

@@ -59,10 +59,9 @@ uint64_t readLe64(const uint8_t* p) {
 
 Ktx2Header readHeader(const uint8_t* p) {
     Ktx2Header h{};
-    uint32_t* fields[] = {&h.vkFormat,   &h.typeSize,   &h.pixelWidth, &h.pixelHeight,
-                          &h.pixelDepth, &h.layerCount, &h.faceCount,  &h.levelCount,
-                          &h.scheme,     &h.dfdOffset,  &h.dfdLength,  &h.kvdOffset,
-                          &h.kvdLength};
+    uint32_t* fields[] = {&h.vkFormat,   &h.typeSize,  &h.pixelWidth, &h.pixelHeight, &h.pixelDepth,
+                          &h.layerCount, &h.faceCount, &h.levelCount, &h.scheme,      &h.dfdOffset,
+                          &h.dfdLength,  &h.kvdOffset, &h.kvdLength};
     int offset = ktxIdentifierBytes;
     for (uint32_t* field : fields) {
         *field = readLe32(p + offset);
@@ -165,8 +164,8 @@ bool checkDataFormat(KtxImage* image, const DataFormat& dfd) {
     // Vulkan's BC1 has four codes (131 to 134), every later BC format two.
     const uint8_t model =
         format.compressed
-            ? static_cast<uint8_t>(format.vkFormat < 135 ? modelBc1
-                                                         : modelBc1 + 1 + (format.vkFormat - 135) / 2)
+            ? static_cast<uint8_t>(
+                  format.vkFormat < 135 ? modelBc1 : modelBc1 + 1 + (format.vkFormat - 135) / 2)
             : modelRgbsda;
     if (dfd.model != model) {
         return refuseKtx(*image, "data format descriptor gives colour model %u, but %s is %u",
@@ -205,8 +204,9 @@ bool readKeyValues(const FileData& file, KtxImage* image, const Ktx2Header& h) {
 // Only BasisLZ has global data.
 bool checkGlobalData(const KtxImage& image, const Ktx2Header& h) {
     if (h.sgdLength != 0) {
-        return refuseKtx(image, "%llu bytes of supercompression global data, which scheme %u has "
-                                "none of",
+        return refuseKtx(image,
+                         "%llu bytes of supercompression global data, which scheme %u has "
+                         "none of",
                          static_cast<unsigned long long>(h.sgdLength), h.scheme);
     }
     return true;
@@ -283,8 +283,7 @@ bool readKtx2Image(const FileData& file, KtxImage* image) {
     int storedLevels = 0;
     return checkScheme(image, h) && readDataFormat(file, image, h, &dfd) &&
            chooseFormat(image, h, dfd) && checkDataFormat(image, dfd) && checkShape(image, h) &&
-           checkKtxSides(image, h.pixelWidth, h.pixelHeight) &&
-           checkKtxFaces(image, h.faceCount) &&
+           checkKtxSides(image, h.pixelWidth, h.pixelHeight) && checkKtxFaces(image, h.faceCount) &&
            checkKtxLevelCount(image, h.levelCount, &storedLevels) &&
            readKeyValues(file, image, h) && checkGlobalData(*image, h) &&
            readLevelIndex(file, image, storedLevels);

@@ -55,18 +55,15 @@ constexpr FormatRange vkFamilies[] = {
 
 // GL internal formats by family, from the extensions that define them.
 constexpr FormatRange glFamilies[] = {
-    {0x8D64, 0x8D64, "ETC1"},
-    {0x9270, 0x9279, "ETC2/EAC"},
-    {0x93B0, 0x93DD, "ASTC"},
-    {0x8C00, 0x8C03, "PVRTC"},
-    {0x8054, 0x8054, "16-bit"},  // GL_RGB16
-    {0x805B, 0x805B, "16-bit"},  // GL_RGBA16
-    {0x822A, 0x822A, "16-bit"},  // GL_R16
-    {0x822C, 0x822C, "16-bit"},  // GL_RG16
-    {0x881A, 0x881B, "16-bit"},  // GL_RGBA16F, GL_RGB16F
-    {0x822D, 0x822D, "16-bit"},  // GL_R16F
-    {0x822F, 0x822F, "16-bit"},  // GL_RG16F
-    {0x8814, 0x8815, "32-bit"},  // GL_RGBA32F, GL_RGB32F
+    {0x8D64, 0x8D64, "ETC1"},   {0x9270, 0x9279, "ETC2/EAC"}, {0x93B0, 0x93DD, "ASTC"},
+    {0x8C00, 0x8C03, "PVRTC"},  {0x8054, 0x8054, "16-bit"},  // GL_RGB16
+    {0x805B, 0x805B, "16-bit"},                              // GL_RGBA16
+    {0x822A, 0x822A, "16-bit"},                              // GL_R16
+    {0x822C, 0x822C, "16-bit"},                              // GL_RG16
+    {0x881A, 0x881B, "16-bit"},                              // GL_RGBA16F, GL_RGB16F
+    {0x822D, 0x822D, "16-bit"},                              // GL_R16F
+    {0x822F, 0x822F, "16-bit"},                              // GL_RG16F
+    {0x8814, 0x8815, "32-bit"},                              // GL_RGBA32F, GL_RGB32F
 };
 
 const char* familyOf(const FormatRange* begin, const FormatRange* end, uint32_t code) {
@@ -99,8 +96,8 @@ bool chooseKtxFormat(KtxImage* image, const DdsFormat* format, const std::string
         return refuseKtx(*image, "%s is not supported", formatText.c_str());
     }
     image->format = format;
-    image->components =
-        format->compressed ? findCompressedGlFormat(format->glFormat)->components : format->components;
+    image->components = format->compressed ? findCompressedGlFormat(format->glFormat)->components
+                                           : format->components;
     return true;
 }
 
@@ -169,10 +166,10 @@ bool checkInFile(const FileData& file, const KtxImage& image, uint64_t offset, u
                  const char* what) {
     const uint64_t length = static_cast<uint64_t>(file.getLength());
     if (offset > length || bytes > length - offset) {
-        return refuseKtx(image, "%s (%llu bytes at %llu) runs past the end of the file (%llu bytes)", what,
-                         static_cast<unsigned long long>(bytes),
-                         static_cast<unsigned long long>(offset),
-                         static_cast<unsigned long long>(length));
+        return refuseKtx(
+            image, "%s (%llu bytes at %llu) runs past the end of the file (%llu bytes)", what,
+            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset),
+            static_cast<unsigned long long>(length));
     }
     return true;
 }
@@ -189,8 +186,8 @@ bool readKtxKeyValues(const uint8_t* data, uint64_t bytes, bool bigEndian, KtxIm
         const uint8_t* entry = data + at + 4;
         if (entryBytes > sizeof orientationKey &&
             std::memcmp(entry, orientationKey, sizeof orientationKey) == 0) {
-            image->orientation = printableValue(entry + sizeof orientationKey,
-                                                entryBytes - sizeof orientationKey);
+            image->orientation =
+                printableValue(entry + sizeof orientationKey, entryBytes - sizeof orientationKey);
         }
         at = static_cast<uint64_t>(alignUp(static_cast<int64_t>(at + 4 + entryBytes), 4));
     }

@@ -12,7 +12,8 @@
 std::string ktxFileName(const FileData& file);
 
 // Records "NAME: what was wrong" and gives false, so that a check can end with it.
-bool refuseKtx(const KtxImage& image, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool refuseKtx(const KtxImage& image, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // The format's row, with the texture's component count; false, with a reason naming the format
 // by the file's own words (formatText), when there is no row.

@@ -19,8 +19,8 @@ bool inflateZstd(ZSTD_DCtx* context, const uint8_t* bytes, std::size_t size, uin
         return false;
     }
     if (made != outSize) {
-        *fault = "decompresses to " + std::to_string(made) + " bytes, not " +
-                 std::to_string(outSize);
+        *fault =
+            "decompresses to " + std::to_string(made) + " bytes, not " + std::to_string(outSize);
         return false;
     }
     return true;
