@@ -57,7 +57,8 @@ void encodeBlock(const uint8_t texels[16][4], std::vector<uint8_t>& out) {
         for (int c = 0; c < 4; ++c) {
             along += int64_t(texels[t][c] - ends[0][c]) * (ends[1][c] - ends[0][c]);
         }
-        indices[t] = axisLength == 0 ? 0 : static_cast<int>((along * 15 + axisLength / 2) / axisLength);
+        indices[t] =
+            axisLength == 0 ? 0 : static_cast<int>((along * 15 + axisLength / 2) / axisLength);
     }
     const bool swap = indices[0] >= 8;
     BlockBits bits;
@@ -96,7 +97,8 @@ std::vector<uint8_t> encodeLevel(const Picture& level) {
 
 std::vector<uint8_t> zstdCompressed(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> out(ZSTD_compressBound(bytes.size()));
-    const size_t size = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), zstdLevel);
+    const size_t size =
+        ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), zstdLevel);
     out.resize(ZSTD_isError(size) != 0 ? 0 : size);
     return out;
 }

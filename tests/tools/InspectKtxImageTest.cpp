@@ -41,7 +41,8 @@ std::vector<Line> okLines() {
 }
 
 bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 uint64_t le64(const std::vector<uint8_t>& bytes, size_t at) {
