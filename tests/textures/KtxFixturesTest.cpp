@@ -330,9 +330,11 @@ std::vector<Refusal> refusals() {
                      "glInternalFormat 0x9274 (ETC2/EAC) with glFormat 0x0000 is not supported"});
     cases.push_back({"ASTC 4x4", blocks2(157, 16, false, {blocks}).bytes(),
                      "vkFormat 157 (ASTC) is not supported"});
-    cases.push_back({"16-bit RGBA", pixels2(97, 8, side / 2, blocks).bytes(),
+    // 8 x 16 pixels of 8 bytes.
+    const std::vector<uint8_t> wide = countingBytes(side / 2 * side * 8);
+    cases.push_back({"16-bit RGBA", pixels2(97, 8, side / 2, wide).bytes(),
                      "vkFormat 97 (16-bit) is not supported"});
-    Ktx1File rgba16 = ktx1Pixels(0x805B, 0x1908, side / 2, side, blocks, 8);
+    Ktx1File rgba16 = ktx1Pixels(0x805B, 0x1908, side / 2, side, wide, 8);
     rgba16.glType = 0x1403;
     cases.push_back({"16-bit RGBA in KTX 1.1", rgba16.bytes(), "glInternalFormat 0x805B (16-bit)"});
     Ktx2File array = blocks2(145, 16, false, {concatenated({blocks, blocks})});
