@@ -1,6 +1,5 @@
 #include "textures/KtxImage.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "resources/FileData.h"

@@ -58,6 +58,6 @@ int ktxVersion(const FileData& file);
 // fault, for a file this reader does not take.
 bool readKtxImage(const FileData& file, KtxImage* image);
 
-// The name that failure reasons and embers-inspect give the image's format, as the file names it:
-// "VK_FORMAT_BC7_UNORM_BLOCK" or "GL_COMPRESSED_RGBA_BPTC_UNORM (0x8E8C)".
+// The Vulkan name that failure reasons and embers-inspect give the image's format, whichever
+// version the file is: "VK_FORMAT_BC7_UNORM_BLOCK".
 std::string ktxFormatName(const KtxImage& image);

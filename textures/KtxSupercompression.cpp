@@ -3,8 +3,6 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include <climits>
-
 namespace {
 
 struct ZstdContextDeleter {

@@ -3,6 +3,8 @@
 // Pillow's decode of the DDS file its blocks came from; every stored level of every face comes back
 // from GL byte for byte; each file to refuse gives null with its reason and allocates no more than
 // the file holds.
+#include "gl/GlEntryPoints.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "AllocationProbe.h"
 #include "BlockSlack.h"
 #include "PngReference.h"
+#include "gl/Extensions.h"
 #include "resources/Errors.h"
 #include "support/GlTestContext.h"
 #include "support/Reasons.h"
@@ -215,6 +218,9 @@ class KtxCorpus : public ::testing::TestWithParam<ExpectedLine> {
   protected:
     void SetUp() override {
         makeGlTestContext();
+        // A cube map's faces upload through Texture::upload alone, which no creation function
+        // has prepared.
+        loadGlEntryPoints();
         clearGlErrors();
     }
     std::string path() const { return ktxDir() + GetParam().file; }
