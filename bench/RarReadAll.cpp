@@ -1,10 +1,10 @@
 // embers-bench-rar-read-all ARCHIVE LIST ORDER CACHE_BYTES: reads every member that LIST names
 // from ARCHIVE through addRarSource and loadResource, as a program that ships its assets in the
 // archive does, in archive order ("archive"), a fixed shuffled one ("shuffled") or backwards
-// ("reverse"), with the source's solid-stream cache bounded at CACHE_BYTES. Timed as a whole process by
-// rar_read_all_timing.py beside unar. Prints one JSON object: the requests made, the bytes read, a
-// digest of them in list order, and the most heap a request needed beyond its result and what was
-// held before the first request.
+// ("reverse"), with the source's solid-stream cache bounded at CACHE_BYTES. Timed as a whole
+// process by rar_read_all_timing.py beside unar. Prints one JSON object: the requests made, the
+// bytes read, a digest of them in list order, and the most heap a request needed beyond its result
+// and what was held before the first request.
 #include <zlib.h>
 
 #include <algorithm>

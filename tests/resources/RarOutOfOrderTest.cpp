@@ -3,13 +3,12 @@
 // and the spill, in both block formats, on many threads, and with a spill file that cannot be
 // made or fills up. The archives come from the test writers, 2.0 and 5.0 methods.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -106,8 +105,9 @@ const std::vector<Made>& solidArchives() {
         Rar5ArchiveSpec archive50;
         archive50.solid = true;
         archive50.dictionarySize = 128 * kib;
-        return std::vector<Made>{{"2.0 method", writeRarArchive(archive20, specs20), members},
-                                 {"5.0 method", writeRar5Archive(archive50, specs50), members}};
+        return std::vector<Made>{
+            {"2.0 method", writeRarArchive(archive20, specs20).bytes, members},
+            {"5.0 method", writeRar5Archive(archive50, specs50).bytes, members}};
     }();
     return made;
 }
@@ -244,7 +244,8 @@ TEST(RarOutOfOrder, EveryOrderAndEveryBoundGivesTheMembers) {
             for (const size_t cache : caches) {
                 for (const uint64_t spill : spills) {
                     SCOPED_TRACE(testing::Message()
-                                 << made.what << (order == Order::reverse ? ", reverse" : ", shuffled")
+                                 << made.what
+                                 << (order == Order::reverse ? ", reverse" : ", shuffled")
                                  << ", cache " << cache << ", spill " << spill);
                     rar::Extractor extractor(*archive, cache, spill);
                     readAllChecked(extractor, *archive, made, order);
@@ -307,8 +308,8 @@ TEST(RarOutOfOrder, ACheckpointGoesOnInAnotherDecoder) {
             for (size_t i = halfway; i < members.size(); ++i) {
                 rar::OutputBuffer out(members[i].unpackedSize);
                 ASSERT_TRUE(second.unpack(*archive, members[i], &out)) << i;
-                ASSERT_TRUE(std::equal(out.data(), out.data() + out.size(),
-                                       made.members[i].begin(), made.members[i].end()))
+                ASSERT_TRUE(std::equal(out.data(), out.data() + out.size(), made.members[i].begin(),
+                                       made.members[i].end()))
                     << memberName(static_cast<int>(i));
             }
         }

@@ -74,7 +74,7 @@ std::vector<uint8_t> writeLongSolidStream(int count, uint32_t memberSize) {
         members[i].name = longSolidStreamMemberName(i);
         members[i].bytes.assign(memberSize, 0);
     }
-    const std::vector<uint8_t> packed = writeRarArchive(spec, members);
+    const std::vector<uint8_t> packed = writeRarArchive(spec, members).bytes;
     const std::vector<Block> blocks = fileBlocks(packed);
     if (blocks.size() != packedByWriter ||
         renamed(packed, blocks[2], longSolidStreamMemberName(3)) !=
