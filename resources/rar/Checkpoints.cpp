@@ -27,17 +27,21 @@ Checkpoints::Checkpoints(const Archive& archive, const std::vector<uint32_t>& st
     }
 }
 
-bool Checkpoints::due(size_t member, const Unpacker& unpacker) const {
+bool Checkpoints::due(size_t member, const Unpacker& unpacker, uint64_t room) const {
     const size_t start = streamStarts[member];
     if (member == start || !unpacker.canSave() || byMember.count(member) != 0) {
         return false;
     }
     const uint64_t produced = unpacker.produced();
-    const uint64_t span = produced - unpacker.windowKeptFrom();
+    const Window::Saved window = unpacker.windowState();
+    const uint64_t span = produced - window.keptFrom;
     const auto declared = streamBytes.find(start);
     const uint64_t stream = declared != streamBytes.end() ? declared->second : 0;
-    const uint64_t spacing =
-        std::max({minSpacing, stream / checkpointsPerStream, std::min(produced / 2, 4 * span)});
+    // As many as the room holds once the window is full, spread evenly over the whole stream.
+    const uint64_t fullSize = std::min(window.dictionary, stream) + sizeof(Unpacker::Saved);
+    const uint64_t spread = stream / (room / fullSize + 1);
+    const uint64_t spacing = std::max(
+        {minSpacing, stream / checkpointsPerStream, std::min(produced / 2, 4 * span), spread});
     // The nearest checkpoints of the same stream on either side; its first member stands for
     // one at the stream's first byte.
     const auto after = byMember.upper_bound(member);

@@ -21,10 +21,13 @@ namespace rar {
 // A checkpoint is as large as the window's reach (4 MiB for the older methods, the dictionary
 // for the 5.0 method) plus the tables, so they are taken no closer than a 64th of the stream, and
 // once the window is full no closer than four windows, where keeping one costs a quarter of what
-// it saves decoding; while the window fills, each is at least half again as far in as the last.
-// The window's bytes go to the spill file while the quarter of it left to checkpoints has room,
-// else to memory within what the caller allows (a share of the cache's bound); the tables always
-// stay in memory, as they are small.
+// it saves decoding; while the window fills, each is at least twice as far in as the last. They
+// are spread, too, so that as many full windows as the room they have holds lie evenly over the
+// whole stream: a stream longer than that room allows gets them further apart rather than none
+// past its first part. The window's
+// bytes go to the spill file while the quarter of it left to checkpoints has room, else to memory
+// within what the caller allows (a share of the cache's bound); the tables always stay in memory,
+// as they are small.
 //
 // Not locked: only the request that drives the archive's streams calls it.
 class Checkpoints {
@@ -35,8 +38,9 @@ class Checkpoints {
     // streamStarts gives each member's first member of its stream.
     Checkpoints(const Archive& archive, const std::vector<uint32_t>& streamStarts);
 
-    // Whether one should be taken before member, where the stream that unpacker drives stands.
-    bool due(size_t member, const Unpacker& unpacker) const;
+    // Whether one should be taken before member, where the stream that unpacker drives stands,
+    // with room bytes for the windows of all of them.
+    bool due(size_t member, const Unpacker& unpacker, uint64_t room) const;
     // Takes one before member, its window's bytes in spill if there is room, else in memory if
     // the whole checkpoint then stays within heapRoom bytes. False when it was not kept.
     bool take(size_t member, Unpacker& unpacker, SpillFile& spill, size_t heapRoom);

@@ -332,15 +332,19 @@ void Extractor::spillEvicted(const std::vector<MemberCache::Evicted>& evicted) {
 }
 
 void Extractor::checkpointIfDue(size_t member) {
-    if (!checkpoints.due(member, *streamUnpacker)) {
-        return;
-    }
-    size_t room = 0;
+    size_t share = 0;
     {
         const std::lock_guard<std::mutex> lock(cacheMutex);
-        const size_t share = cache.limit() / 4;
-        room = share - std::min(share, checkpoints.heapBytes());
+        share = cache.limit() / 4;
     }
+    // The windows go to the spill's last quarter while it takes writes, else to memory.
+    const SpillFile& file = spill.file();
+    const uint64_t windowRoom =
+        file.hasRoomFor(0) ? std::max<uint64_t>(file.limit() / 4, share) : share;
+    if (!checkpoints.due(member, *streamUnpacker, windowRoom)) {
+        return;
+    }
+    const size_t room = share - std::min(share, checkpoints.heapBytes());
     if (checkpoints.take(member, *streamUnpacker, spill.file(), room)) {
         ++checkpointCount;
         reserveForCheckpoints();

@@ -57,10 +57,11 @@ class Unpacker {
 
     // The window of the stream, which a checkpoint reads and writes.
     Window& history() { return window; }
-    // The bytes the stream has produced since it started, and the first of them it may still
-    // need: a checkpoint keeps those from there on.
+    // The bytes the stream has produced since it started.
     uint64_t produced() const { return window.produced(); }
-    uint64_t windowKeptFrom() const { return window.save().keptFrom; }
+    // Where the window stands between two members: among its counts, its dictionary and the first
+    // byte the stream may still need, from which a checkpoint keeps the window's bytes.
+    Window::Saved windowState() const { return window.save(); }
 
   private:
     // Window and every method's tables, models and filters as a stream's first member has them.
