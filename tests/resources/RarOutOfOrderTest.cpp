@@ -42,11 +42,11 @@ constexpr int memberCount = 64;
 // matches nothing of its own; and text strewn with pieces of the noise of members 2, 6 and 30
 // back, so that matches reach across the whole of a 128 KiB dictionary and far into a 1 MiB
 // one. A checkpoint that kept less than the window's reach would give those pieces wrong.
-std::vector<std::vector<uint8_t>> memberContents() {
+std::vector<std::vector<uint8_t>> memberContents(int count) {
     static const char* const words[] = {"stream ", "window ", "member ", "solid ",
                                         "cache\n", "spill ",  "the ",    "checkpoint "};
     std::vector<std::vector<uint8_t>> members;
-    for (int index = 0; index < memberCount; ++index) {
+    for (int index = 0; index < count; ++index) {
         std::mt19937 random(static_cast<uint32_t>(index) * 7919u + 3);
         const size_t size = (8 + random() % 49) * kib;
         std::vector<uint8_t> bytes;
@@ -89,7 +89,7 @@ const std::vector<Made>& solidArchives() {
     static const std::vector<Made> made = [] {
         std::vector<RarMemberSpec> specs20;
         std::vector<Rar5MemberSpec> specs50;
-        const std::vector<std::vector<uint8_t>> members = memberContents();
+        const std::vector<std::vector<uint8_t>> members = memberContents(memberCount);
         for (int i = 0; i < memberCount; ++i) {
             RarMemberSpec spec20;
             spec20.name = memberName(i);
@@ -108,6 +108,28 @@ const std::vector<Made>& solidArchives() {
         return std::vector<Made>{
             {"2.0 method", writeRarArchive(archive20, specs20).bytes, members},
             {"5.0 method", writeRar5Archive(archive50, specs50).bytes, members}};
+    }();
+    return made;
+}
+
+// Three times as many of the same members in a solid 5.0 archive with a 128 KiB dictionary: a
+// stream of 6 MiB that a cache and a spill of a megabyte or two cannot hold, so that checkpoints
+// serve, and small windows, so that many fit.
+const Made& longerArchive() {
+    static const Made made = [] {
+        std::vector<std::vector<uint8_t>> members = memberContents(3 * memberCount);
+        std::vector<Rar5MemberSpec> specs;
+        for (size_t i = 0; i < members.size(); ++i) {
+            Rar5MemberSpec spec;
+            spec.name = memberName(static_cast<int>(i));
+            spec.bytes = members[i];
+            specs.push_back(spec);
+        }
+        Rar5ArchiveSpec archive;
+        archive.solid = true;
+        archive.dictionarySize = 128 * kib;
+        return Made{"5.0 method, 6 MiB", writeRar5Archive(archive, specs).bytes,
+                    std::move(members)};
     }();
     return made;
 }
@@ -236,7 +258,6 @@ TEST(RarOutOfOrder, EveryOrderAndEveryBoundGivesTheMembers) {
     const size_t caches[] = {0, 96 * kib, 1 * mib, rar::Extractor::defaultCacheLimit};
     const uint64_t spills[] = {0, 512 * kib, rar::Extractor::defaultSpillLimit};
     uint64_t resumesWithoutSpill = 0;
-    uint64_t resumesWithSpill = 0;
     for (const Made& made : solidArchives()) {
         const std::unique_ptr<rar::Archive> archive = openArchive(made.bytes);
         ASSERT_TRUE(archive->isSolid());
@@ -254,8 +275,6 @@ TEST(RarOutOfOrder, EveryOrderAndEveryBoundGivesTheMembers) {
                         EXPECT_EQ(counts.spilled, 0u);
                         EXPECT_EQ(counts.spillHits, 0u);
                         resumesWithoutSpill += counts.resumes;
-                    } else {
-                        resumesWithSpill += counts.resumes;
                     }
                     if (spill == rar::Extractor::defaultSpillLimit) {
                         EXPECT_EQ(counts.decoded, static_cast<uint64_t>(memberCount));
@@ -270,10 +289,8 @@ TEST(RarOutOfOrder, EveryOrderAndEveryBoundGivesTheMembers) {
             }
         }
     }
-    // Some of the bounds leave members held nowhere, and the checkpoints serve them, kept in
-    // memory and in the spill.
+    // Some of the bounds leave members held nowhere, and the checkpoints serve them.
     EXPECT_GT(resumesWithoutSpill, 0u);
-    EXPECT_GT(resumesWithSpill, 0u);
 }
 
 // A checkpoint taken halfway by one decoder and taken back by another, whose window holds other
@@ -294,7 +311,7 @@ TEST(RarOutOfOrder, ACheckpointGoesOnInAnotherDecoder) {
             for (size_t i = 0; i < halfway; ++i) {
                 ASSERT_TRUE(first.unpack(*archive, members[i], nullptr));
             }
-            const uint64_t span = first.produced() - first.windowKeptFrom();
+            const uint64_t span = first.produced() - first.windowState().keptFrom;
             ASSERT_TRUE(checkpoints.take(halfway, first, spill, 16 * mib));
             EXPECT_EQ(checkpoints.heapBytes(),
                       sizeof(rar::Unpacker::Saved) + (spillLimit == 0 ? span : 0));
@@ -316,29 +333,35 @@ TEST(RarOutOfOrder, ACheckpointGoesOnInAnotherDecoder) {
     }
 }
 
-// A member that went out of the cache unasked and found no spill is decoded from the latest
-// checkpoint before it, which the pass to the last member left.
-TEST(RarOutOfOrder, ARequestHeldNowhereGoesOnFromACheckpoint) {
-    for (const Made& made : solidArchives()) {
-        SCOPED_TRACE(made.what);
-        const std::unique_ptr<rar::Archive> archive = openArchive(made.bytes);
-        rar::Extractor extractor(*archive, 1 * mib, 0);
-        ASSERT_TRUE(extractsAs(extractor, *archive, memberCount - 1, made.members.back()));
-        const rar::ExtractCounts before = extractor.counts();
-        EXPECT_GT(before.checkpoints, 0u);
-        const size_t behind = memberCount / 3;
-        ASSERT_TRUE(extractsAs(extractor, *archive, behind, made.members[behind]));
-        const rar::ExtractCounts after = extractor.counts();
-        EXPECT_EQ(after.resumes, before.resumes + 1);
-        EXPECT_EQ(after.restarts, before.restarts);
-        EXPECT_LT(after.decoded - before.decoded, behind + 1);
+// Members that neither the cache nor the spill holds are decoded from the latest checkpoint
+// before them, which the pass to the last member left: kept in memory, and in the spill.
+TEST(RarOutOfOrder, RequestsHeldNowhereGoOnFromCheckpoints) {
+    const Made& made = longerArchive();
+    const std::unique_ptr<rar::Archive> archive = openArchive(made.bytes);
+    struct Case {
+        size_t cache;
+        uint64_t spill;
+    };
+    for (const Case c : {Case{2 * mib, 0}, Case{1 * mib, 2 * mib}}) {
+        SCOPED_TRACE(testing::Message() << "cache " << c.cache << ", spill " << c.spill);
+        rar::Extractor extractor(*archive, c.cache, c.spill);
+        readAllChecked(extractor, *archive, made, Order::reverse);
+        const rar::ExtractCounts counts = extractor.counts();
+        EXPECT_GT(counts.checkpoints, 1u);
+        EXPECT_GT(counts.resumes, 1u);
+        // Only the members before the first checkpoint come from the stream's start.
+        EXPECT_LT(counts.restarts, counts.resumes);
+        // Far from decoding the stream again for every member not kept.
+        EXPECT_LT(counts.decoded, 4 * made.members.size());
     }
 }
 
-// The long stream of zeros in reverse, as the benchmark reads it, but 16 MiB: with the spill the
-// pass to the last member keeps every member, and without it the checkpoints it left serve.
+// The long stream of zeros in reverse, as the benchmark reads it, but 32 MiB: with a spill that
+// holds the stream, the pass to the last member keeps every member; with one that holds less than
+// the stream, the checkpoint the pass left in it serves what neither the cache nor the spill
+// holds. No request decodes from the stream's start either way.
 TEST(RarOutOfOrder, ALongStreamReadBackwards) {
-    constexpr int count = 64;
+    constexpr int count = 128;
     constexpr uint32_t size = 256 * kib;
     const std::vector<uint8_t> bytes = writeLongSolidStream(count, size);
     ASSERT_FALSE(bytes.empty());
@@ -349,20 +372,22 @@ TEST(RarOutOfOrder, ALongStreamReadBackwards) {
         size_t cache;
         uint64_t spill;
     };
-    for (const Case c : {Case{4 * mib, rar::Extractor::defaultSpillLimit}, Case{8 * mib, 0}}) {
+    for (const Case c :
+         {Case{4 * mib, rar::Extractor::defaultSpillLimit}, Case{4 * mib, 24 * mib}}) {
         SCOPED_TRACE(testing::Message() << "cache " << c.cache << ", spill " << c.spill);
         rar::Extractor extractor(*archive, c.cache, c.spill);
         for (size_t i = count; i-- > 0;) {
             ASSERT_TRUE(extractsAs(extractor, *archive, i, zeros)) << i << ": " << getLastError();
         }
         const rar::ExtractCounts counts = extractor.counts();
-        if (c.spill != 0) {
+        if (c.spill == rar::Extractor::defaultSpillLimit) {
             EXPECT_EQ(counts.decoded, static_cast<uint64_t>(count));
         } else {
+            EXPECT_GT(counts.checkpoints, 0u);
             EXPECT_GT(counts.resumes, 0u);
-            // Only the members before the first checkpoint come from the stream's start.
-            EXPECT_LE(counts.restarts, 1u);
+            EXPECT_GT(counts.spillHits, 0u);
         }
+        EXPECT_EQ(counts.restarts, 0u);
     }
     TempDir dir;
     writeFileBytes(dir.file("zeros.rar"), bytes);
