@@ -3,7 +3,8 @@
   rar_read_all_timing.py make BIN_DIR INPUTS
       packs the members embers-bench-inputs wrote into the archives the cases read, with
       embers-make-rar and the 2.0 method: the 10,000 members plain and solid, and the lookup
-      archives of 100 and 100,000 members.
+      archives of 100 and 100,000 members. The texture pack's archives come from
+      texture_pack.py.
   rar_read_all_timing.py measure BIN_DIR INPUTS RUNS
       reads every member of an archive by name with embers-bench-rar-read-all (addRarSource +
       loadResource in one process), in archive order, in a shuffled one or backwards, each case
@@ -26,6 +27,9 @@ import tempfile
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import texture_pack  # noqa: E402
+
 LIST = "rar-read-all.list"
 LOOKUP = {100: "rar-lookup-100", 100000: "rar-lookup-100000"}
 DEFAULT_CACHE = 64 << 20
@@ -39,10 +43,15 @@ ARCHIVES = {
     # Written whole by embers-bench-inputs: 8,192 members of 256 KiB of zeros in 1.4 MB, each
     # listed with the one file of zeros.
     "long_solid": Archive("rar-long-solid.rar", "rar-long-solid.list"),
+    "pack_solid5": Archive(texture_pack.RAR5_SOLID, texture_pack.LIST),
+    "pack_solid2": Archive(texture_pack.RAR2_SOLID, texture_pack.LIST),
 }
+# A cache bound of a quarter of the archive's members, whatever their size.
+QUARTER = "quarter"
 
-# A case: its archive, the order of the requests, the source's cache bound, and its peer: "unar"
-# extracting the same archive, another case of ours, or None for a case that is only a peer.
+# A case: its archive, the order of the requests, the source's cache bound (bytes, or QUARTER),
+# and its peer: "unar" extracting the same archive, another case of ours, or None for a case that
+# is only a peer.
 Case = collections.namedtuple("Case", "archive order cache peer")
 CASES = {
     "plain_archive_order": Case("plain", "archive", DEFAULT_CACHE, "unar"),
@@ -54,6 +63,12 @@ CASES = {
     "long_solid_archive_order": Case("long_solid", "archive", DEFAULT_CACHE, None),
     "long_solid_reverse": Case("long_solid", "reverse", DEFAULT_CACHE, "long_solid_archive_order"),
 }
+# The solid texture packs, each shuffled with the default cache and with a quarter of the pack,
+# beside archive order.
+for _kind in ("pack_solid5", "pack_solid2"):
+    CASES[_kind + "_archive_order"] = Case(_kind, "archive", DEFAULT_CACHE, None)
+    CASES[_kind + "_shuffled"] = Case(_kind, "shuffled", DEFAULT_CACHE, _kind + "_archive_order")
+    CASES[_kind + "_shuffled_quarter"] = Case(_kind, "shuffled", QUARTER, _kind + "_archive_order")
 
 
 def make(bin_dir, inputs):
@@ -79,6 +94,11 @@ def expected_digest(inputs, listed):
                 crcs[path] = zlib.crc32(member.read())
         digest = zlib.crc32(crcs[path].to_bytes(4, "little"), digest)
     return digest
+
+
+def member_bytes(inputs, listed):
+    return sum(os.path.getsize(os.path.join(inputs, path))
+               for _, path in listed_members(inputs, listed))
 
 
 def timed(command, cwd, before=None):
@@ -117,12 +137,14 @@ def measure(bin_dir, inputs, runs):
     digests = {kind: expected_digest(inputs, archive.list) for kind, archive in ARCHIVES.items()}
     counts = {kind: len(listed_members(inputs, archive.list))
               for kind, archive in ARCHIVES.items()}
+    caches = {case: member_bytes(inputs, ARCHIVES[spec.archive].list) // 4
+              if spec.cache == QUARTER else spec.cache for case, spec in CASES.items()}
     out = tempfile.mkdtemp(prefix="embers-unar-")
     clear = lambda: (shutil.rmtree(out, ignore_errors=True), os.makedirs(out))
 
     def ours_command(case):
         archive = ARCHIVES[CASES[case].archive]
-        return [reader, archive.file, archive.list, CASES[case].order, str(CASES[case].cache)]
+        return [reader, archive.file, archive.list, CASES[case].order, str(caches[case])]
 
     def unar_command(kind):
         return ["unar", "-q", "-f", "-D", "-o", out, ARCHIVES[kind].file]
@@ -162,7 +184,7 @@ def measure(bin_dir, inputs, runs):
         peer = peer_times[spec.archive] if spec.peer == "unar" else ours_times[spec.peer]
         results[case] = {"status": "measured", "ours": summary(ours_times[case]),
                          "peer": summary(peer), "heap_beyond_result": heap[case],
-                         "cache_bytes": spec.cache}
+                         "cache_bytes": caches[case]}
     return results
 
 

@@ -58,6 +58,20 @@ def pack_rows():
     return rows
 
 
+# The solid texture packs read by name in a shuffled order, beside the same in archive order: with
+# the default cache, and with one of a quarter of the pack.
+def solid_pack_rows():
+    rows = []
+    for kind, what in (("pack_solid5", "RAR 5.0"), ("pack_solid2", "RAR 2.0")):
+        for suffix, cache, goal in (("", "64 MiB cache", 2.0),
+                                    ("_quarter", "cache a quarter of the pack", 3.0)):
+            case = f"{kind}_shuffled{suffix}"
+            rows.append((f"{what}: read every texture of the solid pack by name, shuffled, {cache}",
+                         ("rarall", case + "/ours"), "ours, archive order",
+                         ("rarall", case + "/peer"), goal))
+    return rows
+
+
 # The fewest cores on which the pack's rows with more than one thread say anything: a run on fewer
 # judges none of the pack's goals.
 PACK_CORES = 4
@@ -124,6 +138,7 @@ ROWS = [
     ("RAR 2.0: read a 2 GiB solid stream of zeros (a 1.4 MB archive) backwards",
      ("rarall", "long_solid_reverse/ours"), "ours, archive order",
      ("rarall", "long_solid_reverse/peer"), 2.0),
+    *solid_pack_rows(),
     ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
      "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "unar",

@@ -100,12 +100,12 @@ class Verdicts(unittest.TestCase):
                 self.assertEqual(report.verdict(ratio, goal, runs), expected)
 
     def test_a_quick_table_judges_nothing(self):
-        rows = table(runs=1, ours_ms=30.0)  # three times each peer's: every goal would fail
+        rows = table(runs=1, ours_ms=40.0)  # four times each peer's: every goal would fail
         self.assertEqual({row["met"] for row in goal_rows(rows)}, {report.NOT_JUDGED})
         self.assertNotIn("no", [row["met"] for row in rows])
 
     def test_a_full_table_says_met_or_not(self):
-        slow = table(runs=9, ours_ms=30.0)
+        slow = table(runs=9, ours_ms=40.0)
         fast = table(runs=9, ours_ms=0.01, speed_up=4.0)
         self.assertEqual({row["met"] for row in goal_rows(slow)}, {"no"})
         self.assertEqual({row["met"] for row in goal_rows(fast)}, {"yes"})
