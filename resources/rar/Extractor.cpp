@@ -143,13 +143,13 @@ bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
 }
 
 bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
-    if (const std::optional<bool> served = fromRetained(index, out)) {
-        return *served;
+    if (fromRetained(index, out)) {
+        return true;
     }
     const std::lock_guard<std::mutex> lock(streamMutex);
     // The request that held the stream while this one waited may have kept the member.
-    if (const std::optional<bool> served = fromRetained(index, out)) {
-        return *served;
+    if (fromRetained(index, out)) {
+        return true;
     }
     if (streamUnpacker == nullptr) {
         // The dictionary and tables are megabytes: made once, on the first request.
@@ -163,27 +163,23 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
     return decodeFromStream(index, out);
 }
 
-std::optional<bool> Extractor::fromRetained(size_t index, OutputBuffer& out) {
-    MemberCache::View held;
+bool Extractor::fromRetained(size_t index, OutputBuffer& out) {
+    std::optional<OutputBuffer> held;
     {
         const std::lock_guard<std::mutex> lock(cacheMutex);
-        held = cache.get(index);
+        held = cache.take(index);
     }
-    if (held.bytes != nullptr) {
-        return copyCached(index, held, out);
+    // Only members whose size and checks were right are kept, in the cache or the spill.
+    if (held) {
+        ++cacheHitCount;
+        out = std::move(*held);
+        return true;
     }
-    // Only members whose size and checks were right are spilled.
     if (spill.get(index, out)) {
         ++spillHitCount;
         return true;
     }
-    return std::nullopt;
-}
-
-bool Extractor::copyCached(size_t index, const MemberCache::View& held, OutputBuffer& out) {
-    ++cacheHitCount;
-    // Only members whose size and CRC-32 were right are kept, and out is sized for them.
-    return out.append(held.bytes.get(), held.size) || failBroken(index, index);
+    return false;
 }
 
 bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
@@ -247,7 +243,7 @@ bool Extractor::advanceTo(size_t index) {
         // have their own checks to tell whether they came out right.
         if (keep != Keep::nothing && kept.size() == member.unpackedSize &&
             checksMatch(kept, member)) {
-            retain(next, keep, kept);
+            retain(next, keep, std::move(kept));
         }
     }
     // Where a request had to pass members, the next may want to come back to its own.
@@ -306,10 +302,9 @@ Extractor::Keep Extractor::keepFor(size_t passed, bool lasts) {
     return keep;
 }
 
-void Extractor::retain(size_t index, Keep keep, OutputBuffer& kept) {
-    const size_t size = kept.size();
+void Extractor::retain(size_t index, Keep keep, OutputBuffer kept) {
     if (keep == Keep::inSpill) {
-        if (spill.put(index, kept.data(), size)) {
+        if (spill.put(index, kept.data(), kept.size())) {
             ++spilledCount;
         }
         return;
@@ -317,15 +312,15 @@ void Extractor::retain(size_t index, Keep keep, OutputBuffer& kept) {
     std::vector<MemberCache::Evicted> evicted;
     {
         const std::lock_guard<std::mutex> lock(cacheMutex);
-        evicted = cache.put(index, kept.release(), size);
+        evicted = cache.put(index, std::move(kept));
     }
     spillEvicted(evicted);
 }
 
 void Extractor::spillEvicted(const std::vector<MemberCache::Evicted>& evicted) {
     for (const MemberCache::Evicted& member : evicted) {
-        if (!spill.contains(member.index) && spill.hasRoomFor(member.size) &&
-            spill.put(member.index, member.bytes.get(), member.size)) {
+        if (!spill.contains(member.index) && spill.hasRoomFor(member.bytes.size()) &&
+            spill.put(member.index, member.bytes.data(), member.bytes.size())) {
             ++spilledCount;
         }
     }

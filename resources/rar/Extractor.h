@@ -41,15 +41,17 @@ struct ExtractCounts {
 // In a solid archive a request for a member ahead of where its stream stands goes on decoding
 // from there. The members passed on the way are kept: in a MemberCache bounded in bytes, and when
 // they leave it (or never fit it) in a spill file of bounded size. So a member behind the
-// stream's position usually costs a copy or a read. When neither holds it, decoding goes on from
+// stream's position usually costs nothing (the cache hands its buffer over) or a read. When
+// neither holds it, decoding goes on from
 // the nearest checkpoint before it, a saved decoding state the stream left on an earlier pass
 // (Checkpoints), and only without one from the stream's first member. Checkpoints are taken only
 // on the way to a request, where members are passed without being asked for: a stream read in
 // archive order needs none and pays for none. A checkpoint's tables, and its window when the
 // spill has no room for it, count inside the cache's bound.
 //
-// A member already handed out is not kept again when such a pass goes by it: the caller has had
-// its bytes, and the room is worth more to members not yet asked for. A member whose decoding
+// A member already handed out is not kept again, in the cache or when a pass goes by it: the
+// caller has had its bytes, and the room is worth more to members not yet asked for. The spill
+// only grows, so what it holds stays. A member whose decoding
 // fails makes it and every later member of its stream fail from then on, without decoding again,
 // and never a member before it. Nothing the cache, the spill or a checkpoint holds is needed for
 // a right result: a spill that cannot be written or read back only costs decoding again.
@@ -61,7 +63,7 @@ struct ExtractCounts {
 // Every call may come from any number of threads at once. Members of a non-solid archive decode
 // in parallel, each request with a decoder of its own from a small pool. A solid archive has one
 // decoder, which one request at a time drives: the others wait for it, unless the cache or the
-// spill holds their member, which they copy without waiting. A request that waits never fails
+// spill holds their member, which they take without waiting. A request that waits never fails
 // for it; only a member that does not decode marks its stream broken.
 class Extractor {
   public:
@@ -96,10 +98,8 @@ class Extractor {
 
     bool extractAlone(size_t index, OutputBuffer& out);
     bool extractFromStream(size_t index, OutputBuffer& out);
-    // The outcome of serving the member from the cache or the spill, or nothing when neither
-    // holds it.
-    std::optional<bool> fromRetained(size_t index, OutputBuffer& out);
-    bool copyCached(size_t index, const MemberCache::View& held, OutputBuffer& out);
+    // Whether the cache or the spill held the member, whose bytes out then has.
+    bool fromRetained(size_t index, OutputBuffer& out);
     // The rest of extractFromStream, with streamMutex held.
     bool decodeFromStream(size_t index, OutputBuffer& out);
     // Brings the decoder to a place in the stream that starts at start from which index can be
@@ -113,7 +113,7 @@ class Extractor {
     // Where a member passed on the way goes: to the cache when it lasts there, else to the spill
     // while it has room.
     Keep keepFor(size_t passed, bool lasts);
-    void retain(size_t index, Keep keep, OutputBuffer& kept);
+    void retain(size_t index, Keep keep, OutputBuffer kept);
     // Members the cache let go of that no request has had go to the spill while it has room.
     void spillEvicted(const std::vector<MemberCache::Evicted>& evicted);
     void checkpointIfDue(size_t member);

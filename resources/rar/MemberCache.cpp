@@ -16,37 +16,37 @@ std::vector<MemberCache::Evicted> MemberCache::makeRoomFor(uint64_t size) {
     return admits(size) ? evictDownTo(room() - static_cast<size_t>(size)) : std::vector<Evicted>{};
 }
 
-std::vector<MemberCache::Evicted> MemberCache::put(size_t index, uint8_t* bytes, size_t size) {
-    std::unique_ptr<uint8_t, Free> owned(bytes);
+std::vector<MemberCache::Evicted> MemberCache::put(size_t index, OutputBuffer bytes) {
+    const size_t size = bytes.size();
     if (!admits(size) || contains(index)) {
         return {};
     }
     std::vector<Evicted> evicted = evictDownTo(room() - size);
-    order.push_front(Entry{index, std::shared_ptr<uint8_t>(std::move(owned)), size, false});
+    order.push_front(Entry{index, std::move(bytes)});
     entries[index] = order.begin();
     held += size;
     return evicted;
 }
 
-MemberCache::View MemberCache::get(size_t index) {
+std::optional<OutputBuffer> MemberCache::take(size_t index) {
     const auto found = entries.find(index);
     if (found == entries.end()) {
-        return View{nullptr, 0};
+        return std::nullopt;
     }
-    order.splice(order.begin(), order, found->second);
-    found->second->requested = true;
-    return View{found->second->bytes, found->second->size};
+    OutputBuffer bytes = std::move(found->second->bytes);
+    held -= bytes.size();
+    order.erase(found->second);
+    entries.erase(found);
+    return bytes;
 }
 
 std::vector<MemberCache::Evicted> MemberCache::evictDownTo(size_t bytes) {
     std::vector<Evicted> evicted;
     while (held > bytes && !order.empty()) {
-        Entry& last = order.back();
-        held -= last.size;
-        if (!last.requested) {
-            evicted.push_back(Evicted{last.index, std::move(last.bytes), last.size});
-        }
-        entries.erase(last.index);
+        Entry& oldest = order.back();
+        held -= oldest.bytes.size();
+        entries.erase(oldest.index);
+        evicted.push_back(Evicted{oldest.index, std::move(oldest.bytes)});
         order.pop_back();
     }
     return evicted;

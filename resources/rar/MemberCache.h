@@ -3,33 +3,33 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <list>
-#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "resources/rar/Window.h"
 
 namespace rar {
 
 // Members of a solid stream decoded on the way to another, kept so that a later request for one
-// of them costs a copy instead of decoding the stream again. Bounded by the bytes of the members
-// it holds and the bytes its owner reserves out of the same bound for other state (the stream's
-// checkpoints); the least recently used go first. A limit of 0 keeps nothing.
+// of them is handed its bytes instead of decoding the stream again. Bounded by the bytes of the
+// members it holds and the bytes its owner reserves out of the same bound for other state (the
+// stream's checkpoints); the oldest go first. A limit of 0 keeps nothing.
 //
-// What it lets go of that no request has had yet is handed back to the caller, who may keep it
-// elsewhere (in the spill file), so the cache holds the members most likely wanted soon and the
-// rest are not lost.
+// A request takes its member's buffer over whole, and the member leaves the cache: the caller has
+// its bytes, the room is worth more to members not yet asked for, and no copy is made. What the
+// cache lets go of unasked for is handed back to its owner, who may keep it elsewhere (in the
+// spill file), so the cache holds the members passed last and the rest are not lost.
 //
-// Not locked itself: its owner serialises the calls. The bytes get() gives are shared, so the copy
-// a request makes of them needs no lock, and a member evicted meanwhile goes when the copy ends.
+// Not locked itself: its owner serialises the calls.
 class MemberCache {
   public:
     explicit MemberCache(size_t limit) : limitBytes(limit) {}
 
     struct Evicted {
         size_t index;
-        std::shared_ptr<const uint8_t> bytes;
-        size_t size;
+        OutputBuffer bytes;
     };
 
     // Lowers or raises the bound, letting go of members until they fit.
@@ -44,30 +44,20 @@ class MemberCache {
     bool admits(uint64_t size) const { return size <= room(); }
     bool contains(size_t index) const { return entries.count(index) != 0; }
 
-    // Lets go of the least recently used members until one of this size fits beside the rest, so
-    // that it can be decoded without passing the bound.
+    // Lets go of the oldest members until one of this size fits beside the rest, so that it can
+    // be decoded without passing the bound.
     std::vector<Evicted> makeRoomFor(uint64_t size);
-    // Takes over a malloc'ed buffer of size bytes as member index's, evicting older members to
-    // make room; a member the bound cannot admit is freed at once.
-    std::vector<Evicted> put(size_t index, uint8_t* bytes, size_t size);
+    // Keeps member index's bytes, letting go of older members to make room; a member the bound
+    // cannot admit, or one already held, is let go at once.
+    std::vector<Evicted> put(size_t index, OutputBuffer bytes);
 
-    struct View {
-        std::shared_ptr<const uint8_t> bytes;
-        size_t size;
-    };
-    // The member's bytes, now the most recently used and taken as had by a request; bytes is null
-    // when it is not held.
-    View get(size_t index);
+    // The member's bytes, which leave the cache; nothing when it is not held.
+    std::optional<OutputBuffer> take(size_t index);
 
   private:
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
     struct Entry {
         size_t index;
-        std::shared_ptr<uint8_t> bytes;
-        size_t size;
-        bool requested;
+        OutputBuffer bytes;
     };
 
     size_t room() const { return limitBytes - std::min(reserved, limitBytes); }
@@ -76,7 +66,7 @@ class MemberCache {
     size_t limitBytes;
     size_t reserved = 0;
     size_t held = 0;
-    // Most recently used first.
+    // Newest first.
     std::list<Entry> order;
     std::unordered_map<size_t, std::list<Entry>::iterator> entries;
 };

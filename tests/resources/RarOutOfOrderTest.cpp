@@ -522,30 +522,32 @@ TEST(RarOutOfOrder, ASourceTakesItsOwnSpillLimit) {
     }
 }
 
-// What the cache lets go unasked for goes back to its owner to keep elsewhere; what a request
-// has had does not. Bytes the owner reserves come out of the members' room.
-TEST(RarMemberCache, HandsBackWhatNoRequestHad) {
+// Bytes the owner reserves come out of the members' room, and room made ahead of a member lets the
+// oldest go; the owner gets back every member let go, to keep elsewhere.
+TEST(RarMemberCache, RoomReservedOrMadeAheadLetsTheOldestGo) {
     rar::MemberCache cache(100);
-    auto bytes = [](size_t size) { return static_cast<uint8_t*>(std::malloc(size)); };
-    EXPECT_TRUE(cache.put(1, bytes(40), 40).empty());
-    EXPECT_TRUE(cache.put(2, bytes(40), 40).empty());
-    EXPECT_NE(cache.get(2).bytes, nullptr);
-    // 1 is the least recently used, and no request had it.
-    std::vector<rar::MemberCache::Evicted> evicted = cache.put(3, bytes(40), 40);
+    auto filled = [](size_t size) {
+        rar::OutputBuffer bytes(size);
+        const std::vector<uint8_t> source(size, 7);
+        EXPECT_TRUE(bytes.append(source.data(), size));
+        return bytes;
+    };
+    EXPECT_TRUE(cache.put(1, filled(40)).empty());
+    EXPECT_TRUE(cache.put(2, filled(40)).empty());
+    // Room for 50 more lets 1 go; 2 stays beside the 50 to come.
+    std::vector<rar::MemberCache::Evicted> evicted = cache.makeRoomFor(50);
     ASSERT_EQ(evicted.size(), 1u);
     EXPECT_EQ(evicted[0].index, 1u);
-    EXPECT_EQ(evicted[0].size, 40u);
-    EXPECT_NE(evicted[0].bytes, nullptr);
-    // Room for 50 more means 2 goes, but a request had it.
-    EXPECT_TRUE(cache.makeRoomFor(50).empty());
-    EXPECT_FALSE(cache.contains(2));
-    EXPECT_TRUE(cache.contains(3));
+    EXPECT_TRUE(cache.contains(2));
     EXPECT_TRUE(cache.admits(100));
+    EXPECT_TRUE(cache.makeRoomFor(101).empty());
     evicted = cache.setReserved(80);
     EXPECT_FALSE(cache.admits(21));
     ASSERT_EQ(evicted.size(), 1u);
-    EXPECT_EQ(evicted[0].index, 3u);
+    EXPECT_EQ(evicted[0].index, 2u);
     EXPECT_EQ(cache.heldBytes(), 0u);
-    EXPECT_TRUE(cache.put(4, bytes(20), 20).empty());
-    EXPECT_TRUE(cache.contains(4));
+    EXPECT_TRUE(cache.put(3, filled(20)).empty());
+    EXPECT_TRUE(cache.contains(3));
+    EXPECT_EQ(cache.setLimit(119).size(), 0u);
+    EXPECT_TRUE(cache.admits(39));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,30 +198,48 @@ TEST_F(RarStream, MembersHandedOutAreNotKeptAgainOnTheWay) {
     EXPECT_EQ(extractor.counts().restarts, before.restarts + 1);
 }
 
-TEST(RarMemberCache, EvictsTheLeastRecentlyUsedByBytes) {
+// size bytes of value, as a member kept in the cache.
+rar::OutputBuffer filled(size_t size, uint8_t value) {
+    rar::OutputBuffer bytes(size);
+    const std::vector<uint8_t> source(size, value);
+    EXPECT_TRUE(bytes.append(source.data(), size));
+    return bytes;
+}
+
+// The oldest members go first, by bytes; a member taken leaves the cache, its bytes handed over.
+TEST(RarMemberCache, EvictsTheOldestByBytes) {
     rar::MemberCache cache(100);
-    auto bytes = [](size_t size) { return static_cast<uint8_t*>(std::malloc(size)); };
-    cache.put(1, bytes(40), 40);
-    cache.put(2, bytes(40), 40);
-    EXPECT_NE(cache.get(1).bytes, nullptr);
-    // 1 was used after 2, so 2 makes room for 3.
-    cache.put(3, bytes(40), 40);
-    EXPECT_TRUE(cache.contains(1));
-    EXPECT_FALSE(cache.contains(2));
+    EXPECT_TRUE(cache.put(1, filled(40, 1)).empty());
+    EXPECT_TRUE(cache.put(2, filled(40, 2)).empty());
+    // 1 is the oldest, so it makes room for 3, and goes back to the owner.
+    std::vector<rar::MemberCache::Evicted> evicted = cache.put(3, filled(40, 3));
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_EQ(evicted[0].index, 1u);
+    EXPECT_EQ(evicted[0].bytes.size(), 40u);
+    EXPECT_FALSE(cache.contains(1));
+    EXPECT_TRUE(cache.contains(2));
     EXPECT_TRUE(cache.contains(3));
     EXPECT_EQ(cache.heldBytes(), 80u);
     // More than the whole bound is not kept, and evicts nothing.
-    cache.put(4, bytes(101), 101);
+    EXPECT_TRUE(cache.put(4, filled(101, 4)).empty());
     EXPECT_FALSE(cache.contains(4));
     EXPECT_EQ(cache.heldBytes(), 80u);
+    // Taking 2 hands over its bytes and frees its room.
+    std::optional<rar::OutputBuffer> taken = cache.take(2);
+    ASSERT_TRUE(taken.has_value());
+    ASSERT_EQ(taken->size(), 40u);
+    EXPECT_EQ(taken->data()[39], 2);
+    EXPECT_FALSE(cache.take(2).has_value());
+    EXPECT_EQ(cache.heldBytes(), 40u);
     // Exactly the bound pushes everything else out.
-    cache.put(5, bytes(100), 100);
+    evicted = cache.put(5, filled(100, 5));
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_EQ(evicted[0].index, 3u);
     EXPECT_EQ(cache.heldBytes(), 100u);
-    EXPECT_FALSE(cache.contains(1));
-    EXPECT_EQ(cache.get(5).size, 100u);
-    cache.setLimit(99);
+    evicted = cache.setLimit(99);
+    ASSERT_EQ(evicted.size(), 1u);
     EXPECT_EQ(cache.heldBytes(), 0u);
-    EXPECT_EQ(cache.get(5).bytes, nullptr);
+    EXPECT_FALSE(cache.take(5).has_value());
 }
 
 // The packed bytes of one member replaced by noise: it fails, every later member of the stream
