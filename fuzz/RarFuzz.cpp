@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,13 @@
 
 namespace {
 
-// Backward requests without a cache decode the stream again each time; a few are enough to
-// compare that path with the forward one.
+// Backward requests without a cache or a spill decode the stream again each time; a few are
+// enough to compare that path with the forward one.
 constexpr size_t backwardRequests = 16;
+// Bounds small enough that backward requests are served by the cache, the spill file and the
+// checkpoints of a stream of a few megabytes, each taking over where the others run out.
+constexpr size_t smallCache = 1 << 20;
+constexpr uint64_t smallSpill = 1 << 20;
 
 std::unique_ptr<RarFileSystem> sourceOf(const uint8_t* data, size_t size) {
     return std::make_unique<RarFileSystem>("fuzz.rar", memorySource(fileDataFromInput(data, size)));
@@ -45,15 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         requireThat(static_cast<uint32_t>(member->getLength()) == rar->entries[first].size,
                     "an extracted member has the size its header declares");
     }
-    // The same members asked for backwards, with no cache: each one decoded again from the start
-    // of its stream gives what going forward gave.
+    // The same members asked for backwards: with nothing kept, each one decoded again from the
+    // start of its stream gives what going forward gave, and so does each one that the cache, the
+    // spill or a checkpoint serves.
     const std::unique_ptr<RarFileSystem> again = sourceOf(data, size);
     again->setCacheLimit(0);
+    again->setSpillLimit(0);
+    const std::unique_ptr<RarFileSystem> kept = sourceOf(data, size);
+    kept->setCacheLimit(smallCache);
+    kept->setSpillLimit(smallSpill);
     for (size_t n = 0; n < forward.size() && n < backwardRequests; ++n) {
         const size_t i = forward.size() - 1 - n;
         std::unique_ptr<FileData> member(again->getFile(again->entries[i].name));
         requireThat(bytesOf(member.get()) == forward[i],
                     "a member decoded again from its stream's start comes out the same");
+        std::unique_ptr<FileData> held(kept->getFile(kept->entries[i].name));
+        requireThat(bytesOf(held.get()) == forward[i],
+                    "a member served from what the stream kept comes out the same");
     }
     return 0;
 }
