@@ -41,7 +41,7 @@ struct RarEntry {
 //
 // getFile may run on many threads at once. Members of a non-solid archive then decode in
 // parallel; a solid stream is decoded by one request at a time, and the others wait for it or are
-// served from the cache.
+// served from the cache or the spill file.
 //
 // Failures set the reason (getLastError). Nothing is printed.
 class RarFileSystem : public FileSystem {
