@@ -168,6 +168,9 @@ bool Extractor::fromRetained(size_t index, OutputBuffer& out) {
     {
         const std::lock_guard<std::mutex> lock(cacheMutex);
         held = cache.take(index);
+        if (held) {
+            handedOut[index] = true;
+        }
     }
     // Only members whose size and checks were right are kept, in the cache or the spill.
     if (held) {
@@ -200,7 +203,10 @@ bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
         stream = none;
         return failDecoding(*streamUnpacker, index, index);
     }
-    handedOut[index] = true;
+    {
+        const std::lock_guard<std::mutex> lock(cacheMutex);
+        handedOut[index] = true;
+    }
     return checkResult(archive.members()[index], out);
 }
 
@@ -277,7 +283,7 @@ size_t Extractor::firstLasting(size_t from, size_t target) {
 
 Extractor::Keep Extractor::keepFor(size_t passed, bool lasts) {
     const uint64_t size = archive.members()[passed].unpackedSize;
-    if (handedOut[passed] || spill.contains(passed)) {
+    if (spill.contains(passed)) {
         return Keep::nothing;
     }
     const bool spillable = spill.hasRoomFor(size);
@@ -285,7 +291,7 @@ Extractor::Keep Extractor::keepFor(size_t passed, bool lasts) {
     Keep keep = Keep::nothing;
     {
         const std::lock_guard<std::mutex> lock(cacheMutex);
-        if (cache.contains(passed)) {
+        if (handedOut[passed] || cache.contains(passed)) {
             return Keep::nothing;
         }
         if (lasts || (spillable && cache.admits(size))) {

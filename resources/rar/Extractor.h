@@ -142,8 +142,6 @@ class Extractor {
     static constexpr size_t none = SIZE_MAX;
     size_t stream = none;
     size_t next = 0;
-    // Which members of a solid archive have been handed out at least once.
-    std::vector<bool> handedOut;
     // The first member of each stream that cannot be decoded, by the stream's first member.
     std::unordered_map<size_t, size_t> brokenFrom;
     Checkpoints checkpoints;
@@ -151,6 +149,9 @@ class Extractor {
     // Taken after streamMutex when both are held, never before it.
     mutable std::mutex cacheMutex;
     MemberCache cache;
+    // Which members of a solid archive have been handed out at least once, by a decoder or the
+    // cache.
+    std::vector<bool> handedOut;
     // Locked itself, after cacheMutex when both are held; only the request holding streamMutex
     // writes to it.
     MemberSpill spill;
