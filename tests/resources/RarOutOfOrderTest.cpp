@@ -404,6 +404,7 @@ TEST(RarOutOfOrder, ManyThreadsGetTheirMembers) {
         rar::Extractor extractor(*archive, 1 * mib, 1 * mib);
         std::vector<int> wrong(threads, 0);
         std::vector<std::thread> readers;
+        readers.reserve(threads);
         for (int t = 0; t < threads; ++t) {
             readers.emplace_back([&, t] {
                 const Order order = t % 2 == 0 ? Order::shuffled : Order::reverse;
