@@ -24,10 +24,9 @@ namespace rar {
 // it saves decoding; while the window fills, each is at least twice as far in as the last. They
 // are spread, too, so that as many full windows as the room they have holds lie evenly over the
 // whole stream: a stream longer than that room allows gets them further apart rather than none
-// past its first part. The window's
-// bytes go to the spill file while the quarter of it left to checkpoints has room, else to memory
-// within what the caller allows (a share of the cache's bound); the tables always stay in memory,
-// as they are small.
+// past its first part. The window's bytes go to the spill file while the quarter of it left to
+// checkpoints has room, else to memory within what the caller allows (a share of the cache's
+// bound); the tables always stay in memory, as they are small.
 //
 // Not locked: only the request that drives the archive's streams calls it.
 class Checkpoints {
