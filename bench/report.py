@@ -58,8 +58,8 @@ def pack_rows():
     return rows
 
 
-# The fewest cores on which the pack's rows with more than one thread say anything: a run on fewer
-# judges none of the pack's goals.
+# The fewest free cores on which the pack's rows with more than one thread say anything: a run
+# with fewer judges none of the pack's goals.
 PACK_CORES = 4
 
 
@@ -181,7 +181,8 @@ def results(results_dir):
                         ("ours", "unar", "bsdtar"))
     pack = load_json(os.path.join(results_dir, "pack.json"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
-            "rar5": rar5, "pack": pack_sides(pack), "pack_cores": pack.get("cores")}
+            "rar5": rar5, "pack": pack_sides(pack), "pack_cores": pack.get("cores"),
+            "pack_free_cores": pack.get("free_cores")}
 
 
 # The pack's cases as "case/side" results, without a heap figure.
@@ -245,9 +246,13 @@ def verdict(ratio, goal, runs, cores=None):
     return "yes" if ratio <= goal or math.isclose(ratio, goal) else "no"
 
 
-# What the met column says of a pack row with a goal, timed on too few cores to judge it.
-def too_few_cores(cores):
-    return f"{NOT_JUDGED}: {cores} cores"
+# What the met column says of a pack row with a goal, timed with too few free cores to judge it.
+def too_few_cores(free):
+    return f"{NOT_JUDGED}: {free:g} free cores"
+
+
+def says_too_few_cores(met):
+    return met.startswith(NOT_JUDGED + ": ") and met.endswith(" free cores")
 
 
 def table_rows(found):
@@ -265,7 +270,7 @@ def table_rows(found):
         else:
             ratio = ours["ms"] / theirs["ms"]
             row["ours/peer"] = figure(ratio)
-            cores = found["pack_cores"] if ours_key[0] == "pack" else None
+            cores = found["pack_free_cores"] if ours_key[0] == "pack" else None
             row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")], cores)
         rows.append(row)
     return rows
@@ -278,13 +283,14 @@ def markdown(rows):
     return "\n".join(lines)
 
 
-# The line under the table that says how many cores the pack's rows ran on.
+# The line under the table that says how many cores the pack's rows ran on, and how many of them
+# the rest of the machine left free.
 def cores_note(found):
     cores = found.get("pack_cores")
     if cores is None:
         return "The texture pack's rows were not timed."
-    return (f"The texture pack's rows ran on {cores} cores; their goals are judged on "
-            f"{PACK_CORES} or more.")
+    return (f"The texture pack's rows ran on {cores} cores, {found['pack_free_cores']:g} of them "
+            f"free on average; their goals are judged on {PACK_CORES} free cores or more.")
 
 
 def main(results_dir, csv_out):
