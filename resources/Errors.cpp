@@ -1,10 +1,10 @@
 #include "resources/Errors.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -14,8 +14,10 @@ thread_local std::string lastError;
 // of the same text.
 thread_local unsigned long reasonsRecorded = 0;
 
-// Loads on other threads may log while the program swaps the sink.
-std::atomic<LogSink> currentSink{defaultLogSink};
+// Held while a message is handed over, so the sink sees one whole message at a time and a sink
+// that setLogSink replaced receives nothing once the call returns.
+std::mutex sinkMutex;
+LogSink currentSink = defaultLogSink;
 
 std::string formatted(const char* format, va_list arguments) {
     va_list measuring;
@@ -72,7 +74,8 @@ void ReasonCheckpoint::restore() const {
 }
 
 void setLogSink(LogSink sink) {
-    currentSink.store(sink);
+    const std::lock_guard<std::mutex> lock(sinkMutex);
+    currentSink = sink;
 }
 
 void defaultLogSink(LogStream stream, const char* message) {
@@ -82,13 +85,13 @@ void defaultLogSink(LogStream stream, const char* message) {
 }
 
 void logMessage(LogStream stream, const char* format, ...) {
-    const LogSink sink = currentSink.load();
-    if (sink == nullptr) {
-        return;
-    }
+    // Formatted outside the lock: only the hand-over is serialised.
     va_list arguments;
     va_start(arguments, format);
     const std::string text = formatted(format, arguments);
     va_end(arguments);
-    sink(stream, text.c_str());
+    const std::lock_guard<std::mutex> lock(sinkMutex);
+    if (currentSink != nullptr) {
+        currentSink(stream, text.c_str());
+    }
 }

@@ -39,14 +39,16 @@ class ReasonCheckpoint {
 // Where a message goes: the two streams the framework's messages are defined on.
 enum class LogStream { output, error };
 
-// Receives every message the framework prints, whole lines with their "\n". It may be called from
-// any thread that loads.
+// Receives every message the framework prints, whole lines with their "\n". It is called on
+// whichever thread loads, but never for two messages at once, so it needs no lock of its own. It
+// must not call logMessage or setLogSink itself.
 using LogSink = void (*)(LogStream stream, const char* message);
 
-// Replaces the sink; null silences the framework. defaultLogSink restores what it prints by
-// default: each message on its own stream.
+// Replaces the sink; null silences the framework. Safe while other threads load: each message goes
+// whole to the old sink or to the new one, and none reaches the old sink after this returns.
+// defaultLogSink restores what it prints by default: each message on its own stream.
 void setLogSink(LogSink sink);
 void defaultLogSink(LogStream stream, const char* message);
 
-// Formats and hands one message to the sink.
+// Formats and hands one message to the sink. Safe from any thread.
 void logMessage(LogStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

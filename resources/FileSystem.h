@@ -5,7 +5,8 @@
 class FileData;
 
 // A source of named resources consulted by loadResource after the disk. Sources are owned by the
-// resource lookup's list once accepted by addFileSystem.
+// resource lookup's list once accepted by addFileSystem. getFile is called from whichever threads
+// load, several at once, so a source guards whatever state its requests share.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;

@@ -36,6 +36,10 @@ struct RarEntry {
 // costs one pass over the stream, and in any order one pass when the members fit the cache.
 // Members of a non-solid archive decode on their own and are never cached.
 //
+// getFile may run on many threads at once. Members of a non-solid archive then decode in
+// parallel; a solid stream is decoded by one request at a time, and the others wait for it or are
+// served from the cache.
+//
 // Failures set the reason (getLastError). Nothing is printed.
 class RarFileSystem : public FileSystem {
   public:

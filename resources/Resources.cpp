@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <list>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
@@ -13,18 +15,31 @@
 
 namespace {
 
-// Sources live until the process ends; owning them here releases them with the list.
-std::list<std::unique_ptr<FileSystem>> fileSystems;
+using SourceList = std::vector<std::shared_ptr<FileSystem>>;
+
+// Sources live until the process ends. A lookup walks the list as a registration left it: each
+// registration publishes a new list beside the old one, which the lookups still walking it keep
+// alive, so a lookup never waits for a source to be added nor sees half of one. Null is the empty
+// list; both are constant-initialised, so a source a static initialiser elsewhere adds is kept.
+std::mutex sourcesMutex;
+std::shared_ptr<const SourceList> sources;
+
+const SourceList noSources;
+
+std::shared_ptr<const SourceList> currentSources() {
+    const std::lock_guard<std::mutex> lock(sourcesMutex);
+    return sources;
+}
 
 // Constant-initialised, so a hook set by another file's static initialiser stands whatever order
 // the two run in.
-void (*beforeLookupHook)() = nullptr;
+std::atomic<void (*)()> beforeLookupHook{nullptr};
 
 }  // namespace
 
 FileData* loadResource(const char* name) {
-    if (beforeLookupHook != nullptr) {
-        beforeLookupHook();
+    if (void (*hook)() = beforeLookupHook.load()) {
+        hook();
     }
     if (name == nullptr) {
         setLastError("(null): no resource name given");
@@ -37,7 +52,8 @@ FileData* loadResource(const char* name) {
     const ReasonCheckpoint beforeSources;
     // What each source that lacked the name said, so the final reason tells every place looked in.
     std::string whyNot;
-    for (const auto& source : fileSystems) {
+    const std::shared_ptr<const SourceList> searched = currentSources();
+    for (const auto& source : searched != nullptr ? *searched : noSources) {
         const ReasonCheckpoint beforeThisSource;
         if (FileData* found = source->getFile(std::string(name))) {
             if (found->isOk()) {
@@ -58,7 +74,7 @@ FileData* loadResource(const char* name) {
 }
 
 void setBeforeLookupHook(void (*hook)()) {
-    beforeLookupHook = hook;
+    beforeLookupHook.store(hook);
 }
 
 bool addFileSystem(FileSystem* source) {
@@ -66,7 +82,11 @@ bool addFileSystem(FileSystem* source) {
     if (!owned || !owned->isOk()) {
         return false;
     }
-    fileSystems.push_back(std::move(owned));
+    const std::lock_guard<std::mutex> lock(sourcesMutex);
+    auto grown = sources != nullptr ? std::make_shared<SourceList>(*sources)
+                                    : std::make_shared<SourceList>();
+    grown->push_back(std::move(owned));
+    sources = std::move(grown);
     return true;
 }
 

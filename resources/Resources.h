@@ -3,6 +3,9 @@
 class FileSystem;
 class FileData;
 
+// Every function here may run on any number of threads at once, registrations included: a lookup
+// searches the sources as they stood before a registration or after it, never half of one.
+
 // The one way a named resource is read: the disk first (when the name exists there, even if it
 // cannot be read), then every accepted source in the order it was accepted. A new FileData the
 // caller deletes, or null when nobody has the name.

@@ -40,7 +40,8 @@ class Texture {
 
     // Hands the image to the texture object bound to target (or the cube-map face it names),
     // through the uploader of textures/TextureUploader.h: false, with a reason, when the program
-    // links no GL layer.
+    // links no GL layer. It calls GL, so it runs on the thread that owns the context; a texture
+    // decoded on another thread is handed to that one to upload.
     virtual bool upload(GLenum target, bool mipmap);
 
     // Stores row y from width pixels packed as by makeRgba (R in the low byte), keeping the first
@@ -90,6 +91,8 @@ class TextureLoader {
   public:
     virtual ~TextureLoader() {}
     // A new texture the caller owns, or null when the data is not an image this loader decodes.
-    // The FileData stays the caller's; its read position may be moved freely.
+    // The FileData stays the caller's; its read position may be moved freely. Called on whichever
+    // threads load, several at once on different files, so a loader keeps no state of its own
+    // between calls (the framework's loaders keep none).
     virtual Texture* load(FileData* file) = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <typeinfo>
 
@@ -23,9 +25,17 @@ namespace {
 constexpr std::size_t maxExtensionLength = 128;
 
 // Never destroyed: loaders live until the process ends, and may still be asked for during exit.
+// Loads look loaders up under a shared lock while a registration takes it alone; a loader found
+// stays valid after the lock is let go, since none is ever removed.
 std::map<std::string, TextureLoader*>& textureLoaders() {
     static auto* loaders = new std::map<std::string, TextureLoader*>;
     return *loaders;
+}
+
+// Made on first use, like the map, so a registration from a static initialiser finds it.
+std::shared_mutex& loadersMutex() {
+    static std::shared_mutex mutex;
+    return mutex;
 }
 
 // The formats whose files say what they are in their first bytes, by the key of their loader. TGA
@@ -60,6 +70,7 @@ const Signature* signatureOf(const FileData& file) {
 }
 
 TextureLoader* registeredLoader(const std::string& key) {
+    const std::shared_lock<std::shared_mutex> lock(loadersMutex());
     auto entry = textureLoaders().find(key);
     return entry != textureLoaders().end() ? entry->second : nullptr;
 }
@@ -123,6 +134,7 @@ bool registerTextureLoader(const char* extension, TextureLoader* loader) {
                      strlen(extension));
         return false;
     }
+    const std::unique_lock<std::shared_mutex> lock(loadersMutex());
     if (!textureLoaders().emplace(asciiLowered(extension), loader).second) {
         setLastError("%s: a loader is already registered for this extension", extension);
         return false;
@@ -131,21 +143,20 @@ bool registerTextureLoader(const char* extension, TextureLoader* loader) {
 }
 
 void registerBuiltinTextureLoaders() {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    // A key the application took first is no failure of the load that registers the rest.
-    const ReasonCheckpoint beforeRegistering;
-    // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
-    registerBuiltin("bmp", new BmpLoader);
-    registerBuiltin("dds", new DdsLoader);
-    registerBuiltin("jpg", new JpegLoader);
-    registerBuiltin("jpeg", new JpegLoader);
-    registerBuiltin("png", new PngLoader);
-    registerBuiltin("tga", new TgaLoader);
-    beforeRegistering.restore();
-    registered = true;
+    // Loads that start together on several threads wait here until the loaders are all in.
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        // A key the application took first is no failure of the load that registers the rest.
+        const ReasonCheckpoint beforeRegistering;
+        // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
+        registerBuiltin("bmp", new BmpLoader);
+        registerBuiltin("dds", new DdsLoader);
+        registerBuiltin("jpg", new JpegLoader);
+        registerBuiltin("jpeg", new JpegLoader);
+        registerBuiltin("png", new PngLoader);
+        registerBuiltin("tga", new TgaLoader);
+        beforeRegistering.restore();
+    });
 }
 
 Texture* loadTextureImage(const char* fileName) {

@@ -3,6 +3,10 @@
 class Texture;
 class TextureLoader;
 
+// Every function here may run on any number of threads at once, registrations included: a load
+// finds the loaders registered before it or after it, never half of a registration. Texture
+// upload, which calls GL, stays on the thread that owns the GL context.
+
 // Makes extension -> loader the registry's entry and gives true, or gives false with a reason (the
 // loader stays the caller's) when the extension is 128 characters or longer or already has a
 // loader. The extension is matched without its dot and without regard to ASCII case.

@@ -52,6 +52,24 @@ Extractor::Extractor(const Archive& opened, size_t cacheLimit)
     }
 }
 
+void Extractor::setCacheLimit(size_t bytes) {
+    const std::lock_guard<std::mutex> lock(cacheMutex);
+    cache.setLimit(bytes);
+}
+
+size_t Extractor::cacheLimit() const {
+    const std::lock_guard<std::mutex> lock(cacheMutex);
+    return cache.limit();
+}
+
+ExtractCounts Extractor::counts() const {
+    ExtractCounts now;
+    now.decoded = decodedCount.load();
+    now.restarts = restartCount.load();
+    now.cacheHits = cacheHitCount.load();
+    return now;
+}
+
 bool Extractor::extract(size_t asked, OutputBuffer& out) {
     const char* archiveName = archive.name().c_str();
     const int source = bytesSource(archive, asked);
@@ -77,30 +95,58 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
         setLastError("%s: %s is a symbolic link", archiveName, member.name.c_str());
         return false;
     }
-    if (unpacker() == nullptr) {
-        setLastError("%s: no memory for the dictionary", archiveName);
-        return false;
-    }
     return archive.isSolid() ? extractFromStream(index, out) : extractAlone(index, out);
 }
 
 bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
-    const bool decoded = decodeMember(index, &out) || failDecoding(index, index);
+    std::unique_ptr<Unpacker> unpacker = pool.take();
+    if (unpacker == nullptr) {
+        setLastError("%s: no memory for the dictionary", archive.name().c_str());
+        return false;
+    }
+    const bool decoded =
+        decodeMember(*unpacker, index, &out) || failDecoding(*unpacker, index, index);
     // The 2.9 method may leave a PPMd model of up to 256 MiB behind. Nothing goes on from it in
     // a non-solid archive, so it goes with the decoder rather than stay for the source's life.
-    if (mayLeaveLargeModel(archive.members()[index])) {
-        ownedUnpacker.reset();
+    if (!mayLeaveLargeModel(archive.members()[index])) {
+        pool.giveBack(std::move(unpacker));
     }
     return decoded && checkResult(archive.members()[index], out);
 }
 
 bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
-    const MemberCache::View cached = cache.get(index);
-    if (cached.bytes != nullptr) {
-        ++extractCounts.cacheHits;
-        // Only members whose size and CRC-32 were right are kept, and out is sized for them.
-        return out.append(cached.bytes, cached.size) || failBroken(index, index);
+    if (const MemberCache::View held = cached(index); held.bytes != nullptr) {
+        return copyCached(index, held, out);
     }
+    const std::lock_guard<std::mutex> lock(streamMutex);
+    // The request that held the stream while this one waited may have cached the member.
+    if (const MemberCache::View held = cached(index); held.bytes != nullptr) {
+        return copyCached(index, held, out);
+    }
+    if (streamUnpacker == nullptr) {
+        // The dictionary and tables are megabytes: made once, on the first request.
+        auto made = std::make_unique<Unpacker>();
+        if (!made->isOk()) {
+            setLastError("%s: no memory for the dictionary", archive.name().c_str());
+            return false;
+        }
+        streamUnpacker = std::move(made);
+    }
+    return decodeFromStream(index, out);
+}
+
+MemberCache::View Extractor::cached(size_t index) {
+    const std::lock_guard<std::mutex> lock(cacheMutex);
+    return cache.get(index);
+}
+
+bool Extractor::copyCached(size_t index, const MemberCache::View& held, OutputBuffer& out) {
+    ++cacheHitCount;
+    // Only members whose size and CRC-32 were right are kept, and out is sized for them.
+    return out.append(held.bytes.get(), held.size) || failBroken(index, index);
+}
+
+bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
     const size_t start = streamStarts[index];
     const auto broken = brokenFrom.find(start);
     if (broken != brokenFrom.end() && index >= broken->second) {
@@ -108,9 +154,9 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
     }
     if (stream != start || next > index) {
         if (stream != none && (start < stream || (start == stream && index < next))) {
-            ++extractCounts.restarts;
+            ++restartCount;
         }
-        ownedUnpacker->restartStream();
+        streamUnpacker->restartStream();
         stream = start;
         next = start;
     }
@@ -118,10 +164,10 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
         return false;
     }
     next = index + 1;
-    if (!decodeMember(index, &out)) {
+    if (!decodeMember(*streamUnpacker, index, &out)) {
         brokenFrom[start] = index;
         stream = none;
-        return failDecoding(index, index);
+        return failDecoding(*streamUnpacker, index, index);
     }
     handedOut[index] = true;
     return checkResult(archive.members()[index], out);
@@ -134,28 +180,33 @@ bool Extractor::advanceTo(size_t index) {
         if (!carriesData(member)) {
             continue;
         }
-        const bool keep =
-            cache.admits(member.unpackedSize) && !cache.contains(next) && !handedOut[next];
+        bool keep = false;
+        if (!handedOut[next]) {
+            const std::lock_guard<std::mutex> lock(cacheMutex);
+            keep = cache.admits(member.unpackedSize) && !cache.contains(next);
+        }
         OutputBuffer kept(keep ? member.unpackedSize : 0);
-        if (!isExtractable(member) || !decodeMember(next, keep ? &kept : nullptr)) {
+        if (!isExtractable(member) ||
+            !decodeMember(*streamUnpacker, next, keep ? &kept : nullptr)) {
             const size_t broken = next;
             brokenFrom[stream] = broken;
             stream = none;
-            return failDecoding(index, broken);
+            return failDecoding(*streamUnpacker, index, broken);
         }
         // A member that decodes but fails its own check leaves the stream going: later members
         // have their own checks to tell whether they came out right.
         if (keep && kept.size() == member.unpackedSize && checksMatch(kept, member)) {
             const size_t size = kept.size();
+            const std::lock_guard<std::mutex> lock(cacheMutex);
             cache.put(next, kept.release(), size);
         }
     }
     return true;
 }
 
-bool Extractor::decodeMember(size_t index, OutputBuffer* out) {
-    ++extractCounts.decoded;
-    return ownedUnpacker->unpack(archive, archive.members()[index], out);
+bool Extractor::decodeMember(Unpacker& unpacker, size_t index, OutputBuffer* out) {
+    ++decodedCount;
+    return unpacker.unpack(archive, archive.members()[index], out);
 }
 
 bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const {
@@ -190,8 +241,8 @@ bool Extractor::failBroken(size_t index, size_t broken) const {
     return false;
 }
 
-bool Extractor::failDecoding(size_t index, size_t broken) const {
-    const char* refusal = ownedUnpacker->refusal();
+bool Extractor::failDecoding(const Unpacker& unpacker, size_t index, size_t broken) const {
+    const char* refusal = unpacker.refusal();
     if (refusal == nullptr) {
         return failBroken(index, broken);
     }
@@ -203,18 +254,6 @@ bool Extractor::failDecoding(size_t index, size_t broken) const {
                      members[index].name.c_str(), members[broken].name.c_str(), refusal);
     }
     return false;
-}
-
-Unpacker* Extractor::unpacker() {
-    if (ownedUnpacker == nullptr) {
-        // The dictionary and tables are megabytes: made once, on the first request.
-        auto made = std::make_unique<Unpacker>();
-        if (!made->isOk()) {
-            return nullptr;
-        }
-        ownedUnpacker = std::move(made);
-    }
-    return ownedUnpacker.get();
 }
 
 }  // namespace rar

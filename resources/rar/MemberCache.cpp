@@ -13,7 +13,7 @@ void MemberCache::put(size_t index, uint8_t* bytes, size_t size) {
         return;
     }
     evictDownTo(limitBytes - size);
-    order.push_front(Entry{index, std::move(owned), size});
+    order.push_front(Entry{index, std::shared_ptr<uint8_t>(std::move(owned)), size});
     entries[index] = order.begin();
     held += size;
 }
@@ -24,7 +24,7 @@ MemberCache::View MemberCache::get(size_t index) {
         return View{nullptr, 0};
     }
     order.splice(order.begin(), order, found->second);
-    return View{found->second->bytes.get(), found->second->size};
+    return View{found->second->bytes, found->second->size};
 }
 
 void MemberCache::evictDownTo(size_t bytes) {

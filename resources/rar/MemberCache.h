@@ -12,6 +12,9 @@ namespace rar {
 // Members of a solid stream decoded on the way to another, kept so that a later request for one
 // of them costs a copy instead of decoding the stream again. Bounded by the bytes of the members
 // it holds; the least recently used go first. A limit of 0 keeps nothing.
+//
+// Not locked itself: its owner serialises the calls. The bytes get() gives are shared, so the copy
+// a request makes of them needs no lock, and a member evicted meanwhile goes when the copy ends.
 class MemberCache {
   public:
     explicit MemberCache(size_t limit) : limitBytes(limit) {}
@@ -30,7 +33,7 @@ class MemberCache {
     void put(size_t index, uint8_t* bytes, size_t size);
 
     struct View {
-        const uint8_t* bytes;
+        std::shared_ptr<const uint8_t> bytes;
         size_t size;
     };
     // The member's bytes, now the most recently used; bytes is null when it is not held.
@@ -42,7 +45,7 @@ class MemberCache {
     };
     struct Entry {
         size_t index;
-        std::unique_ptr<uint8_t, Free> bytes;
+        std::shared_ptr<uint8_t> bytes;
         size_t size;
     };
 

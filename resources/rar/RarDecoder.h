@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+// The three calls may run on any number of threads at once: each works on its own state.
+
 // One member of an archive as listRarArchive reports it.
 struct RarMemberRecord {
     // Zero-terminated, malloc'ed; UTF-8 when the archive stores a Unicode name.
