@@ -17,10 +17,12 @@
 #include "support/TestFiles.h"
 #include "textures/DdsLoader.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer's runtime owns malloc: ThreadSanitizer's calls it while it starts, before it can
+// run instrumented code such as the probe's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define EMBERS_NO_MALLOC_PROBE
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define EMBERS_NO_MALLOC_PROBE
 #endif
 #endif
