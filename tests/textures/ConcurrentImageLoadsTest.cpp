@@ -199,13 +199,9 @@ TEST(ConcurrentImageLoads, EveryThreadGetsTheImageDecodedFirst) {
             return imageCheck(image, loadTextureImage(image.path.c_str()));
         },
         [] {
-            auto loader = std::make_unique<ByteRowLoader>();
-            // The registry keeps the loader for the life of the process.
-            if (registerTextureLoader("byterow", loader.get())) {
-                loader.release();
-            } else {
-                ADD_FAILURE() << "byterow: " << getLastError();
-            }
+            // As long-lived as the registry that keeps it.
+            static ByteRowLoader byteRowLoader;
+            EXPECT_TRUE(registerTextureLoader("byterow", &byteRowLoader)) << getLastError();
         });
     setLogSink(defaultLogSink);
     EXPECT_EQ(outcome.describe(), "");
