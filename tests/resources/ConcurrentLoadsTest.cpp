@@ -217,7 +217,6 @@ TEST_P(ConcurrentLoads, EveryLookupGivesItsBytesWhileASourceIsRegistered) {
         [&](const Request& request) { return checkLookup(request, sources, kind.endsTheSearch); },
         [&] { EXPECT_TRUE(addFileSystem(kind.open(sources.second).release())); });
     EXPECT_EQ(outcome.describe(), "");
-    EXPECT_GT(outcome.requestsAfterMidway, 0u) << "the registration came after every request";
 
     for (const StressMember& member : sources.first.members) {
         EXPECT_EQ(bytesCheck(member.name, loadResource(member.name.c_str()), member.bytes), "");

@@ -1,5 +1,6 @@
 #include "ConcurrentRequests.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -34,11 +35,13 @@ std::string ConcurrentOutcome::describe() const {
 
 ConcurrentOutcome runConcurrently(const RequestCheck& request, const std::function<void()>& midway,
                                   ConcurrentShape shape) {
-    const size_t total = static_cast<size_t>(shape.threads) * shape.requestsPerThread;
+    const int waitingPoint = shape.requestsPerThread * 3 / 4;
+    // Half of all the requests, or as many as come before the threads wait when that is fewer.
+    const size_t midpoint = static_cast<size_t>(shape.threads) * shape.requestsPerThread / 2;
+    const size_t trigger = std::min(midpoint, static_cast<size_t>(shape.threads) * waitingPoint);
     std::atomic<bool> go{false};
     std::atomic<size_t> finished{0};
     std::atomic<bool> midwayReturned{false};
-    std::atomic<size_t> afterMidway{0};
     std::mutex outcomeMutex;
     ConcurrentOutcome outcome;
 
@@ -46,11 +49,10 @@ ConcurrentOutcome runConcurrently(const RequestCheck& request, const std::functi
         std::mt19937 random(firstSeed + static_cast<uint32_t>(thread));
         waitUntil([&] { return go.load(); });
         for (int i = 0; i < shape.requestsPerThread; ++i) {
-            const bool after = midwayReturned.load();
-            const std::string failure = request(Request{thread, random, after});
-            if (after) {
-                ++afterMidway;
+            if (midway && i == waitingPoint) {
+                waitUntil([&] { return midwayReturned.load(); });
             }
+            const std::string failure = request(Request{thread, random, midwayReturned.load()});
             if (!failure.empty()) {
                 const std::lock_guard<std::mutex> lock(outcomeMutex);
                 ++outcome.failures;
@@ -70,7 +72,7 @@ ConcurrentOutcome runConcurrently(const RequestCheck& request, const std::functi
     }
     if (midway) {
         threads.emplace_back([&] {
-            waitUntil([&] { return finished.load() >= total / 2; });
+            waitUntil([&] { return finished.load() >= trigger; });
             midway();
             midwayReturned.store(true);
         });
@@ -79,7 +81,6 @@ ConcurrentOutcome runConcurrently(const RequestCheck& request, const std::functi
     for (std::thread& thread : threads) {
         thread.join();
     }
-    outcome.requestsAfterMidway = afterMidway.load();
     return outcome;
 }
 

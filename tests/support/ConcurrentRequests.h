@@ -30,8 +30,6 @@ struct ConcurrentShape {
 struct ConcurrentOutcome {
     size_t failures = 0;
     std::vector<std::string> firstFailures;
-    // Requests that began after the midway registration had returned; 0 without one.
-    size_t requestsAfterMidway = 0;
 
     // The failure count and the first failures, one a line; "" when there were none.
     std::string describe() const;
@@ -41,7 +39,9 @@ struct ConcurrentOutcome {
 using RequestCheck = std::function<std::string(const Request&)>;
 
 // Runs shape.threads threads of shape.requestsPerThread requests each. midway, when given, runs
-// on a thread of its own as soon as half of all the requests have finished, while the rest go on.
+// on a thread of its own as soon as half of all the requests have finished, while the rest go on;
+// a thread three quarters through waits for it to return, so that on any machine the last quarter
+// of every thread's requests come after it.
 ConcurrentOutcome runConcurrently(const RequestCheck& request,
                                   const std::function<void()>& midway = {},
                                   ConcurrentShape shape = {});

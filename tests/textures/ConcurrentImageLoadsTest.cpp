@@ -205,7 +205,6 @@ TEST(ConcurrentImageLoads, EveryThreadGetsTheImageDecodedFirst) {
         });
     setLogSink(defaultLogSink);
     EXPECT_EQ(outcome.describe(), "");
-    EXPECT_GT(outcome.requestsAfterMidway, 0u) << "the registration came after every load";
 
     for (const std::vector<ImageCase>* cases : {&images, &rows}) {
         for (const ImageCase& image : *cases) {
