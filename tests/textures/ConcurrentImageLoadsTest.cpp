@@ -17,6 +17,7 @@
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
 #include "textures/JpegLoader.h"
+#include "textures/KtxLoader.h"
 #include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
@@ -126,6 +127,7 @@ TEST(ConcurrentImageLoads, EveryThreadGetsTheImageDecodedFirst) {
     BmpLoader bmp;
     DdsLoader dds;
     JpegLoader jpeg;
+    KtxLoader ktx;
     PngLoader png;
     TgaLoader tga;
     const std::string corpus = corpusDir() + "/images/";
@@ -150,6 +152,9 @@ TEST(ConcurrentImageLoads, EveryThreadGetsTheImageDecodedFirst) {
     add(corpus + "dds/argb-32bpp_MipMaps-1.dds", dds);
     add(corpus + "dds-dx10/ati2.dds", dds);
     add(corpus + "dds-dx10/bc6h.dds", dds);
+    add(corpus + "ktx/bc1-rgb-unorm.ktx", ktx);
+    add(corpus + "ktx/b8g8r8a8-unorm-zstd.ktx2", ktx);
+    add(corpus + "ktx/bc5-unorm-mips-zstd.ktx2", ktx);
     // Refused, the same way on every thread.
     add(corpus + "bmp/g/rgb16-565.bmp", bmp);
     images.back().refusal = "16-bit BMP is not supported";
