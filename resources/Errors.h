@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "embers/Error.h"
+
 // Why the last failing call of this thread failed, and where the framework's messages go.
 
 // The reason the last failure on this thread left, such as "x.png: truncated in IDAT" or
@@ -10,8 +12,15 @@
 // valid until this thread's next failure.
 const char* getLastError();
 
-// Records the reason of a failure: printf-style, conventionally "NAME: what was wrong". Each
-// thread has its own, so a failure on one thread never overwrites another's.
+// The kind of the same failure, to switch on; ErrorCode::none when none has failed yet.
+embers::ErrorCode getLastErrorCode();
+
+// Records the reason of a failure and its kind: printf-style, conventionally "NAME: what was
+// wrong". Each thread has its own, so a failure on one thread never overwrites another's.
+void setLastError(embers::ErrorCode code, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// The same with the code left as the last failure's: for a reason that only adds to one just
+// recorded.
 void setLastError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Records why a file could not be opened or read, from the errno its system call left:
@@ -33,6 +42,7 @@ class ReasonCheckpoint {
 
   private:
     std::string saved;
+    embers::ErrorCode savedCode;
     unsigned long recorded;
 };
 
