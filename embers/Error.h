@@ -47,7 +47,7 @@ struct Error {
 template <typename T>
 class [[nodiscard]] Result {
   public:
-    Result(T result) : state(std::move(result)) {}  // NOLINT(google-explicit-constructor)
+    Result(T result) : state(std::move(result)) {}        // NOLINT(google-explicit-constructor)
     Result(Error failure) : state(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return state.index() == 0; }
