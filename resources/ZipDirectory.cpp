@@ -172,7 +172,8 @@ ZipDirectory readZipDirectory(const ByteSource& archive, bool withTimes) {
         entry.name.resize(nameLength);
         const size_t extraLength = readLe16(entry.header + 30);
         extra.resize(withTimes ? extraLength : 0);
-        if (!reader.read(entry.name.data(), nameLength) || !reader.read(extra.data(), extra.size())) {
+        if (!reader.read(entry.name.data(), nameLength) ||
+            !reader.read(extra.data(), extra.size())) {
             directory.end = ZipDirectoryEnd::cut;
             return directory;
         }

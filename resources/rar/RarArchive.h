@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "embers/Error.h"
 #include "resources/ByteSource.h"
 #include "resources/rar/NameIndex.h"
 
@@ -79,11 +80,29 @@ struct Member {
     bool isSymbolicLink() const { return symbolicLink; }
 };
 
+// Where a listing stopped. The Parts' source takes the members before any stop; a strict reader
+// refuses an archive whose listing did not end cleanly.
+enum class ListingEnd : uint8_t {
+    // At the end-of-archive header, or (the 2.x format, whose early writers leave that header out)
+    // where the bytes end right after a member.
+    clean,
+    // A header, or a member's packed data, runs past the end of the bytes.
+    truncated,
+    // A header fails its CRC or holds fields no writer makes.
+    damaged,
+    // At a block of a kind this reader does not read, which may hide members after it.
+    unreadBlock,
+};
+
+// The kind of failure of an archive that lists no member, by where its listing stopped.
+embers::ErrorCode codeOfEmptyListing(ListingEnd end);
+
 // What a block format's reader makes of an archive: its members in archive order, up to the first
-// header that cannot be read or is not supported.
+// header that cannot be read or is not supported, and why the listing stopped there.
 struct Directory {
     bool solid = false;
     std::vector<Member> members;
+    ListingEnd end = ListingEnd::clean;
 };
 
 // The block format whose marker the source starts with, or none when it is not a RAR archive.
@@ -112,6 +131,9 @@ class Archive {
     const std::string& name() const { return archiveName; }
     const std::vector<Member>& members() const { return directory.members; }
     bool isSolid() const { return directory.solid; }
+    ListingEnd listingEnd() const { return directory.end; }
+    // The archive's bytes; null before a successful open.
+    const ByteSource* bytes() const { return source.get(); }
 
     // The first member whose name matches (ASCII case and the two separators aside), or -1.
     int find(const std::string& name) const { return names.find(members(), name); }
