@@ -76,11 +76,13 @@ class Reader {
     // Does it stream, rather than hold the whole file once read.
     bool streams() const;
 
+    // What a Reader reads from, which only the mounts make.
     class Source;
-    explicit Reader(std::unique_ptr<Source> source);
+    explicit Reader(std::unique_ptr<Source> from);
 
   private:
     std::unique_ptr<Source> source;
+    uint64_t position = 0;
 };
 
 // A set of mounts: folders, ZIP archives and RAR archives, on disk or in memory, searched in an

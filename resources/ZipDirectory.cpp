@@ -36,20 +36,20 @@ class DirectoryReader {
         }
     }
 
-    // False when fewer than count bytes are left.
-    bool read(void* dest, size_t count) {
+    // The number of bytes copied: fewer than count only where the archive ends.
+    size_t read(void* dest, size_t count) {
         auto* out = static_cast<uint8_t*>(dest);
-        while (count > 0) {
+        size_t copied = 0;
+        while (copied < count) {
             if (start == end && !refill()) {
-                return false;
+                break;
             }
-            const size_t taken = std::min(count, static_cast<size_t>(end - start));
-            std::memcpy(out, start, taken);
-            out += taken;
+            const size_t taken = std::min(count - copied, static_cast<size_t>(end - start));
+            std::memcpy(out + copied, start, taken);
             start += taken;
-            count -= taken;
+            copied += taken;
         }
-        return true;
+        return copied;
     }
 
     // Past the end is harmless: the next read simply finds nothing.
@@ -152,13 +152,15 @@ ZipDirectory readZipDirectory(const ByteSource& archive, bool withTimes) {
     std::vector<uint8_t> extra;
     DirectoryReader reader(archive, directoryOffset);
     for (;;) {
-        if (!reader.read(entry.header, sizeof entry.header)) {
-            directory.end = ZipDirectoryEnd::cut;
-            return directory;
-        }
-        const uint32_t signature = readLe32(entry.header);
+        const size_t got = reader.read(entry.header, sizeof entry.header);
+        const uint32_t signature = got >= 4 ? readLe32(entry.header) : 0;
+        // The end record is shorter than a directory header, so it may be all that is left.
         if (signature == endRecordSignature || signature == zip64EndRecordSignature) {
             break;
+        }
+        if (got < sizeof entry.header) {
+            directory.end = ZipDirectoryEnd::cut;
+            return directory;
         }
         const size_t nameLength = readLe16(entry.header + 28);
         if (signature != directoryHeaderSignature) {
@@ -172,8 +174,8 @@ ZipDirectory readZipDirectory(const ByteSource& archive, bool withTimes) {
         entry.name.resize(nameLength);
         const size_t extraLength = readLe16(entry.header + 30);
         extra.resize(withTimes ? extraLength : 0);
-        if (!reader.read(entry.name.data(), nameLength) ||
-            !reader.read(extra.data(), extra.size())) {
+        if (reader.read(entry.name.data(), nameLength) < nameLength ||
+            reader.read(extra.data(), extra.size()) < extra.size()) {
             directory.end = ZipDirectoryEnd::cut;
             return directory;
         }

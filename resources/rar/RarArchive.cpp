@@ -308,7 +308,7 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
     return false;
 }
 
-bool Archive::open(std::unique_ptr<ByteSource> archiveSource, const std::string& name) {
+bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::string& name) {
     archiveName = name;
     source = std::move(archiveSource);
     directory = Directory();

@@ -126,14 +126,14 @@ class Archive {
     // reason set ("NAME: ..."), when the source is null, not a RAR archive, of a kind this reader
     // refuses (volumes, comments, encrypted headers, sub-blocks before the first member), or
     // lists no member at all. name is what the archive is called in reasons.
-    bool open(std::unique_ptr<ByteSource> source, const std::string& name = "archive");
+    bool open(std::shared_ptr<const ByteSource> source, const std::string& name = "archive");
 
     const std::string& name() const { return archiveName; }
     const std::vector<Member>& members() const { return directory.members; }
     bool isSolid() const { return directory.solid; }
     ListingEnd listingEnd() const { return directory.end; }
-    // The archive's bytes; null before a successful open.
-    const ByteSource* bytes() const { return source.get(); }
+    // The archive's bytes, which a reader of a stored member may share.
+    const std::shared_ptr<const ByteSource>& bytes() const { return source; }
 
     // The first member whose name matches (ASCII case and the two separators aside), or -1.
     int find(const std::string& name) const { return names.find(members(), name); }
@@ -147,7 +147,7 @@ class Archive {
   private:
     bool holdsPacked(const Member& member) const;
 
-    std::unique_ptr<ByteSource> source;
+    std::shared_ptr<const ByteSource> source;
     std::string archiveName;
     Directory directory;
     NameIndex names;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "resources/assets/ArchiveIndex.h"
+#include "resources/assets/Mount.h"
+
+namespace embers::assets {
+
+// What the ZIP and the RAR mount share: names looked up in an ArchiveIndex, folders implied by
+// the members' paths, links followed inside the archive. Each kind describes its members and
+// reads them.
+class ArchiveMount : public Mount {
+  public:
+    Lookup find(const std::string& name) const override;
+    std::optional<std::vector<MountEntry>> list(const std::string& dir) const override;
+
+  protected:
+    explicit ArchiveMount(std::string archiveName) : shownName(std::move(archiveName)) {}
+
+    // What reasons call the archive.
+    const std::string& archiveName() const { return shownName; }
+    // The kind's own: fills the index, once, before the mount is used.
+    ArchiveIndex& names() { return index; }
+
+    // A member as an entry of the given name, its link (if it is one) not followed.
+    virtual MountEntry describe(size_t member, const std::string& name) const = 0;
+    // The name a link member points to, as stored.
+    virtual Result<std::string> linkTarget(size_t member) const = 0;
+
+  private:
+    MountEntry entryOf(const ArchiveIndex::Node& node) const;
+    // A link entry given the size, kind and bytes of what it leads to, or the reason it cannot.
+    void follow(MountEntry& link) const;
+
+    std::string shownName;
+    ArchiveIndex index;
+};
+
+}  // namespace embers::assets
