@@ -61,7 +61,7 @@ ChecksumKind checksumOf(const rar::Member& member) {
 // time, when the packer wrote one.
 std::optional<int64_t> modifiedTime(const rar::Member& member) {
     if (member.format == rar::Format::rar5) {
-        return member.fileTime != 0 ? std::optional<int64_t>(member.fileTime) : std::nullopt;
+        return member.modified;
     }
     return dosTime(static_cast<uint16_t>(member.fileTime),
                    static_cast<uint16_t>(member.fileTime >> 16));

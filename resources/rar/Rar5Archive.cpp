@@ -51,8 +51,16 @@ constexpr uint64_t smallestDictionary = 128 * 1024;
 // Extra records of file headers.
 constexpr uint64_t encryptionRecord = 0x01;
 constexpr uint64_t hashRecord = 0x02;
+constexpr uint64_t timeRecord = 0x03;
 constexpr uint64_t redirectionRecord = 0x05;
 constexpr uint64_t blake2spHash = 0;
+// The time record's flags: its times as Unix times (else as Windows FILETIMEs), and whether the
+// modification time is there.
+constexpr uint64_t unixTimes = 0x0001;
+constexpr uint64_t hasModificationTime = 0x0002;
+// FILETIME counts 100 ns from 1601; Unix time seconds from 1970.
+constexpr uint64_t fileTimeTicksPerSecond = 10000000;
+constexpr int64_t fileTimeSecondsTo1970 = 11644473600;
 
 // The CRC-32 field, and a header size of at most three bytes: no header is larger than 2 MiB.
 constexpr size_t crcFieldSize = 4;
@@ -182,8 +190,28 @@ bool parseRedirection(HeaderReader& record, Member& member) {
     return true;
 }
 
-// The records a file header's extra area holds. Time, version and owner records, and any record
-// of a type not known here, are passed over.
+// The modification time of a time record, when it holds one.
+void parseTimes(HeaderReader& record, Member& member) {
+    uint64_t flags = 0;
+    record.vint(flags);
+    if ((flags & hasModificationTime) == 0) {
+        return;
+    }
+    if ((flags & unixTimes) != 0) {
+        uint32_t seconds = 0;
+        if (record.u32(seconds)) {
+            member.modified = seconds;
+        }
+        return;
+    }
+    uint64_t ticks = 0;
+    if (record.u64(ticks)) {
+        member.modified = static_cast<int64_t>(ticks / fileTimeTicksPerSecond) - fileTimeSecondsTo1970;
+    }
+}
+
+// The records a file header's extra area holds. Version and owner records, and any record of a
+// type not known here, are passed over.
 bool parseExtraRecords(HeaderReader area, Member& member) {
     while (area.remaining() > 0) {
         uint64_t size = 0;
@@ -207,6 +235,8 @@ bool parseExtraRecords(HeaderReader area, Member& member) {
                 std::memcpy(member.blake2sp.data(), digest, member.blake2sp.size());
                 member.hasBlake2sp = true;
             }
+        } else if (type == timeRecord) {
+            parseTimes(record, member);
         } else if (type == redirectionRecord && !parseRedirection(record, member)) {
             return false;
         }
@@ -238,8 +268,8 @@ bool parseFileHeader(const Header& header, Member& member) {
     fields.vint(fileFlags);
     fields.vint(member.unpackedSize);
     fields.vint(attributes);
-    if ((fileFlags & hasUnixTime) != 0) {
-        fields.u32(member.fileTime);
+    if ((fileFlags & hasUnixTime) != 0 && fields.u32(member.fileTime)) {
+        member.modified = member.fileTime;
     }
     if ((fileFlags & hasCrc32) != 0) {
         fields.u32(member.crc);

@@ -42,7 +42,11 @@ struct Member {
     uint64_t unpackedSize = 0;
     uint8_t hostSystem = 0;
     uint32_t crc = 0;
+    // A DOS date and time in the 2.x format; the Unix time of the header's own field in 5.0.
     uint32_t fileTime = 0;
+    // The 5.0 format's modification time, in seconds since 1970, from the header's field or its
+    // time record; none when the packer wrote neither.
+    std::optional<int64_t> modified;
     // Which method decoder the packed bytes need (15, 20, 26, 29, 36 in the 2.x format).
     uint8_t unpackVersion = 0;
     // The method byte as stored (0x30 to 0x35 in the 2.x format).
