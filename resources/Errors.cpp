@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "resources/FileErrorCode.h"
+
 namespace {
 
 thread_local std::string lastError;
@@ -66,17 +68,17 @@ void setLastError(const char* format, ...) {
 }
 
 void setFileError(const char* name, int errorNumber) {
+    const embers::ErrorCode code = fileErrorCode(errorNumber);
     switch (errorNumber) {
         case ENOENT:
         case ENOTDIR:
-            setLastError(embers::ErrorCode::notFound, "%s: no such file", name);
+            setLastError(code, "%s: no such file", name);
             break;
         case EISDIR:
-            setLastError(embers::ErrorCode::io, "%s: is a directory", name);
+            setLastError(code, "%s: is a directory", name);
             break;
         default:
-            setLastError(embers::ErrorCode::io, "%s: cannot be read (%s)", name,
-                         std::strerror(errorNumber));
+            setLastError(code, "%s: cannot be read (%s)", name, std::strerror(errorNumber));
             break;
     }
 }

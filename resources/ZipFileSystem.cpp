@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -13,8 +14,10 @@
 #include "resources/Crc32.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "resources/FileErrorCode.h"
 #include "resources/LittleEndian.h"
 #include "resources/Paths.h"
+#include "resources/Refusal.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -38,11 +41,19 @@ constexpr uint16_t encryptedFlag = 0x0001;
 constexpr uint16_t storedMethod = 0;
 constexpr uint16_t deflatedMethod = 8;
 
-// What a failed extraction says after "ARCHIVE: MEMBER ".
-constexpr const char* truncatedReason = "is truncated";
-constexpr const char* noLocalHeaderReason = "has no local header";
-constexpr const char* unreadableReason = "cannot be read";
-constexpr const char* noMemoryReason = "does not fit in memory";
+// What a failed extraction says after "ARCHIVE: MEMBER ", with its kind.
+Refusal truncatedMember() {
+    return {embers::ErrorCode::truncated, "is truncated"};
+}
+Refusal noLocalHeader() {
+    return {embers::ErrorCode::damaged, "has no local header"};
+}
+Refusal unreadableMember() {
+    return {embers::ErrorCode::io, "cannot be read"};
+}
+Refusal noMemoryForMember() {
+    return {embers::ErrorCode::outOfMemory, "does not fit in memory"};
+}
 
 // The central directory fields this source uses.
 struct MemberInfo {
@@ -155,33 +166,37 @@ int64_t localRecordSize(const uint8_t* local) {
 }
 
 // Why no archive of ours can honour the member's sizes and flags, or the archive cannot back
-// them; null when it can be extracted.
-const char* unextractableReason(const MemberInfo& info, int64_t archiveSize) {
+// them; nothing refused when it can be extracted.
+Refusal unextractableReason(const MemberInfo& info, int64_t archiveSize) {
     if ((info.flags & encryptedFlag) != 0) {
-        return "is encrypted";
+        return {embers::ErrorCode::encrypted, "is encrypted"};
     }
     if (info.compressedSize == zip64Marker || info.uncompressedSize == zip64Marker ||
         info.localHeaderOffset == zip64Marker) {
-        return "needs ZIP64, which is not supported";
+        return {embers::ErrorCode::unsupported, "needs ZIP64, which is not supported"};
     }
     if (info.uncompressedSize > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
-        return "is too large to hold";
+        return {embers::ErrorCode::limit, "is too large to hold"};
     }
     if (info.compressedSize > archiveSize) {
-        return truncatedReason;
+        return truncatedMember();
     }
     switch (info.method) {
         case storedMethod:
             // A stored member shorter than its declared size would be padded with zeros.
-            return info.compressedSize == info.uncompressedSize
-                       ? nullptr
-                       : "is stored with a packed size unlike its size";
+            if (info.compressedSize != info.uncompressedSize) {
+                return {embers::ErrorCode::damaged, "is stored with a packed size unlike its size"};
+            }
+            return {};
         case deflatedMethod:
-            return info.uncompressedSize <= uint64_t{info.compressedSize} * deflateMaxRatio
-                       ? nullptr
-                       : "declares more bytes than its packed data can hold";
+            if (info.uncompressedSize > uint64_t{info.compressedSize} * deflateMaxRatio) {
+                return {embers::ErrorCode::damaged,
+                        "declares more bytes than its packed data can hold"};
+            }
+            return {};
         default:
-            return "uses a compression method other than stored and deflate";
+            return {embers::ErrorCode::unsupported,
+                    "uses a compression method other than stored and deflate"};
     }
 }
 
@@ -208,18 +223,18 @@ MallocBuffer allocateMember(uint32_t size) {
 
 // Where the member's data starts behind its local header, or -1 (with the reason) when the header
 // is missing or the data runs past the archive.
-int64_t memberDataStart(const ByteSource& archive, const MemberInfo& info, const char*& why) {
+int64_t memberDataStart(const ByteSource& archive, const MemberInfo& info, Refusal& why) {
     uint8_t local[localHeaderSize];
     const int64_t recordSize = archive.readAt(info.localHeaderOffset, local, localHeaderSize)
                                    ? localRecordSize(local)
                                    : -1;
     if (recordSize < 0) {
-        why = noLocalHeaderReason;
+        why = noLocalHeader();
         return -1;
     }
     const int64_t start = info.localHeaderOffset + recordSize;
     if (!archive.holds(start, info.compressedSize)) {
-        why = truncatedReason;
+        why = truncatedMember();
         return -1;
     }
     return start;
@@ -235,27 +250,27 @@ constexpr int64_t localExtraSlack = 64;
 // the packed size, so the second read fits it too. Null (with the reason) when the header or the
 // data is missing.
 MallocBuffer readPacked(const ByteSource& archive, const uint8_t* header, const MemberInfo& info,
-                        const uint8_t*& packed, const char*& why) {
+                        const uint8_t*& packed, Refusal& why) {
     const int64_t room = std::min(localHeaderSize + readLe16(header + 28) + readLe16(header + 30) +
                                       localExtraSlack + int64_t{info.compressedSize},
                                   archive.size() - info.localHeaderOffset);
     if (room < localHeaderSize) {
-        why = noLocalHeaderReason;
+        why = noLocalHeader();
         return noBuffer();
     }
     MallocBuffer block = allocate(static_cast<size_t>(room));
     if (!block || !archive.readAt(info.localHeaderOffset, block.get(), static_cast<size_t>(room))) {
-        why = block ? unreadableReason : noMemoryReason;
+        why = block ? unreadableMember() : noMemoryForMember();
         return noBuffer();
     }
     const int64_t recordSize = localRecordSize(block.get());
     if (recordSize < 0) {
-        why = noLocalHeaderReason;
+        why = noLocalHeader();
         return noBuffer();
     }
     const int64_t start = info.localHeaderOffset + recordSize;
     if (!archive.holds(start, info.compressedSize)) {
-        why = truncatedReason;
+        why = truncatedMember();
         return noBuffer();
     }
     if (recordSize + info.compressedSize <= room) {
@@ -263,7 +278,7 @@ MallocBuffer readPacked(const ByteSource& archive, const uint8_t* header, const 
         return block;
     }
     if (!archive.readAt(start, block.get(), info.compressedSize)) {
-        why = unreadableReason;
+        why = unreadableMember();
         return noBuffer();
     }
     packed = block.get();
@@ -279,34 +294,34 @@ libdeflate_decompressor* inflater() {
 }
 
 // The whole packed stream in one call, into the member's buffer of exactly its declared size;
-// with no room for the count written, anything but exactly that size is a failure. Null on
-// success, else the reason.
-const char* inflateInto(const uint8_t* packed, uint32_t packedSize, uint8_t* out, uint32_t size) {
+// with no room for the count written, anything but exactly that size is a failure. Nothing
+// refused on success.
+Refusal inflateInto(const uint8_t* packed, uint32_t packedSize, uint8_t* out, uint32_t size) {
     libdeflate_decompressor* decompressor = inflater();
     if (decompressor == nullptr) {
-        return noMemoryReason;
+        return noMemoryForMember();
     }
     switch (libdeflate_deflate_decompress(decompressor, packed, packedSize, out, size, nullptr)) {
         case LIBDEFLATE_SUCCESS:
-            return nullptr;
+            return {};
         case LIBDEFLATE_SHORT_OUTPUT:
-            return "inflates to fewer bytes than it declares";
+            return {embers::ErrorCode::damaged, "inflates to fewer bytes than it declares"};
         case LIBDEFLATE_INSUFFICIENT_SPACE:
-            return "inflates to more bytes than it declares";
+            return {embers::ErrorCode::damaged, "inflates to more bytes than it declares"};
         default:
-            return "holds damaged deflate data";
+            return {embers::ErrorCode::damaged, "holds damaged deflate data"};
     }
 }
 
 // Straight into the member's buffer, once the data is known to lie within the archive.
-MallocBuffer readStored(const ByteSource& archive, const MemberInfo& info, const char*& why) {
+MallocBuffer readStored(const ByteSource& archive, const MemberInfo& info, Refusal& why) {
     const int64_t start = memberDataStart(archive, info, why);
     if (start < 0) {
         return noBuffer();
     }
     MallocBuffer member = allocateMember(info.uncompressedSize);
     if (!member || !archive.readAt(start, member.get(), info.compressedSize)) {
-        why = member ? unreadableReason : noMemoryReason;
+        why = member ? unreadableMember() : noMemoryForMember();
         return noBuffer();
     }
     return member;
@@ -315,7 +330,7 @@ MallocBuffer readStored(const ByteSource& archive, const MemberInfo& info, const
 // An archive in memory is inflated from in place; from a file the member's buffer is allocated
 // only once its packed bytes have all arrived.
 MallocBuffer readDeflated(const ByteSource& archive, const uint8_t* header, const MemberInfo& info,
-                          const char*& why) {
+                          Refusal& why) {
     const uint8_t* packed = nullptr;
     MallocBuffer block = noBuffer();
     if (archive.view(info.localHeaderOffset, localHeaderSize) != nullptr) {
@@ -329,11 +344,11 @@ MallocBuffer readDeflated(const ByteSource& archive, const uint8_t* header, cons
     }
     MallocBuffer member = allocateMember(info.uncompressedSize);
     if (!member) {
-        why = noMemoryReason;
+        why = noMemoryForMember();
         return noBuffer();
     }
     why = inflateInto(packed, info.compressedSize, member.get(), info.uncompressedSize);
-    return why == nullptr ? std::move(member) : noBuffer();
+    return why.refuses() ? noBuffer() : std::move(member);
 }
 
 // Damaged member data can still inflate cleanly, and stored data always "extracts"; only the
@@ -353,12 +368,20 @@ uint32_t ZipEntry::uncompressedSize() const {
 }
 
 ZipFileSystem::ZipFileSystem(const std::string& archiveName)
-    : ZipFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
+    : fileName(archiveName), broken(true), archive(openFileSource(archiveName.c_str())) {
+    // errno is read before anything else can change it.
+    start(archive == nullptr ? fileErrorCode(errno) : embers::ErrorCode::none);
+}
 
 ZipFileSystem::ZipFileSystem(const std::string& name, std::unique_ptr<ByteSource> source)
     : fileName(name), broken(true), archive(std::move(source)) {
+    // No bytes at all: a null or unreadable FileData was handed over.
+    start(embers::ErrorCode::invalidArgument);
+}
+
+void ZipFileSystem::start(embers::ErrorCode unopened) {
     if (archive == nullptr) {
-        setLastError("%s: cannot be opened", fileName.c_str());
+        setLastError(unopened, "%s: cannot be opened", fileName.c_str());
         return;
     }
     broken = false;
@@ -376,7 +399,8 @@ void ZipFileSystem::readDirectory() {
     }
     const int64_t directoryOffset = readLe32(endRecord + 16);
     if (directoryOffset > archiveSize) {
-        setLastError("%s: the central directory lies beyond the end of the archive",
+        setLastError(embers::ErrorCode::damaged,
+                     "%s: the central directory lies beyond the end of the archive",
                      fileName.c_str());
         broken = true;
         return;
@@ -395,7 +419,8 @@ void ZipFileSystem::readDirectory() {
         }
         const size_t nameLength = readLe16(entry.header + 28);
         if (signature != directoryHeaderSignature || nameLength > longestName) {
-            setLastError("%s: the central directory is broken at entry %zu (%s)", fileName.c_str(),
+            setLastError(embers::ErrorCode::damaged,
+                         "%s: the central directory is broken at entry %zu (%s)", fileName.c_str(),
                          entries.size(),
                          signature != directoryHeaderSignature ? "no header signature"
                                                                : "a name of over 1023 bytes");
@@ -416,7 +441,8 @@ void ZipFileSystem::readDirectory() {
 FileData* ZipFileSystem::getFile(const std::string& name) {
     const auto found = firstEntryByName.find(lookupKey(name));
     if (found == firstEntryByName.end()) {
-        setLastError("%s: no member named %s", fileName.c_str(), name.c_str());
+        setLastError(embers::ErrorCode::notFound, "%s: no member named %s", fileName.c_str(),
+                     name.c_str());
         return nullptr;
     }
     return extract(entries[found->second], name);
@@ -424,19 +450,21 @@ FileData* ZipFileSystem::getFile(const std::string& name) {
 
 FileData* ZipFileSystem::extract(const ZipEntry& entry, const std::string& request) const {
     const MemberInfo info = memberInfo(entry.header);
-    const char* why = unextractableReason(info, archive->size());
+    Refusal why = unextractableReason(info, archive->size());
     MallocBuffer member = noBuffer();
-    if (why == nullptr) {
+    if (!why.refuses()) {
         member = info.method == storedMethod ? readStored(*archive, info, why)
                                              : readDeflated(*archive, entry.header, info, why);
     }
     if (member && !matchesCrc(member.get(), info.uncompressedSize, info.crc)) {
-        why = "fails its CRC check";
+        why = {embers::ErrorCode::checksum, "fails its CRC check"};
         member.reset();
     }
     if (!member) {
-        setLastError("%s: %s %s", fileName.c_str(), request.c_str(),
-                     why != nullptr ? why : unreadableReason);
+        if (!why.refuses()) {
+            why = unreadableMember();
+        }
+        setLastError(why.code, "%s: %s %s", fileName.c_str(), request.c_str(), why.words.c_str());
         return nullptr;
     }
     return new FileData(member.release(), static_cast<int>(info.uncompressedSize));

@@ -85,37 +85,38 @@ struct Header {
     }
 };
 
-// The header at offset, its CRC checked and its sizes held by the source; false when it cannot be
-// read. Nothing the source cannot back is allocated.
-bool readHeader(const ByteSource& source, int64_t offset, Header& header) {
+// The header at offset, its CRC checked and its sizes held by the source: none when it is read,
+// else why not (the archive ends inside it, or it holds what no packer writes). Nothing the
+// source cannot back is allocated.
+embers::ErrorCode readHeader(const ByteSource& source, int64_t offset, Header& header) {
     uint8_t start[crcFieldSize + longestSizeField] = {};
     if (!source.holds(offset, crcFieldSize + 1)) {
-        return false;
+        return embers::ErrorCode::truncated;
     }
     const size_t available = source.holds(offset, sizeof start)
                                  ? sizeof start
                                  : static_cast<size_t>(source.size() - offset);
     if (!source.readAt(offset, start, available)) {
-        return false;
+        return embers::ErrorCode::io;
     }
     HeaderReader sizeField(start + crcFieldSize, available - crcFieldSize);
     uint64_t size = 0;
     if (!sizeField.vint(size) || size == 0 || size > largestHeader) {
-        return false;
+        return embers::ErrorCode::damaged;
     }
     const size_t sizeFieldLength = static_cast<size_t>(sizeField.position() - start) - crcFieldSize;
     const int64_t bodyOffset = offset + static_cast<int64_t>(crcFieldSize + sizeFieldLength);
     if (!source.holds(bodyOffset, size)) {
-        return false;
+        return embers::ErrorCode::truncated;
     }
     header.bytes.resize(static_cast<size_t>(size));
     if (!source.readAt(bodyOffset, header.bytes.data(), header.bytes.size())) {
-        return false;
+        return embers::ErrorCode::io;
     }
     const uint32_t crc = crc32Of(header.bytes.data(), header.bytes.size(),
                                  crc32Of(start + crcFieldSize, sizeFieldLength));
     if (crc != readLe32(start)) {
-        return false;
+        return embers::ErrorCode::damaged;
     }
 
     HeaderReader common(header.bytes.data(), header.bytes.size());
@@ -130,15 +131,15 @@ bool readHeader(const ByteSource& source, int64_t offset, Header& header) {
         common.vint(header.dataSize);
     }
     if (!common.ok() || header.extraSize > common.remaining()) {
-        return false;
+        return embers::ErrorCode::damaged;
     }
     header.fieldsAt = static_cast<size_t>(common.position() - header.bytes.data());
     header.dataOffset = bodyOffset + static_cast<int64_t>(size);
     if (!source.holds(header.dataOffset, header.dataSize)) {
-        return false;
+        return embers::ErrorCode::truncated;
     }
     header.next = header.dataOffset + static_cast<int64_t>(header.dataSize);
-    return true;
+    return embers::ErrorCode::none;
 }
 
 Redirection redirectionOf(uint64_t type) {
@@ -263,11 +264,12 @@ bool isRefusedMain(const Header& header, const char* archiveName, bool& solid) {
     HeaderReader fields = header.fields();
     uint64_t flags = 0;
     if (!fields.vint(flags)) {
-        setLastError("%s: damaged main header", archiveName);
+        setLastError(embers::ErrorCode::damaged, "%s: damaged main header", archiveName);
         return true;
     }
     if ((flags & (volumeArchive | hasVolumeNumber)) != 0) {
-        setLastError("%s: multi-volume archives are not read", archiveName);
+        setLastError(embers::ErrorCode::unsupported, "%s: multi-volume archives are not read",
+                     archiveName);
         return true;
     }
     solid = (flags & solidArchive) != 0;
@@ -277,16 +279,18 @@ bool isRefusedMain(const Header& header, const char* archiveName, bool& solid) {
 // The first header must be the main header; an encryption header in its place hides the rest.
 bool readMainHeader(const ByteSource& source, const char* archiveName, Header& header,
                     bool& solid) {
-    if (!readHeader(source, sizeof rar5Marker, header)) {
-        setLastError("%s: damaged main header", archiveName);
+    // An archive cut inside its main header is told so by the code; the words stay.
+    const embers::ErrorCode unread = readHeader(source, sizeof rar5Marker, header);
+    if (unread != embers::ErrorCode::none) {
+        setLastError(unread, "%s: damaged main header", archiveName);
         return false;
     }
     if (header.type == encryptionHeader) {
-        setLastError("%s: headers are encrypted", archiveName);
+        setLastError(embers::ErrorCode::encrypted, "%s: headers are encrypted", archiveName);
         return false;
     }
     if (header.type != mainHeader) {
-        setLastError("%s: no main header", archiveName);
+        setLastError(embers::ErrorCode::damaged, "%s: no main header", archiveName);
         return false;
     }
     return !isRefusedMain(header, archiveName, solid);
@@ -301,20 +305,29 @@ bool readBlocks50(const ByteSource& source, const std::string& name, Directory& 
     uint8_t start[sizeof rar5Marker];
     if (!source.readAt(0, start, sizeof start) ||
         std::memcmp(start, rar5Marker, sizeof rar5Marker) != 0) {
-        setLastError("%s: not a RAR 5.0 archive", archiveName);
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a RAR 5.0 archive", archiveName);
         return false;
     }
     Header header;
     if (!readMainHeader(source, archiveName, header, solid)) {
         return false;
     }
+    // Why the listing ended: an end header where the first member belongs leaves an archive of
+    // nothing, which serves no file.
+    embers::ErrorCode ended = embers::ErrorCode::unsupported;
     for (int64_t offset = header.next;;) {
-        if (!readHeader(source, offset, header) || header.type == endOfArchive) {
+        const embers::ErrorCode unread = readHeader(source, offset, header);
+        if (unread != embers::ErrorCode::none) {
+            ended = unread;
+            break;
+        }
+        if (header.type == endOfArchive) {
             break;
         }
         if (header.type == fileHeader) {
             Member member;
             if (!parseFileHeader(header, member)) {
+                ended = embers::ErrorCode::damaged;
                 break;
             }
             members.push_back(std::move(member));
@@ -322,7 +335,7 @@ bool readBlocks50(const ByteSource& source, const std::string& name, Directory& 
         offset = header.next;
     }
     if (members.empty()) {
-        setLastError("%s: no member could be listed", archiveName);
+        setLastError(ended, "%s: no member could be listed", archiveName);
         return false;
     }
     // Each member says whether it continues the stream; an archive with such a member is solid

@@ -162,18 +162,30 @@ bool parseFileHeader(const Block& block, Member& member) {
 // The main header's features this reader does not take, with what the reason says of each.
 struct RefusedFeature {
     uint16_t flag;
+    embers::ErrorCode code;
     const char* reason;
 };
 constexpr RefusedFeature refusedFeatures[] = {
-    {volumeArchive, "volumes are not read"},
-    {archiveComment, "archive comments are not read"},
-    {encryptedHeaders, "encrypted headers are not read"},
+    {volumeArchive, embers::ErrorCode::unsupported, "volumes are not read"},
+    {archiveComment, embers::ErrorCode::unsupported, "archive comments are not read"},
+    {encryptedHeaders, embers::ErrorCode::encrypted, "encrypted headers are not read"},
 };
 
+// Why no block could be read at offset: the archive ends inside it, or its size field is
+// smaller than the fields every block has.
+embers::ErrorCode whyNoBlock(const ByteSource& source, int64_t offset) {
+    uint8_t fixed[blockHeaderSize];
+    if (source.readAt(offset, fixed, sizeof fixed) && readLe16(fixed + 5) < blockHeaderSize) {
+        return embers::ErrorCode::damaged;
+    }
+    return embers::ErrorCode::truncated;
+}
+
 bool readMainHeader(const ByteSource& source, const std::string& name, Block& block) {
-    if (!readBlock(source, sizeof marker, block) || block.type != mainHeaderType ||
-        block.header.size() < mainHeaderSize) {
-        setLastError("%s: no main header after the marker", name.c_str());
+    const bool read = readBlock(source, sizeof marker, block);
+    if (!read || block.type != mainHeaderType || block.header.size() < mainHeaderSize) {
+        setLastError(read ? embers::ErrorCode::damaged : whyNoBlock(source, sizeof marker),
+                     "%s: no main header after the marker", name.c_str());
         return false;
     }
     // A refused feature is named before the CRC is checked: RAR 1.5 keeps an archive comment inside
@@ -181,12 +193,12 @@ bool readMainHeader(const ByteSource& source, const std::string& name, Block& bl
     // would call the archive damaged when what refuses it is the comment.
     for (const RefusedFeature& feature : refusedFeatures) {
         if ((block.flags & feature.flag) != 0) {
-            setLastError("%s: %s", name.c_str(), feature.reason);
+            setLastError(feature.code, "%s: %s", name.c_str(), feature.reason);
             return false;
         }
     }
     if (!block.crcMatches()) {
-        setLastError("%s: bad header CRC", name.c_str());
+        setLastError(embers::ErrorCode::damaged, "%s: bad header CRC", name.c_str());
         return false;
     }
     return true;
@@ -233,13 +245,15 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
     }
     directory.solid = (block.flags & solidArchive) != 0;
     std::vector<Member>& members = directory.members;
-    for (int64_t offset = block.next(); readBlock(source, offset, block);) {
+    int64_t offset = block.next();
+    while (readBlock(source, offset, block)) {
         if (block.type != fileHeaderType) {
             // A sub-block may belong to the archive as a whole (an authenticity record, a comment
             // of the newer kind), so one ahead of every member makes the archive unreadable; after
             // a member it ends the listing.
             if (members.empty() && block.type != endOfArchiveType) {
-                setLastError("%s: a block of type 0x%02X before the first member is not read",
+                setLastError(embers::ErrorCode::unsupported,
+                             "%s: a block of type 0x%02X before the first member is not read",
                              name.c_str(), block.type);
                 return false;
             }
@@ -250,14 +264,15 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
         Member member;
         if (!block.crcMatches()) {
             if (members.empty()) {
-                setLastError("%s: bad header CRC", name.c_str());
+                setLastError(embers::ErrorCode::damaged, "%s: bad header CRC", name.c_str());
                 return false;
             }
             break;
         }
         if (!parseFileHeader(block, member)) {
             if (members.empty()) {
-                setLastError("%s: a file header is shorter than its fields", name.c_str());
+                setLastError(embers::ErrorCode::damaged,
+                             "%s: a file header is shorter than its fields", name.c_str());
                 return false;
             }
             break;
@@ -269,23 +284,28 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
         offset = member.dataOffset + static_cast<int64_t>(member.packedSize);
     }
     if (members.empty()) {
-        setLastError("%s: no members", name.c_str());
+        // An end block where the first member belongs makes an archive of nothing, which serves
+        // no file; otherwise the blocks broke off there.
+        const bool endsAtOnce = readBlock(source, offset, block) && block.type == endOfArchiveType;
+        setLastError(endsAtOnce ? embers::ErrorCode::unsupported : whyNoBlock(source, offset),
+                     "%s: no members", name.c_str());
         return false;
     }
     return true;
 }
 
-bool Archive::open(std::unique_ptr<ByteSource> archiveSource, const std::string& name) {
+bool Archive::open(std::unique_ptr<ByteSource> archiveSource, const std::string& name,
+                   embers::ErrorCode unopened) {
     archiveName = name;
     source = std::move(archiveSource);
     directory = Directory();
     if (source == nullptr) {
-        setLastError("%s: cannot be opened", archiveName.c_str());
+        setLastError(unopened, "%s: cannot be opened", archiveName.c_str());
         return false;
     }
     const BlockFormat* format = blockFormatOf(*source);
     if (format == nullptr) {
-        setLastError("%s: not a RAR archive", archiveName.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a RAR archive", archiveName.c_str());
         return false;
     }
     if (!format->read(*source, archiveName, directory)) {
