@@ -28,7 +28,8 @@ enum class ErrorCode : uint8_t {
     notAnArchive,
     // A header or a stream holds values no writer makes: a bad header CRC, a header shorter than
     // its fields, impossible sizes or counts, a stream that does not decode, a hard link to a
-    // member that is not there, a member of a solid stream that the one asked for needs.
+    // member that is not there, a member of a solid stream that the one asked for needs, an
+    // archive of no members (which no writer makes).
     damaged,
     // The data ends before what its headers promise ("truncated in IDAT", an archive cut inside a
     // header, a pixel offset beyond the end of the file), or a file is empty where an image was
@@ -36,7 +37,7 @@ enum class ErrorCode : uint8_t {
     truncated,
     // A sound file, or a request, that uses what this reader does not handle: a compression
     // method, volumes, comments, links, a pixel format, an image type, an extension that no
-    // loader is registered for, an archive of no members, a GL feature the driver lacks.
+    // loader is registered for, a GL feature the driver lacks.
     unsupported,
     // Encrypted members or headers; no password is taken.
     encrypted,

@@ -312,9 +312,10 @@ bool readBlocks50(const ByteSource& source, const std::string& name, Directory& 
     if (!readMainHeader(source, archiveName, header, solid)) {
         return false;
     }
-    // Why the listing ended: an end header where the first member belongs leaves an archive of
-    // nothing, which serves no file.
-    embers::ErrorCode ended = embers::ErrorCode::unsupported;
+    // Why the listing ended: a header that cannot be read says why; a file header that does not
+    // parse is damaged, and so is an end header where the first member belongs, as no writer
+    // makes an archive of no members.
+    embers::ErrorCode ended = embers::ErrorCode::damaged;
     for (int64_t offset = header.next;;) {
         const embers::ErrorCode unread = readHeader(source, offset, header);
         if (unread != embers::ErrorCode::none) {
@@ -327,7 +328,6 @@ bool readBlocks50(const ByteSource& source, const std::string& name, Directory& 
         if (header.type == fileHeader) {
             Member member;
             if (!parseFileHeader(header, member)) {
-                ended = embers::ErrorCode::damaged;
                 break;
             }
             members.push_back(std::move(member));

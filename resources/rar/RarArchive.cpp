@@ -284,10 +284,10 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
         offset = member.dataOffset + static_cast<int64_t>(member.packedSize);
     }
     if (members.empty()) {
-        // An end block where the first member belongs makes an archive of nothing, which serves
-        // no file; otherwise the blocks broke off there.
-        const bool endsAtOnce = readBlock(source, offset, block) && block.type == endOfArchiveType;
-        setLastError(endsAtOnce ? embers::ErrorCode::unsupported : whyNoBlock(source, offset),
+        // The blocks broke off where the first member belongs, or an end block stands there: no
+        // writer makes an archive of no members, so that one is damaged too.
+        const bool endsAtOnce = readBlock(source, offset, block);
+        setLastError(endsAtOnce ? embers::ErrorCode::damaged : whyNoBlock(source, offset),
                      "%s: no members", name.c_str());
         return false;
     }

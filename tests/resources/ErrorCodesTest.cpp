@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "RarFixtures.h"
 #include "ZipTestArchives.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
@@ -155,13 +156,15 @@ std::vector<Case> archiveCases(const Failures& f) {
     const std::string noSignature = f.withStoredEntry("nosignature.zip", 0, 0x12345678);
     const std::string packedTooLong = f.withStoredEntry("long.zip", 20, 1 << 20);
     const std::string tooLarge = f.withStoredEntry("huge.zip", 24, 0x80000000u);
-    const std::string flippedZip =
-        f.withFlippedByte("flipped.zip", good, storedDataOffset + 100);
-    const std::string flippedRar5 = f.withFlippedByte(
-        "flipped.rar", stored5, offsetOf(readFileBytes(stored5), storedMember) + storedMember.size() / 2);
+    const std::string flippedZip = f.withFlippedByte("flipped.zip", good, storedDataOffset + 100);
+    const std::string flippedRar5 =
+        f.withFlippedByte("flipped.rar", stored5,
+                          offsetOf(readFileBytes(stored5), storedMember) + storedMember.size() / 2);
     const std::string cutMain5 = f.write("cut5.rar", firstBytes(f.rar5, 12));
     const std::string cutFile5 = f.write("cut5b.rar", firstBytes(f.rar5, 40));
     const std::string cutFile2 = f.write("cut2.rar", firstBytes(rar2, 30));
+    RarFixture nothing;
+    const std::string noMembers = f.write("nothing.rar", nothing.end().bytes());
     const std::string badCrc = rarCorpusDir() + "/bad-header-crc.rar";
     const std::string comment = rarCorpusDir() + "/rar15-comment.rar";
     const std::string password = rarCorpusDir() + "/rar15-password-compressed.rar";
@@ -207,11 +210,13 @@ std::vector<Case> archiveCases(const Failures& f) {
         {"a RAR 2.x archive cut inside its first file header",
          [=] { return !addRarSource(cutFile2.c_str()); }, ErrorCode::truncated,
          "cut2.rar: no members"},
+        {"a RAR 2.x archive of no members", [=] { return !addRarSource(noMembers.c_str()); },
+         ErrorCode::damaged, "nothing.rar: no members"},
         {"a ZIP member whose packed size runs past the archive",
          [=] { return zipMemberFails(packedTooLong, "stored.bin"); }, ErrorCode::truncated,
          "long.zip: stored.bin is truncated"},
-        {"a RAR 5.0 volume", [=] { return !addRarSource(volume.c_str()); },
-         ErrorCode::unsupported, "multi-volume archives are not read"},
+        {"a RAR 5.0 volume", [=] { return !addRarSource(volume.c_str()); }, ErrorCode::unsupported,
+         "multi-volume archives are not read"},
         {"a RAR 1.5 archive comment", [=] { return !addRarSource(comment.c_str()); },
          ErrorCode::unsupported, "archive comments are not read"},
         {"a RAR 5.0 symbolic link", [=] { return rarMemberFails(symlink, "symlink.txt"); },
@@ -220,9 +225,8 @@ std::vector<Case> archiveCases(const Failures& f) {
          ErrorCode::unsupported, "uses a compression method other than stored and deflate"},
         {"RAR 5.0 headers encrypted", [=] { return !addRarSource(hiddenHeaders.c_str()); },
          ErrorCode::encrypted, "headers are encrypted"},
-        {"a RAR 1.5 member with a password",
-         [=] { return rarMemberFails(password, "SECRET.TXT"); }, ErrorCode::encrypted,
-         "SECRET.TXT is encrypted"},
+        {"a RAR 1.5 member with a password", [=] { return rarMemberFails(password, "SECRET.TXT"); },
+         ErrorCode::encrypted, "SECRET.TXT is encrypted"},
         {"a ZIP member with a password", [=] { return zipMemberFails(locked, "secret.txt"); },
          ErrorCode::encrypted, "locked.zip: secret.txt is encrypted"},
         {"a stored ZIP member changed under its CRC",
@@ -344,9 +348,10 @@ TEST(ErrorCodes, EachThreadHasItsOwnCode) {
     ErrorCode two = ErrorCode::none;
     const std::string text = failures.dir.file("text.txt");
     const std::string rar2 = rarCorpusDir() + "/Rar2.rar";
-    std::thread first(failThenWait, [&] { return !addRarSource(text.c_str()); }, &startOne, &one);
-    std::thread second(failThenWait, [&] { return rarMemberFails(rar2, "absent"); }, &startTwo,
-                       &two);
+    std::thread first(
+        failThenWait, [&] { return !addRarSource(text.c_str()); }, &startOne, &one);
+    std::thread second(
+        failThenWait, [&] { return rarMemberFails(rar2, "absent"); }, &startTwo, &two);
     first.join();
     second.join();
     EXPECT_EQ(startOne, ErrorCode::none);

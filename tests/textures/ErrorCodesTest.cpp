@@ -199,11 +199,12 @@ std::vector<Case> imageCases(const TempDir& dir) {
         // libjpeg's words name what it missed once the bytes ran out; the code says they did.
         {"a JPEG cut inside its headers", loadFails<JpegLoader>(firstBytes(jpeg, 300)),
          ErrorCode::truncated, "missing SOS marker"},
-        {"a bitmap shorter than its rows",
-         loadFails<BmpLoader>(corpusImage("bmp/b/shortfile.bmp")), ErrorCode::truncated,
+        {"a bitmap shorter than its rows", loadFails<BmpLoader>(corpusImage("bmp/b/shortfile.bmp")),
+         ErrorCode::truncated,
          "truncated: 127 x 64 pixels need more than the 211 bytes of pixel data"},
-        {"a DDS cut inside its header", loadFails<DdsLoader>(firstBytes(plainDds(2, 2).bytes(), 60)),
-         ErrorCode::truncated, "truncated in the header"},
+        {"a DDS cut inside its header",
+         loadFails<DdsLoader>(firstBytes(plainDds(2, 2).bytes(), 60)), ErrorCode::truncated,
+         "truncated in the header"},
         {"a TGA shorter than its header", loadFails<TgaLoader>(firstBytes(tgaOfType(2), 10)),
          ErrorCode::truncated, "truncated: 10 bytes cannot hold the 18-byte TGA header"},
         {"an empty file", loadTextureImageFails(dir.file("empty.png")), ErrorCode::truncated,
@@ -216,9 +217,8 @@ std::vector<Case> imageCases(const TempDir& dir) {
          ErrorCode::damaged, "9 mip levels, but a 4 × 4 texture has at most 3"},
         {"a PNG header that fails its CRC", loadFails<PngLoader>(pngWithBadHeaderCrc()),
          ErrorCode::checksum, "IHDR: CRC error"},
-        {"a bitmap stored top row first",
-         loadFails<BmpLoader>(corpusImage("bmp/b/rletopdown.bmp")), ErrorCode::unsupported,
-         "bad BMP size 127 x -64"},
+        {"a bitmap stored top row first", loadFails<BmpLoader>(corpusImage("bmp/b/rletopdown.bmp")),
+         ErrorCode::unsupported, "bad BMP size 127 x -64"},
         {"a bitmap of 30000 bits per pixel",
          loadFails<BmpLoader>(corpusImage("bmp/b/badbitcount.bmp")), ErrorCode::unsupported,
          "30000-bit BMP is not supported"},
@@ -238,8 +238,8 @@ std::vector<Case> imageCases(const TempDir& dir) {
         // The words leave the choice open; the code says which.
         {"a DDS larger than any texture", loadFails<DdsLoader>(huge.bytes()), ErrorCode::limit,
          "24-bit pixel format is not supported or too large"},
-        {"a folder named as an image", loadTextureImageFails(dir.file("folder.png")),
-         ErrorCode::io, "folder.png: is a directory"},
+        {"a folder named as an image", loadTextureImageFails(dir.file("folder.png")), ErrorCode::io,
+         "folder.png: is a directory"},
         {"an image that is not there", loadTextureImageFails(dir.file("absent.png")),
          ErrorCode::notFound, "absent.png: no such file"},
         {"a name without an extension", loadTextureImageFails(dir.file("image")),
@@ -285,7 +285,8 @@ TEST(ErrorCodes, PixelsThatFitTheLimitButNotTheMemory) {
 #else
     // 9000 x 9000 x 3 bytes is within the 256 MiB a texture may take.
     const std::vector<uint8_t> bmp = emptyRunLengthBmp(9000, 9000);
-    EXPECT_EXIT(std::exit(decodeWithCappedMemory(bmp)), testing::ExitedWithCode(0),
+    EXPECT_EXIT(
+        std::exit(decodeWithCappedMemory(bmp)), testing::ExitedWithCode(0),
         "out of memory: .*BMP of 9000 x 9000 pixels exceeds the texture size limit or memory");
 #endif
 }
