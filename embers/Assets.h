@@ -115,7 +115,8 @@ class Assets {
     Result<std::vector<EntryInfo>> list(std::string_view dir = {}) const;
     // Every entry below dir, at any depth, in the same order as a recursive list gives them (a
     // folder before what it holds); stops early when visit gives false.
-    Result<void> walk(std::string_view dir, const std::function<bool(const EntryInfo&)>& visit) const;
+    Result<void> walk(std::string_view dir,
+                      const std::function<bool(const EntryInfo&)>& visit) const;
 
     Result<Bytes> read(std::string_view name) const;
     Result<Reader> open(std::string_view name) const;
