@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "resources/FileErrorCode.h"
+
 namespace {
 
 thread_local std::string lastError;
@@ -66,15 +68,15 @@ void setLastError(const char* format, ...) {
 }
 
 embers::Error fileError(const std::string& name, int errorNumber) {
+    const embers::ErrorCode code = fileErrorCode(errorNumber);
     switch (errorNumber) {
         case ENOENT:
         case ENOTDIR:
-            return {embers::ErrorCode::notFound, name + ": no such file"};
+            return {code, name + ": no such file"};
         case EISDIR:
-            return {embers::ErrorCode::io, name + ": is a directory"};
+            return {code, name + ": is a directory"};
         default:
-            return {embers::ErrorCode::io,
-                    name + ": cannot be read (" + std::strerror(errorNumber) + ")"};
+            return {code, name + ": cannot be read (" + std::strerror(errorNumber) + ")"};
     }
 }
 

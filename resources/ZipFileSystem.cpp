@@ -1,5 +1,6 @@
 #include "resources/ZipFileSystem.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "resources/FileErrorCode.h"
 #include "resources/Paths.h"
 #include "resources/Resources.h"
 #include "resources/ZipDirectory.h"
@@ -31,12 +33,20 @@ uint32_t ZipEntry::uncompressedSize() const {
 }
 
 ZipFileSystem::ZipFileSystem(const std::string& archiveName)
-    : ZipFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
+    : fileName(archiveName), broken(true), archive(openFileSource(archiveName.c_str())) {
+    // errno is read before anything else can change it.
+    start(archive == nullptr ? fileErrorCode(errno) : embers::ErrorCode::none);
+}
 
 ZipFileSystem::ZipFileSystem(const std::string& name, std::unique_ptr<ByteSource> source)
     : fileName(name), broken(true), archive(std::move(source)) {
+    // No bytes at all: a null or unreadable FileData was handed over.
+    start(embers::ErrorCode::invalidArgument);
+}
+
+void ZipFileSystem::start(embers::ErrorCode unopened) {
     if (archive == nullptr) {
-        setLastError("%s: cannot be opened", fileName.c_str());
+        setLastError(unopened, "%s: cannot be opened", fileName.c_str());
         return;
     }
     broken = false;
@@ -57,16 +67,17 @@ void ZipFileSystem::readDirectory() {
     // A file without an end record is an archive of no members, and a directory that runs out of
     // bytes ends there; only a directory out of reach or broken makes the source unusable.
     if (directory.end == ZipDirectoryEnd::outside) {
-        setLastError("%s: the central directory lies beyond the end of the archive",
+        setLastError(embers::ErrorCode::damaged,
+                     "%s: the central directory lies beyond the end of the archive",
                      fileName.c_str());
         broken = true;
     } else if (directory.end == ZipDirectoryEnd::missingSignature ||
                directory.end == ZipDirectoryEnd::longName) {
-        setLastError("%s: the central directory is broken at entry %zu (%s)", fileName.c_str(),
-                     entries.size(),
-                     directory.end == ZipDirectoryEnd::missingSignature
-                         ? "no header signature"
-                         : "a name of over 1023 bytes");
+        setLastError(
+            embers::ErrorCode::damaged, "%s: the central directory is broken at entry %zu (%s)",
+            fileName.c_str(), entries.size(),
+            directory.end == ZipDirectoryEnd::missingSignature ? "no header signature"
+                                                               : "a name of over 1023 bytes");
         broken = true;
     }
 }
@@ -74,7 +85,8 @@ void ZipFileSystem::readDirectory() {
 FileData* ZipFileSystem::getFile(const std::string& name) {
     const auto found = firstEntryByName.find(lookupKey(name));
     if (found == firstEntryByName.end()) {
-        setLastError("%s: no member named %s", fileName.c_str(), name.c_str());
+        setLastError(embers::ErrorCode::notFound, "%s: no member named %s", fileName.c_str(),
+                     name.c_str());
         return nullptr;
     }
     return extract(entries[found->second], name);
@@ -83,15 +95,16 @@ FileData* ZipFileSystem::getFile(const std::string& name) {
 FileData* ZipFileSystem::extract(const ZipEntry& entry, const std::string& request) const {
     MallocBuffer member(nullptr, &std::free);
     // One zero byte after the member lets a text member serve as a zero-terminated string.
-    const ZipFailure failure = extractZipMember(*archive, entry, [&member](uint32_t size) {
+    const Refusal failure = extractZipMember(*archive, entry, [&member](uint32_t size) {
         member.reset(static_cast<uint8_t*>(std::malloc(size_t{size} + 1)));
         if (member) {
             member.get()[size] = 0;
         }
         return member.get();
     });
-    if (failure.failed()) {
-        setLastError(failure.code, "%s: %s %s", fileName.c_str(), request.c_str(), failure.why);
+    if (failure.refuses()) {
+        setLastError(failure.code, "%s: %s %s", fileName.c_str(), request.c_str(),
+                     failure.words.c_str());
         return nullptr;
     }
     return new FileData(member.release(), static_cast<int>(entry.uncompressedSize()));

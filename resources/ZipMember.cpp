@@ -23,11 +23,18 @@ constexpr uint64_t deflateMaxRatio = 1032;
 constexpr uint32_t zip64Marker = 0xFFFFFFFF;
 constexpr uint16_t encryptedFlag = 0x0001;
 
-constexpr ZipFailure success{};
-constexpr ZipFailure truncated{ErrorCode::truncated, "is truncated"};
-constexpr ZipFailure noLocalHeader{ErrorCode::damaged, "has no local header"};
-constexpr ZipFailure unreadable{ErrorCode::io, "cannot be read"};
-constexpr ZipFailure noMemory{ErrorCode::outOfMemory, "does not fit in memory"};
+Refusal truncated() {
+    return {ErrorCode::truncated, "is truncated"};
+}
+Refusal noLocalHeader() {
+    return {ErrorCode::damaged, "has no local header"};
+}
+Refusal unreadable() {
+    return {ErrorCode::io, "cannot be read"};
+}
+Refusal noMemory() {
+    return {ErrorCode::outOfMemory, "does not fit in memory"};
+}
 
 // The size of the local header with its name and extra field, or -1 when the header is not one.
 int64_t localRecordSize(const uint8_t* local) {
@@ -39,7 +46,7 @@ int64_t localRecordSize(const uint8_t* local) {
 
 // Why no archive of ours can honour the member's sizes and flags, or the archive cannot back
 // them.
-ZipFailure unextractable(const ZipMemberInfo& info, int64_t archiveSize) {
+Refusal unextractable(const ZipMemberInfo& info, int64_t archiveSize) {
     if ((info.flags & encryptedFlag) != 0) {
         return {ErrorCode::encrypted, "is encrypted"};
     }
@@ -51,20 +58,20 @@ ZipFailure unextractable(const ZipMemberInfo& info, int64_t archiveSize) {
         return {ErrorCode::limit, "is too large to hold"};
     }
     if (info.compressedSize > archiveSize) {
-        return truncated;
+        return truncated();
     }
     switch (info.method) {
         case zipStoredMethod:
             // A stored member shorter than its declared size would be padded with zeros.
-            return info.compressedSize == info.uncompressedSize
-                       ? success
-                       : ZipFailure{ErrorCode::damaged,
-                                    "is stored with a packed size unlike its size"};
+            if (info.compressedSize != info.uncompressedSize) {
+                return {ErrorCode::damaged, "is stored with a packed size unlike its size"};
+            }
+            return {};
         case zipDeflatedMethod:
-            return info.uncompressedSize <= uint64_t{info.compressedSize} * deflateMaxRatio
-                       ? success
-                       : ZipFailure{ErrorCode::damaged,
-                                    "declares more bytes than its packed data can hold"};
+            if (info.uncompressedSize > uint64_t{info.compressedSize} * deflateMaxRatio) {
+                return {ErrorCode::damaged, "declares more bytes than its packed data can hold"};
+            }
+            return {};
         default:
             return {ErrorCode::unsupported,
                     "uses a compression method other than stored and deflate"};
@@ -79,18 +86,18 @@ MallocBuffer noBuffer() {
 
 // Where the member's data starts behind its local header, or -1 (with the failure) when the
 // header is missing or the data runs past the archive.
-int64_t memberDataStart(const ByteSource& archive, const ZipMemberInfo& info, ZipFailure& failure) {
+int64_t memberDataStart(const ByteSource& archive, const ZipMemberInfo& info, Refusal& failure) {
     uint8_t local[localHeaderSize];
     const int64_t recordSize = archive.readAt(info.localHeaderOffset, local, localHeaderSize)
                                    ? localRecordSize(local)
                                    : -1;
     if (recordSize < 0) {
-        failure = noLocalHeader;
+        failure = noLocalHeader();
         return -1;
     }
     const int64_t start = info.localHeaderOffset + recordSize;
     if (!archive.holds(start, info.compressedSize)) {
-        failure = truncated;
+        failure = truncated();
         return -1;
     }
     return start;
@@ -106,27 +113,27 @@ constexpr int64_t localExtraSlack = 64;
 // the packed size, so the second read fits it too. Null (with the failure) when the header or the
 // data is missing.
 MallocBuffer readPacked(const ByteSource& archive, const uint8_t* header, const ZipMemberInfo& info,
-                        const uint8_t*& packed, ZipFailure& failure) {
+                        const uint8_t*& packed, Refusal& failure) {
     const int64_t room = std::min(localHeaderSize + readLe16(header + 28) + readLe16(header + 30) +
                                       localExtraSlack + int64_t{info.compressedSize},
                                   archive.size() - info.localHeaderOffset);
     if (room < localHeaderSize) {
-        failure = noLocalHeader;
+        failure = noLocalHeader();
         return noBuffer();
     }
     MallocBuffer block(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(room))), &std::free);
     if (!block || !archive.readAt(info.localHeaderOffset, block.get(), static_cast<size_t>(room))) {
-        failure = block ? unreadable : noMemory;
+        failure = block ? unreadable() : noMemory();
         return noBuffer();
     }
     const int64_t recordSize = localRecordSize(block.get());
     if (recordSize < 0) {
-        failure = noLocalHeader;
+        failure = noLocalHeader();
         return noBuffer();
     }
     const int64_t start = info.localHeaderOffset + recordSize;
     if (!archive.holds(start, info.compressedSize)) {
-        failure = truncated;
+        failure = truncated();
         return noBuffer();
     }
     if (recordSize + info.compressedSize <= room) {
@@ -134,7 +141,7 @@ MallocBuffer readPacked(const ByteSource& archive, const uint8_t* header, const 
         return block;
     }
     if (!archive.readAt(start, block.get(), info.compressedSize)) {
-        failure = unreadable;
+        failure = unreadable();
         return noBuffer();
     }
     packed = block.get();
@@ -151,14 +158,14 @@ libdeflate_decompressor* inflater() {
 
 // The whole packed stream in one call, into the member's room of exactly its declared size; with
 // no room for the count written, anything but exactly that size is a failure.
-ZipFailure inflateInto(const uint8_t* packed, uint32_t packedSize, uint8_t* out, uint32_t size) {
+Refusal inflateInto(const uint8_t* packed, uint32_t packedSize, uint8_t* out, uint32_t size) {
     libdeflate_decompressor* decompressor = inflater();
     if (decompressor == nullptr) {
-        return noMemory;
+        return noMemory();
     }
     switch (libdeflate_deflate_decompress(decompressor, packed, packedSize, out, size, nullptr)) {
         case LIBDEFLATE_SUCCESS:
-            return success;
+            return {};
         case LIBDEFLATE_SHORT_OUTPUT:
             return {ErrorCode::damaged, "inflates to fewer bytes than it declares"};
         case LIBDEFLATE_INSUFFICIENT_SPACE:
@@ -169,25 +176,25 @@ ZipFailure inflateInto(const uint8_t* packed, uint32_t packedSize, uint8_t* out,
 }
 
 // Straight into the member's room, once the data is known to lie within the archive.
-ZipFailure readStored(const ByteSource& archive, const ZipMemberInfo& info,
-                      const ZipMemberRoom& room, uint8_t*& member) {
-    ZipFailure failure;
+Refusal readStored(const ByteSource& archive, const ZipMemberInfo& info, const ZipMemberRoom& room,
+                   uint8_t*& member) {
+    Refusal failure;
     const int64_t start = memberDataStart(archive, info, failure);
     if (start < 0) {
         return failure;
     }
     member = room(info.uncompressedSize);
     if (member == nullptr) {
-        return noMemory;
+        return noMemory();
     }
-    return archive.readAt(start, member, info.compressedSize) ? success : unreadable;
+    return archive.readAt(start, member, info.compressedSize) ? Refusal() : unreadable();
 }
 
 // An archive in memory is inflated from in place; from a file the member's room is asked for
 // only once its packed bytes have all arrived.
-ZipFailure readDeflated(const ByteSource& archive, const uint8_t* header, const ZipMemberInfo& info,
-                        const ZipMemberRoom& room, uint8_t*& member) {
-    ZipFailure failure;
+Refusal readDeflated(const ByteSource& archive, const uint8_t* header, const ZipMemberInfo& info,
+                     const ZipMemberRoom& room, uint8_t*& member) {
+    Refusal failure;
     const uint8_t* packed = nullptr;
     MallocBuffer block = noBuffer();
     if (archive.view(info.localHeaderOffset, localHeaderSize) != nullptr) {
@@ -197,11 +204,11 @@ ZipFailure readDeflated(const ByteSource& archive, const uint8_t* header, const 
         block = readPacked(archive, header, info, packed, failure);
     }
     if (packed == nullptr) {
-        return failure.failed() ? failure : unreadable;
+        return failure.refuses() ? failure : unreadable();
     }
     member = room(info.uncompressedSize);
     if (member == nullptr) {
-        return noMemory;
+        return noMemory();
     }
     return inflateInto(packed, info.compressedSize, member, info.uncompressedSize);
 }
@@ -214,11 +221,11 @@ ZipMemberInfo zipMemberInfo(const ZipEntry& entry) {
             readLe32(header + 20), readLe32(header + 24), readLe32(header + 42)};
 }
 
-ZipFailure extractZipMember(const ByteSource& archive, const ZipEntry& entry,
-                            const ZipMemberRoom& room) {
+Refusal extractZipMember(const ByteSource& archive, const ZipEntry& entry,
+                         const ZipMemberRoom& room) {
     const ZipMemberInfo info = zipMemberInfo(entry);
-    ZipFailure failure = unextractable(info, archive.size());
-    if (failure.failed()) {
+    Refusal failure = unextractable(info, archive.size());
+    if (failure.refuses()) {
         return failure;
     }
     uint8_t* member = nullptr;
@@ -227,16 +234,16 @@ ZipFailure extractZipMember(const ByteSource& archive, const ZipEntry& entry,
                   : readDeflated(archive, entry.header, info, room, member);
     // Damaged member data can still inflate cleanly, and stored data always "extracts"; only the
     // checksum the archiver recorded tells sound bytes from damaged ones.
-    if (!failure.failed() && crc32Of(member, info.uncompressedSize) != info.crc) {
+    if (!failure.refuses() && crc32Of(member, info.uncompressedSize) != info.crc) {
         return {ErrorCode::checksum, "fails its CRC check"};
     }
     return failure;
 }
 
-ZipFailure storedZipMemberStart(const ByteSource& archive, const ZipEntry& entry, int64_t& start) {
+Refusal storedZipMemberStart(const ByteSource& archive, const ZipEntry& entry, int64_t& start) {
     const ZipMemberInfo info = zipMemberInfo(entry);
-    ZipFailure failure = unextractable(info, archive.size());
-    if (failure.failed()) {
+    Refusal failure = unextractable(info, archive.size());
+    if (failure.refuses()) {
         return failure;
     }
     if (info.method != zipStoredMethod) {

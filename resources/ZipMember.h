@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "embers/Error.h"
+#include "resources/Refusal.h"
 #include "resources/ZipFileSystem.h"
 
 class ByteSource;
@@ -23,24 +23,15 @@ ZipMemberInfo zipMemberInfo(const ZipEntry& entry);
 constexpr uint16_t zipStoredMethod = 0;
 constexpr uint16_t zipDeflatedMethod = 8;
 
-// Why a member's bytes cannot be had: the kind of failure, and the words that follow
-// "ARCHIVE: MEMBER " in its reason. Success has no words.
-struct ZipFailure {
-    embers::ErrorCode code = embers::ErrorCode::none;
-    const char* why = nullptr;
-
-    bool failed() const { return why != nullptr; }
-};
-
 // Room for a member's bytes, asked for once, when its packed bytes are known to be there; null
 // when there is no memory for that many.
 using ZipMemberRoom = std::function<uint8_t*(uint32_t size)>;
 
 // The member's bytes into the room the caller gives: exactly its declared size, its CRC-32 the
-// directory's.
-ZipFailure extractZipMember(const ByteSource& archive, const ZipEntry& entry,
-                            const ZipMemberRoom& room);
+// directory's. A refusal's words follow "ARCHIVE: MEMBER " in the reason.
+Refusal extractZipMember(const ByteSource& archive, const ZipEntry& entry,
+                         const ZipMemberRoom& room);
 
 // Where a stored member's bytes start in the archive, for a reader that streams them rather than
 // holding them whole; a failure when the member is not stored or cannot be read so.
-ZipFailure storedZipMemberStart(const ByteSource& archive, const ZipEntry& entry, int64_t& start);
+Refusal storedZipMemberStart(const ByteSource& archive, const ZipEntry& entry, int64_t& start);

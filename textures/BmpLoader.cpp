@@ -7,6 +7,7 @@
 #include "resources/FileData.h"
 #include "textures/BmpDecoders.h"
 #include "textures/BmpHeader.h"
+#include "textures/PixelAllocation.h"
 
 uint32_t makeRgba(int r, int g, int b, int a) {
     return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
@@ -118,18 +119,20 @@ Texture* BmpLoader::load(FileData* file) {
     const uint8_t* start = file->pointerAt(0);
     // Said first: a short file that is no bitmap at all is better told so than called truncated.
     if (start == nullptr || file->getLength() < 2 || start[0] != 'B' || start[1] != 'M') {
-        setLastError("%s: not a BMP file (bad signature)", name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a BMP file (bad signature)",
+                     name.c_str());
         return nullptr;
     }
     BmpHeader header{};
     if (!readBmpHeader(*file, &header)) {
-        setLastError("%s: truncated: %d bytes cannot hold the BMP headers", name.c_str(),
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated: %d bytes cannot hold the BMP headers", name.c_str(),
                      file->getLength());
         return nullptr;
     }
-    const std::string refusal = bmpRefusal(header, file->getLength());
-    if (!refusal.empty()) {
-        setLastError("%s: %s", name.c_str(), refusal.c_str());
+    const Refusal refusal = bmpRefusal(header, file->getLength());
+    if (refusal.refuses()) {
+        setLastError(refusal.code, "%s: %s", name.c_str(), refusal.words.c_str());
         return nullptr;
     }
     const int components = header.bitsPerPixel == 32 ? 4 : 3;
@@ -141,7 +144,8 @@ Texture* BmpLoader::load(FileData* file) {
     std::unique_ptr<Texture> texture(
         new Texture(header.width, header.height, components, 1, initialPixels));
     if (texture->getData() == nullptr) {
-        setLastError("%s: BMP of %d x %d pixels exceeds the texture size limit or memory",
+        setLastError(pixelAllocationFailure(header.width, header.height, components),
+                     "%s: BMP of %d x %d pixels exceeds the texture size limit or memory",
                      name.c_str(), header.width, header.height);
         return nullptr;
     }
@@ -151,7 +155,8 @@ Texture* BmpLoader::load(FileData* file) {
         return texture.release();
     }
     if (!decodeBmpRunLength(*file, header, palette, texture.get())) {
-        setLastError("%s: truncated in its run-length data, before the end of the bitmap",
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated in its run-length data, before the end of the bitmap",
                      name.c_str());
         return nullptr;
     }

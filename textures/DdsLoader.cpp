@@ -13,6 +13,7 @@
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
 #include "textures/MipLevels.h"
+#include "textures/PixelAllocation.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ bool dimensionsFit(const DdsHeader& header) {
     if (header.width <= INT_MAX && header.height <= INT_MAX) {
         return true;
     }
-    setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(), header.width,
-                 header.height);
+    setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                 header.name.c_str(), header.width, header.height);
     return false;
 }
 
@@ -226,8 +227,8 @@ bool layoutCompressed(const DdsHeader& header, GLenum glFormat, uint32_t levels,
     const int64_t stored =
         header.linearSize != 0 ? walked - topBlocks + int64_t(header.linearSize) : walked;
     if (walked > limit || stored > limit) {
-        setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(),
-                     header.width, header.height);
+        setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                     header.name.c_str(), header.width, header.height);
         return false;
     }
     layout->storedBytes = static_cast<int>(stored);
@@ -296,13 +297,55 @@ Texture* decodeByPixelFormat(FileData* file, const DdsHeader& header) {
     return nullptr;
 }
 
+// The components decodeByPixelFormat's decoder gives the image, or 0 when none reads its pixel
+// format.
+int decodedComponents(const DdsHeader& header) {
+    if ((header.pixelFlags & ddsPixelAlpha) != 0) {
+        return 4;
+    }
+    switch (header.bitCount) {
+        case 24:
+            return 3;
+        case 8:
+            for (const SingleChannel& single : singleChannels) {
+                if (header.*single.mask == 0xFF) {
+                    return 3;
+                }
+            }
+            return header.alphaMask == 0xFF ? 1 : 0;
+        case 16: {
+            MaskField field{};
+            for (const uint32_t mask : {header.redMask, header.greenMask, header.blueMask}) {
+                if (!analyseMask(mask, &field)) {
+                    return 0;
+                }
+            }
+            return 3;
+        }
+        default:
+            return 0;
+    }
+}
+
+// Why a decoder that reads the pixel format gave no texture: the size, or the memory.
+embers::ErrorCode whyNoPixels(const DdsHeader& header, int components) {
+    if (header.width > INT_MAX || header.height > INT_MAX) {
+        return embers::ErrorCode::limit;
+    }
+    return pixelAllocationFailure(static_cast<int>(header.width), static_cast<int>(header.height),
+                                  components);
+}
+
 // Every way the decoders fail comes down to a pixel format they do not read or a size no texture
 // can hold.
 Texture* loadUncompressed(FileData* file, const DdsHeader& header) {
     Texture* texture = decodeByPixelFormat(file, header);
     if (texture == nullptr) {
-        setLastError("%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
-                     header.bitCount);
+        const int components = decodedComponents(header);
+        setLastError(
+            components == 0 ? embers::ErrorCode::unsupported : whyNoPixels(header, components),
+            "%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
+            header.bitCount);
     }
     return texture;
 }
@@ -317,7 +360,8 @@ bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int compon
         if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
             faces->face[i].reset(decodeUncompressed(file, header, components));
             if (!faces->face[i]) {
-                setLastError("%s: cube faces of %u × %u cannot be read", header.name.c_str(),
+                setLastError(whyNoPixels(header, components),
+                             "%s: cube faces of %u × %u cannot be read", header.name.c_str(),
                              header.width, header.height);
                 return false;
             }
@@ -344,7 +388,8 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces) 
             faces->face[i].reset(readCompressed(file, header, components, glFormat,
                                                 static_cast<int>(levels), layout));
             if (!faces->face[i]) {
-                setLastError("%s: out of memory", header.name.c_str());
+                setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory",
+                             header.name.c_str());
                 return false;
             }
         }
@@ -374,7 +419,7 @@ bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
         return loadCheckedDdsCubemap(file, header, faces);
     }
     if (!hasCubeMapCaps(header)) {
-        setLastError("%s: not a cube map", header.name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a cube map", header.name.c_str());
         return false;
     }
     const int components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;

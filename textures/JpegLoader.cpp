@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 // Grey files are widened to RGB by libjpeg-turbo's colour converter, which the IJG library
 // lacks.
@@ -17,6 +19,7 @@
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "textures/PixelAllocation.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ struct JpegErrorManager {
     jpeg_error_mgr standard;
     jmp_buf returnPoint;
     const char* fileName;
+    // Every byte of the file was consumed and the end of the image supplied in their place.
+    bool dataEnded;
 };
 
 // Everything the decode owns lives here, outside the frame that calls setjmp, so that a jump back
@@ -52,10 +57,41 @@ void jumpToReturnPoint(j_common_ptr info) {
     longjmp(errorManager(info)->returnPoint, 1);
 }
 
+// The kind of libjpeg's fatal error. Once the bytes have run out, whatever libjpeg then
+// stumbles on (a missing scan, "no image") is the end of the data.
+embers::ErrorCode libraryErrorCode(const JpegErrorManager& error) {
+    switch (error.standard.msg_code) {
+        case JERR_NO_SOI:
+            return embers::ErrorCode::notAnArchive;
+        case JERR_OUT_OF_MEMORY:
+            return embers::ErrorCode::outOfMemory;
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_WIDTH_OVERFLOW:
+            return embers::ErrorCode::limit;
+        case JERR_ARITH_NOTIMPL:
+        case JERR_BAD_PRECISION:
+        case JERR_CCIR601_NOTIMPL:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_EMPTY_IMAGE:
+        case JERR_FRACT_SAMPLE_NOTIMPL:
+        case JERR_NOTIMPL:
+        case JERR_NOT_COMPILED:
+        case JERR_SOF_UNSUPPORTED:
+            return embers::ErrorCode::unsupported;
+        case JERR_INPUT_EMPTY:
+        case JERR_INPUT_EOF:
+            return embers::ErrorCode::truncated;
+        default:
+            // "Unsupported marker type" too: no encoder writes such markers, damage does.
+            return error.dataEnded ? embers::ErrorCode::truncated : embers::ErrorCode::damaged;
+    }
+}
+
 void failWithLibraryMessage(j_common_ptr info) {
     char message[JMSG_LENGTH_MAX];
     info->err->format_message(info, message);
-    setLastError("%s: %s", errorManager(info)->fileName, message);
+    const JpegErrorManager& error = *errorManager(info);
+    setLastError(libraryErrorCode(error), "%s: %s", error.fileName, message);
     jumpToReturnPoint(info);
 }
 
@@ -71,7 +107,8 @@ void logLibraryMessage(j_common_ptr info) {
 void refuseTooManyScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > maxScans) {
-        setLastError("%s: more than %d scans", errorManager(info)->fileName, maxScans);
+        setLastError(embers::ErrorCode::limit, "%s: more than %d scans",
+                     errorManager(info)->fileName, maxScans);
         jumpToReturnPoint(info);
     }
 }
@@ -82,6 +119,7 @@ void sourceDoesNothing(j_decompress_ptr) {}
 // truncated file (with a warning) and deliver every scanline.
 boolean supplyEndOfImage(j_decompress_ptr info) {
     static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+    errorManager(reinterpret_cast<j_common_ptr>(info))->dataEnded = true;
     info->src->next_input_byte = endOfImage;
     info->src->bytes_in_buffer = sizeof endOfImage;
     return TRUE;
@@ -132,7 +170,8 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     // Every row is written by libjpeg before the texture is handed out.
     decode.texture.reset(new Texture(width, height, 3, 1, Texture::Pixels::unwritten));
     if (decode.texture->getData() == nullptr) {
-        setLastError("%s: JPEG of %d x %d pixels exceeds the texture size limit or memory",
+        setLastError(pixelAllocationFailure(width, height, 3),
+                     "%s: JPEG of %d x %d pixels exceeds the texture size limit or memory",
                      decode.error.fileName, width, height);
         return false;
     }
@@ -140,8 +179,8 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     // libjpeg writes output_width x output_components samples per scanline; the texture's rows
     // hold width x 3.
     if (info.output_components != 3) {
-        setLastError("%s: JPEG decodes to %d components, not RGB", decode.error.fileName,
-                     info.output_components);
+        setLastError(embers::ErrorCode::unsupported, "%s: JPEG decodes to %d components, not RGB",
+                     decode.error.fileName, info.output_components);
         return false;
     }
     // Scanline k, counted from the top of the picture, is the texture's row height - 1 - k.
@@ -153,7 +192,8 @@ bool decodeImage(JpegDecode& decode, const FileData* file) {
     while (info.output_scanline < info.output_height) {
         const JDIMENSION done = info.output_scanline;
         if (jpeg_read_scanlines(&info, decode.rows.data() + done, info.output_height - done) == 0) {
-            setLastError("%s: no scanline after row %u", decode.error.fileName, done);
+            setLastError(embers::ErrorCode::damaged, "%s: no scanline after row %u",
+                         decode.error.fileName, done);
             return false;
         }
     }
@@ -177,7 +217,8 @@ Texture* JpegLoader::load(FileData* file) {
     const std::string name = reasonName(*file);
     // A failed file read leaves a negative length; there is nothing to hand to libjpeg.
     if (file->getLength() < 1) {
-        setLastError("%s: no JPEG data", name.c_str());
+        setLastError(file->getLength() < 0 ? embers::ErrorCode::io : embers::ErrorCode::truncated,
+                     "%s: no JPEG data", name.c_str());
         return nullptr;
     }
     JpegDecode decode{};

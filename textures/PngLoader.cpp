@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "resources/AsciiCase.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "textures/PixelAllocation.h"
 
 namespace {
 
@@ -159,7 +161,8 @@ bool decodeImage(PngDecode& decode) {
     const int bitDepth = png_get_bit_depth(png, decode.info);
     const PixelForm* form = findPixelForm(png_get_color_type(png, decode.info));
     if (form == nullptr || width > INT_MAX || height > INT_MAX) {
-        setLastError("%s: PNG of colour type %d, %u x %u pixels, is not supported",
+        setLastError(form == nullptr ? embers::ErrorCode::unsupported : embers::ErrorCode::limit,
+                     "%s: PNG of colour type %d, %u x %u pixels, is not supported",
                      decode.fileName.c_str(), png_get_color_type(png, decode.info), width, height);
         return false;
     }
@@ -167,14 +170,16 @@ bool decodeImage(PngDecode& decode) {
     png_read_update_info(png, decode.info);
     // libpng writes rowbytes into every texture row, which must hold them.
     if (png_get_rowbytes(png, decode.info) != size_t(width) * form->bytesPerPixel) {
-        setLastError("%s: PNG rows of %zu bytes do not hold %u pixels", decode.fileName.c_str(),
-                     png_get_rowbytes(png, decode.info), width);
+        setLastError(embers::ErrorCode::damaged, "%s: PNG rows of %zu bytes do not hold %u pixels",
+                     decode.fileName.c_str(), png_get_rowbytes(png, decode.info), width);
         return false;
     }
     decode.texture.reset(new Texture(static_cast<int>(width), static_cast<int>(height),
                                      form->components, 1, Texture::Pixels::unwritten));
     if (decode.texture->getData() == nullptr) {
-        setLastError("%s: PNG of %u x %u pixels exceeds the texture size limit or memory",
+        setLastError(pixelAllocationFailure(static_cast<int>(width), static_cast<int>(height),
+                                            form->components),
+                     "%s: PNG of %u x %u pixels exceeds the texture size limit or memory",
                      decode.fileName.c_str(), width, height);
         return false;
     }
@@ -195,6 +200,49 @@ bool decodeImage(PngDecode& decode) {
     return true;
 }
 
+// The words of libpng's messages, in lower case, that tell a kind of failure other than damage.
+struct MessageKind {
+    const char* words;
+    embers::ErrorCode code;
+};
+constexpr MessageKind messageKinds[] = {
+    {"crc error", embers::ErrorCode::checksum},
+    // zlib's Adler-32 over the inflated image data.
+    {"incorrect data check", embers::ErrorCode::checksum},
+    // "Out of Memory", "Insufficient memory".
+    {"memory", embers::ErrorCode::outOfMemory},
+    {"exceeds user limit", embers::ErrorCode::limit},
+    {"too large", embers::ErrorCode::limit},
+};
+
+embers::ErrorCode messageKind(const std::string& message) {
+    const std::string lowered = asciiLowered(message);
+    for (const MessageKind& kind : messageKinds) {
+        if (lowered.find(kind.words) != std::string::npos) {
+            return kind.code;
+        }
+    }
+    return embers::ErrorCode::damaged;
+}
+
+// The fatal message's kind; where it only says the data is bad ("Invalid IHDR data"), a warning
+// before it may tell that a bound was passed.
+embers::ErrorCode libraryErrorCode(const PngDecode& decode, const char* message) {
+    if (!decode.source.truncation.empty()) {
+        return embers::ErrorCode::truncated;
+    }
+    const embers::ErrorCode code = messageKind(message);
+    if (code != embers::ErrorCode::damaged) {
+        return code;
+    }
+    for (const std::string& warning : decode.warnings) {
+        if (messageKind(warning) == embers::ErrorCode::limit) {
+            return embers::ErrorCode::limit;
+        }
+    }
+    return code;
+}
+
 // libpng's fatal message, or where the data ended, becomes the reason; nothing is printed.
 void recordFailure(const PngDecode& decode, const char* message) {
     std::string reason = decode.source.truncation.empty() ? std::string(message)
@@ -203,7 +251,8 @@ void recordFailure(const PngDecode& decode, const char* message) {
     for (const std::string& warning : decode.warnings) {
         reason += "; " + warning;
     }
-    setLastError("%s: %s", decode.fileName.c_str(), reason.c_str());
+    setLastError(libraryErrorCode(decode, message), "%s: %s", decode.fileName.c_str(),
+                 reason.c_str());
 }
 
 // Keeps nothing that needs destroying across the jump.
@@ -248,7 +297,8 @@ Texture* PngLoader::load(FileData* file) {
         return nullptr;
     }
     if (!hasPngSignature(file)) {
-        setLastError("%s: not a PNG file (bad signature)", reasonName(*file).c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a PNG file (bad signature)",
+                     reasonName(*file).c_str());
         return nullptr;
     }
     PngDecode decode;
@@ -256,13 +306,15 @@ Texture* PngLoader::load(FileData* file) {
     decode.png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, failWithLibraryMessage, keepWarning);
     if (decode.png == nullptr) {
-        setLastError("%s: libpng cannot make a read record", decode.fileName.c_str());
+        setLastError(embers::ErrorCode::outOfMemory, "%s: libpng cannot make a read record",
+                     decode.fileName.c_str());
         return nullptr;
     }
     decode.info = png_create_info_struct(decode.png);
     decode.endInfo = png_create_info_struct(decode.png);
     if (decode.info == nullptr || decode.endInfo == nullptr) {
-        setLastError("%s: libpng cannot make an info record", decode.fileName.c_str());
+        setLastError(embers::ErrorCode::outOfMemory, "%s: libpng cannot make an info record",
+                     decode.fileName.c_str());
         return nullptr;
     }
     decode.source.next = file->pointerAt(0);

@@ -96,10 +96,13 @@ Texture* decode(FileData* file, const std::string& extension, const char* fileNa
     if (byExtension != nullptr) {
         texture = byExtension->load(file);
         if (texture == nullptr && !beforeLoading.hasNewReason()) {
-            setLastError("%s: the loader for .%s refused it", fileName, extension.c_str());
+            // A loader that gives no reason says only that the bytes are none it reads.
+            setLastError(embers::ErrorCode::notAnArchive, "%s: the loader for .%s refused it",
+                         fileName, extension.c_str());
         }
     } else {
-        setLastError("%s: no loader for extension .%s", fileName, extension.c_str());
+        setLastError(embers::ErrorCode::unsupported, "%s: no loader for extension .%s", fileName,
+                     extension.c_str());
     }
     if (texture == nullptr) {
         texture = loadByContent(file, byExtension);
@@ -126,17 +129,20 @@ const bool builtinsBeforeLookup = (setBeforeLookupHook(registerBuiltinTextureLoa
 
 bool registerTextureLoader(const char* extension, TextureLoader* loader) {
     if (extension == nullptr) {
-        setLastError("(null): no extension given for the loader");
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "(null): no extension given for the loader");
         return false;
     }
     if (strlen(extension) >= maxExtensionLength) {
-        setLastError("%.20s...: extension of %zu characters is too long for a loader", extension,
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "%.20s...: extension of %zu characters is too long for a loader", extension,
                      strlen(extension));
         return false;
     }
     const std::unique_lock<std::shared_mutex> lock(loadersMutex());
     if (!textureLoaders().emplace(asciiLowered(extension), loader).second) {
-        setLastError("%s: a loader is already registered for this extension", extension);
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "%s: a loader is already registered for this extension", extension);
         return false;
     }
     return true;
@@ -163,18 +169,19 @@ Texture* loadTextureImage(const char* fileName) {
     registerBuiltinTextureLoaders();
     const char* dot = strrchr(fileName, '.');
     if (dot == nullptr) {
-        setLastError("%s: file has no extension", fileName);
+        setLastError(embers::ErrorCode::invalidArgument, "%s: file has no extension", fileName);
         return nullptr;
     }
     if (strlen(dot) >= maxExtensionLength) {
-        setLastError("%s: extension of %zu characters is too long", fileName, strlen(dot) - 1);
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "%s: extension of %zu characters is too long", fileName, strlen(dot) - 1);
         return nullptr;
     }
     FileData* file = loadResource(fileName);
     if (file == nullptr || file->getLength() < 1) {
         // A file that could not be read has said why; one read whole may still hold nothing.
         if (file != nullptr && file->isOk() && file->getLength() == 0) {
-            setLastError("%s: file is empty", fileName);
+            setLastError(embers::ErrorCode::truncated, "%s: file is empty", fileName);
         }
         logMessage(LogStream::error, "Cannot load \"%s\"\n", fileName);
         delete file;

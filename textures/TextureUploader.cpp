@@ -11,7 +11,8 @@ const TextureUploader* installed = nullptr;
 // The uploader, or null after saying why no upload can happen.
 const TextureUploader* uploaderOrReason() {
     if (installed == nullptr) {
-        setLastError("texture upload: no GL layer is linked (link embers::embers)");
+        setLastError(embers::ErrorCode::unsupported,
+                     "texture upload: no GL layer is linked (link embers::embers)");
     }
     return installed;
 }

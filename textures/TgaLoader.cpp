@@ -275,19 +275,21 @@ Texture* TgaLoader::load(FileData* file) {
     const std::string name = reasonName(*file);
     TgaHeader header{};
     if (!readTgaHeader(*file, &header)) {
-        setLastError("%s: truncated: %d bytes cannot hold the 18-byte TGA header", name.c_str(),
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated: %d bytes cannot hold the 18-byte TGA header", name.c_str(),
                      file->getLength());
         return nullptr;
     }
-    const std::string refusal = tgaRefusal(header, file->getLength());
-    if (!refusal.empty()) {
-        setLastError("%s: %s", name.c_str(), refusal.c_str());
+    const Refusal refusal = tgaRefusal(header, file->getLength());
+    if (refusal.refuses()) {
+        setLastError(refusal.code, "%s: %s", name.c_str(), refusal.words.c_str());
         return nullptr;
     }
     const int components = tgaComponents(header);
     std::size_t bytes = 0;
     if (!checkedTextureSize(header.width, header.height, components, 1, &bytes)) {
-        setLastError("%s: TGA of %d x %d pixels exceeds the texture size limit", name.c_str(),
+        setLastError(embers::ErrorCode::limit,
+                     "%s: TGA of %d x %d pixels exceeds the texture size limit", name.c_str(),
                      header.width, header.height);
         return nullptr;
     }
@@ -298,8 +300,8 @@ Texture* TgaLoader::load(FileData* file) {
         return texture.release();
     }
     if (texture->getData() == nullptr) {
-        setLastError("%s: out of memory for %d x %d pixels", name.c_str(), header.width,
-                     header.height);
+        setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory for %d x %d pixels",
+                     name.c_str(), header.width, header.height);
         return nullptr;
     }
     const Palette palette = readPalette(*file, header);
@@ -309,7 +311,8 @@ Texture* TgaLoader::load(FileData* file) {
         return texture.release();
     }
     if (!decoder.decodeRunLength()) {
-        setLastError("%s: truncated in the run-length data, in row %d of %d", name.c_str(),
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated in the run-length data, in row %d of %d", name.c_str(),
                      decoder.rowsStored() + 1, header.height);
         return nullptr;
     }

@@ -58,8 +58,9 @@ void ArchiveMount::follow(MountEntry& link) const {
         }
         const std::optional<std::string> resolved = resolveLink(at.name, *target);
         if (!resolved) {
-            link.refused = Error{ErrorCode::io, shown + " is a link leading out of the archive (to " +
-                                                    *target + ")"};
+            link.refused =
+                Error{ErrorCode::io,
+                      shown + " is a link leading out of the archive (to " + *target + ")"};
             return;
         }
         const ArchiveIndex::Node* node = index.find(*resolved);
@@ -71,7 +72,8 @@ void ArchiveMount::follow(MountEntry& link) const {
         at = node->member ? describe(*node->member, node->name) : entryOf(*node);
     }
     if (at.kind == EntryKind::link) {
-        link.refused = Error{ErrorCode::io, shown + " is one of a chain of links too long to follow"};
+        link.refused =
+            Error{ErrorCode::io, shown + " is one of a chain of links too long to follow"};
         return;
     }
     link.leadsTo = at.kind;

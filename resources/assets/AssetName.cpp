@@ -105,8 +105,7 @@ bool isInside(std::string_view name, std::string_view dir) {
     if (dir.empty()) {
         return !name.empty();
     }
-    return name.size() > dir.size() && name[dir.size()] == '/' &&
-           name.substr(0, dir.size()) == dir;
+    return name.size() > dir.size() && name[dir.size()] == '/' && name.substr(0, dir.size()) == dir;
 }
 
 size_t chooseSpelling(const std::vector<std::string_view>& spellings, std::string_view request) {

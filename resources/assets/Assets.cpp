@@ -38,9 +38,9 @@ class Assets::State {
     bool remove(MountHandle handle) {
         const std::lock_guard<std::mutex> lock(mutex);
         auto changed = std::make_shared<MountList>(*mounts);
-        const auto at = std::find_if(changed->begin(), changed->end(), [handle](const auto& record) {
-            return record.handle == handle;
-        });
+        const auto at =
+            std::find_if(changed->begin(), changed->end(),
+                         [handle](const auto& record) { return record.handle == handle; });
         if (at == changed->end()) {
             return false;
         }

@@ -54,11 +54,10 @@ std::vector<std::string> reachableNames(const std::string& dir) {
 // The names in a folder that fold to folded, in byte order.
 std::vector<std::string> namesFoldingTo(const std::string& dir, const std::string& folded) {
     std::vector<std::string> names = reachableNames(dir);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&folded](const std::string& name) {
-                                   return foldedName(name) != folded;
-                               }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(),
+                       [&folded](const std::string& name) { return foldedName(name) != folded; }),
+        names.end());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -96,8 +95,8 @@ Lookup FolderMount::find(const std::string& name) const {
 
 std::optional<std::vector<MountEntry>> FolderMount::list(const std::string& dir) const {
     std::vector<std::string> folders;
-    for (const std::string& spelled : dir.empty() ? std::vector<std::string>{""}
-                                                  : spellings(dir, true)) {
+    for (const std::string& spelled :
+         dir.empty() ? std::vector<std::string>{""} : spellings(dir, true)) {
         const Lookup folder = describe(spelled);
         if (folder && folder.value() && !folder.value()->refused &&
             folder.value()->leadsTo == EntryKind::directory) {
@@ -188,8 +187,8 @@ Lookup FolderMount::describe(const std::string& spelled) const {
         return std::optional<MountEntry>();
     }
     if (!holds(*parent)) {
-        return Error{ErrorCode::io,
-                     shown(spelled) + ": leads out of the folder " + mountedPath + " through a link"};
+        return Error{ErrorCode::io, shown(spelled) + ": leads out of the folder " + mountedPath +
+                                        " through a link"};
     }
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) {
@@ -220,10 +219,12 @@ void FolderMount::describeLink(MountEntry& link, const std::string& path) const 
     const std::optional<std::string> target = realPathOf(path);
     struct stat status;
     if (!target || stat(target->c_str(), &status) != 0) {
-        link.refused = Error{ErrorCode::notFound, shown(link.name) + ": is a link that leads nowhere"};
+        link.refused =
+            Error{ErrorCode::notFound, shown(link.name) + ": is a link that leads nowhere"};
     } else if (!holds(*target)) {
-        link.refused = Error{ErrorCode::io, shown(link.name) + ": is a link leading out of the folder " +
-                                                mountedPath};
+        link.refused =
+            Error{ErrorCode::io,
+                  shown(link.name) + ": is a link leading out of the folder " + mountedPath};
     } else if (S_ISDIR(status.st_mode)) {
         link.leadsTo = EntryKind::directory;
         link.size = 0;
@@ -240,9 +241,8 @@ bool FolderMount::holds(const std::string& realPath) const {
     if (root == "/") {
         return true;
     }
-    return realPath == root ||
-           (realPath.size() > root.size() && realPath[root.size()] == '/' &&
-            realPath.compare(0, root.size(), root) == 0);
+    return realPath == root || (realPath.size() > root.size() && realPath[root.size()] == '/' &&
+                                realPath.compare(0, root.size(), root) == 0);
 }
 
 std::string FolderMount::onDisk(const std::string& spelled) const {

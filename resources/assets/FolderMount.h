@@ -30,8 +30,8 @@ class FolderMount : public Mount {
     // The names on disk that fold as the normal name does, in byte order: the first only, or
     // every one.
     std::vector<std::string> spellings(const std::string& name, bool every) const;
-    void matchFrom(const std::string& dir, const std::vector<std::string>& foldedParts,
-                   size_t part, bool every, std::vector<std::string>& found) const;
+    void matchFrom(const std::string& dir, const std::vector<std::string>& foldedParts, size_t part,
+                   bool every, std::vector<std::string>& found) const;
     // The entry of a name spelt as on disk.
     Lookup describe(const std::string& spelled) const;
     void describeLink(MountEntry& link, const std::string& onDisk) const;

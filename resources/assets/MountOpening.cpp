@@ -33,8 +33,7 @@ bool isZipArchive(const ByteSource& bytes) {
 struct ArchiveKind {
     bool (*isOne)(const ByteSource& bytes);
     Result<std::shared_ptr<Mount>> (*create)(std::shared_ptr<const ByteSource> bytes,
-                                             const std::string& name,
-                                             const MountOptions& options);
+                                             const std::string& name, const MountOptions& options);
 };
 constexpr ArchiveKind archiveKinds[] = {
     {isRarArchive, RarMount::create},

@@ -112,7 +112,8 @@ Result<std::shared_ptr<Mount>> RarMount::create(std::shared_ptr<const ByteSource
     if (std::optional<Error> refused = refusal(*opened); refused && !options.acceptDamaged) {
         return *refused;
     }
-    return std::shared_ptr<Mount>(std::make_shared<RarMount>(std::move(opened), options.cacheLimit));
+    return std::shared_ptr<Mount>(
+        std::make_shared<RarMount>(std::move(opened), options.cacheLimit));
 }
 
 RarMount::RarMount(std::unique_ptr<rar::Archive> opened, size_t cacheLimit)
@@ -154,8 +155,9 @@ Result<std::string> RarMount::linkTarget(size_t member) const {
     if (link.redirection == rar::Redirection::none) {
         // The 2.x format keeps a link's target as its packed bytes, which the extractor does not
         // hand out.
-        return Error{ErrorCode::unsupported,
-                     shown(member) + " is a symbolic link of the 2.x format, which is not followed"};
+        return Error{
+            ErrorCode::unsupported,
+            shown(member) + " is a symbolic link of the 2.x format, which is not followed"};
     }
     return link.redirectTarget;
 }
@@ -180,8 +182,8 @@ Result<Reader> RarMount::open(const MountEntry& file) const {
                                      shown(file.member), crc));
     }
     auto self = std::static_pointer_cast<const RarMount>(shared_from_this());
-    return Reader(decodedSource(file.size, shown(file.member),
-                                [self, file] { return self->read(file); }));
+    return Reader(
+        decodedSource(file.size, shown(file.member), [self, file] { return self->read(file); }));
 }
 
 std::string RarMount::shown(size_t member) const {

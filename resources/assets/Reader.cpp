@@ -34,9 +34,9 @@ Result<size_t> Reader::read(void* dest, size_t count) {
 
 Result<void> Reader::seek(uint64_t offset) {
     if (offset > source->size()) {
-        return Error{ErrorCode::invalidArgument,
-                     source->name() + ": cannot seek to byte " + std::to_string(offset) +
-                         " of " + std::to_string(source->size())};
+        return Error{ErrorCode::invalidArgument, source->name() + ": cannot seek to byte " +
+                                                     std::to_string(offset) + " of " +
+                                                     std::to_string(source->size())};
     }
     position = offset;
     return {};

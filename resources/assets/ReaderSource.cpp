@@ -76,8 +76,8 @@ class DecodedSource : public Reader::Source {
             // The decoder is done with: what it held to decode (its mount) may go.
             decode = nullptr;
         }
-        const auto copied = static_cast<size_t>(
-            std::min<uint64_t>(count, decoded->size() - std::min<uint64_t>(offset, decoded->size())));
+        const auto copied = static_cast<size_t>(std::min<uint64_t>(
+            count, decoded->size() - std::min<uint64_t>(offset, decoded->size())));
         if (copied > 0) {
             std::memcpy(dest, decoded->data() + offset, copied);
         }

@@ -55,9 +55,9 @@ std::optional<Error> refusal(const ZipDirectory& directory, const std::string& n
             return Error{ErrorCode::damaged,
                          name + ": the central directory lies beyond the end of the archive"};
         case ZipDirectoryEnd::cut:
-            return Error{ErrorCode::truncated,
-                         name + ": the central directory is cut short after " + entries +
-                             " entries"};
+            return Error{
+                ErrorCode::truncated,
+                name + ": the central directory is cut short after " + entries + " entries"};
         case ZipDirectoryEnd::missingSignature:
             return Error{ErrorCode::damaged, name + ": the central directory is damaged at entry " +
                                                  entries + " (no header signature)"};
@@ -72,23 +72,22 @@ std::optional<Error> refusal(const ZipDirectory& directory, const std::string& n
     return std::nullopt;
 }
 
-Error failed(const std::string& shown, const ZipFailure& failure) {
-    return Error{failure.code, shown + " " + failure.why};
+Error failed(const std::string& shown, const Refusal& refusal) {
+    return Error{refusal.code, shown + " " + refusal.words};
 }
 
 }  // namespace
 
 Result<std::shared_ptr<Mount>> ZipMount::create(std::shared_ptr<const ByteSource> archive,
-                                              const std::string& name,
-                                              const MountOptions& options) {
+                                                const std::string& name,
+                                                const MountOptions& options) {
     ZipDirectory directory = readZipDirectory(*archive, true);
     if (std::optional<Error> refused = refusal(directory, name);
         refused && !options.acceptDamaged) {
         return *refused;
     }
-    return std::shared_ptr<Mount>(std::make_shared<ZipMount>(std::move(archive), name,
-                                                             std::move(directory.entries),
-                                                             std::move(directory.modified)));
+    return std::shared_ptr<Mount>(std::make_shared<ZipMount>(
+        std::move(archive), name, std::move(directory.entries), std::move(directory.modified)));
 }
 
 ZipMount::ZipMount(std::shared_ptr<const ByteSource> archive, const std::string& name,
@@ -114,9 +113,9 @@ MountEntry ZipMount::describe(size_t member, const std::string& name) const {
     described.packedSize = info.compressedSize;
     described.method = methodName(info.method);
     described.checksum = ChecksumKind::crc32;
-    described.modified = modifiedTimes[member] ? modifiedTimes[member]
-                                               : dosTime(readLe16(entry.header + 12),
-                                                         readLe16(entry.header + 14));
+    described.modified = modifiedTimes[member]
+                             ? modifiedTimes[member]
+                             : dosTime(readLe16(entry.header + 12), readLe16(entry.header + 14));
     described.member = member;
     return described;
 }
@@ -126,12 +125,11 @@ Result<std::string> ZipMount::linkTarget(size_t member) const {
         return Error{ErrorCode::limit, shown(member) + " is a link to a path too long to follow"};
     }
     std::string target;
-    const ZipFailure failure =
-        extractZipMember(*bytes, entries[member], [&target](uint32_t size) {
-            target.resize(size);
-            return reinterpret_cast<uint8_t*>(target.data());
-        });
-    if (failure.failed()) {
+    const Refusal failure = extractZipMember(*bytes, entries[member], [&target](uint32_t size) {
+        target.resize(size);
+        return reinterpret_cast<uint8_t*>(target.data());
+    });
+    if (failure.refuses()) {
         return failed(shown(member), failure);
     }
     return target;
@@ -139,13 +137,14 @@ Result<std::string> ZipMount::linkTarget(size_t member) const {
 
 Result<Bytes> ZipMount::read(const MountEntry& file) const {
     Bytes member;
-    const ZipFailure failure = extractZipMember(*bytes, entries[file.member], [&member](uint32_t size) {
-        // A real pointer for an empty member too: null means no memory.
-        member.reserve(1);
-        member.resize(size);
-        return member.data();
-    });
-    if (failure.failed()) {
+    const Refusal failure =
+        extractZipMember(*bytes, entries[file.member], [&member](uint32_t size) {
+            // A real pointer for an empty member too: null means no memory.
+            member.reserve(1);
+            member.resize(size);
+            return member.data();
+        });
+    if (failure.refuses()) {
         return failed(shown(file.member), failure);
     }
     return member;
@@ -160,8 +159,8 @@ Result<Reader> ZipMount::open(const MountEntry& file) const {
                                     [self, file] { return self->read(file); }));
     }
     int64_t start = 0;
-    const ZipFailure failure = storedZipMemberStart(*bytes, entry, start);
-    if (failure.failed()) {
+    const Refusal failure = storedZipMemberStart(*bytes, entry, start);
+    if (failure.refuses()) {
         return failed(shown(file.member), failure);
     }
     return Reader(

@@ -206,7 +206,8 @@ void parseTimes(HeaderReader& record, Member& member) {
     }
     uint64_t ticks = 0;
     if (record.u64(ticks)) {
-        member.modified = static_cast<int64_t>(ticks / fileTimeTicksPerSecond) - fileTimeSecondsTo1970;
+        member.modified =
+            static_cast<int64_t>(ticks / fileTimeTicksPerSecond) - fileTimeSecondsTo1970;
     }
 }
 

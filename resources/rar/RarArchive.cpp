@@ -308,12 +308,13 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
     return false;
 }
 
-bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::string& name) {
+bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::string& name,
+                   ErrorCode unopened) {
     archiveName = name;
     source = std::move(archiveSource);
     directory = Directory();
     if (source == nullptr) {
-        setLastError(ErrorCode::io, "%s: cannot be opened", archiveName.c_str());
+        setLastError(unopened, "%s: cannot be opened", archiveName.c_str());
         return false;
     }
     const BlockFormat* format = blockFormatOf(*source);

@@ -129,8 +129,10 @@ class Archive {
     // Tells the block format by the marker at byte 0 and reads the directory. False, with the
     // reason set ("NAME: ..."), when the source is null, not a RAR archive, of a kind this reader
     // refuses (volumes, comments, encrypted headers, sub-blocks before the first member), or
-    // lists no member at all. name is what the archive is called in reasons.
-    bool open(std::shared_ptr<const ByteSource> source, const std::string& name = "archive");
+    // lists no member at all. name is what the archive is called in reasons; unopened is the kind
+    // of failure a null source stands for (a file that could not be opened says which).
+    bool open(std::shared_ptr<const ByteSource> source, const std::string& name = "archive",
+              embers::ErrorCode unopened = embers::ErrorCode::invalidArgument);
 
     const std::string& name() const { return archiveName; }
     const std::vector<Member>& members() const { return directory.members; }

@@ -19,7 +19,8 @@ namespace {
 // A folder to mount beside a secret one it must never give away.
 struct GuardedFolder {
     TempDir dir;
-    std::string folder = writeTree(dir, "mounted", {{"inside.txt", "inside"}, {"sub/deep.txt", "deep"}});
+    std::string folder =
+        writeTree(dir, "mounted", {{"inside.txt", "inside"}, {"sub/deep.txt", "deep"}});
     std::string secret = writeTree(dir, "secret", {{"key.txt", "the secret"}});
 
     void link(const std::string& target, const std::string& name) const {
@@ -86,8 +87,9 @@ TEST(AssetsFolder, LinksAreFollowedOnlyInsideTheFolder) {
     EXPECT_EQ(alias->size, 6u);
 
     const std::string shown = guarded.folder + "/";
-    EXPECT_EQ(failureOf(assets.read("out.txt")),
-              "I/O error: " + shown + "out.txt: is a link leading out of the folder " + guarded.folder);
+    EXPECT_EQ(
+        failureOf(assets.read("out.txt")),
+        "I/O error: " + shown + "out.txt: is a link leading out of the folder " + guarded.folder);
     EXPECT_EQ(failureOf(assets.open("out.txt")), failureOf(assets.read("out.txt")));
     EXPECT_EQ(failureOf(assets.read("outdir/key.txt")),
               "I/O error: " + shown + "outdir/key.txt: leads out of the folder " + guarded.folder +
@@ -99,9 +101,9 @@ TEST(AssetsFolder, LinksAreFollowedOnlyInsideTheFolder) {
     // The links are in the folder, so they are listed, as links; only reading them is refused.
     const auto listed = assets.list("");
     ASSERT_EQ(failureOf(listed), "ok");
-    EXPECT_EQ(namesOf(*listed), (std::vector<std::string>{"alias", "alias.txt", "dangling.txt",
-                                                          "inside.txt", "out.txt", "outdir",
-                                                          "sub"}));
+    EXPECT_EQ(namesOf(*listed),
+              (std::vector<std::string>{"alias", "alias.txt", "dangling.txt", "inside.txt",
+                                        "out.txt", "outdir", "sub"}));
     for (const embers::EntryInfo& entry : *listed) {
         EXPECT_EQ(entry.kind, entry.name == "inside.txt" || entry.name == "sub"
                                   ? entry.name == "sub" ? EntryKind::directory : EntryKind::file
@@ -133,8 +135,8 @@ TEST(AssetsFolder, WhatIsNotAFileIsNotRead) {
     ASSERT_TRUE(assets.mount(folder));
     EXPECT_EQ(failureOf(assets.read("sub")), "invalid argument: sub: is a folder, not a file");
     EXPECT_EQ(failureOf(assets.open("SUB")), "invalid argument: sub: is a folder, not a file");
-    EXPECT_EQ(failureOf(assets.read("pipe")), "I/O error: " + folder + "/pipe: is not a regular file");
-    EXPECT_EQ(failureOf(assets.list("sub/a.txt")),
-              "invalid argument: sub/a.txt: is not a folder");
+    EXPECT_EQ(failureOf(assets.read("pipe")),
+              "I/O error: " + folder + "/pipe: is not a regular file");
+    EXPECT_EQ(failureOf(assets.list("sub/a.txt")), "invalid argument: sub/a.txt: is not a folder");
     EXPECT_EQ(failureOf(assets.list("none")), "not found: none: no such folder in the mounts");
 }

@@ -72,10 +72,13 @@ std::map<std::string, LsarEntry> lsarEntries(const std::string& archive) {
 
 std::vector<EntryInfo> walked(const Assets& assets, const std::string& dir) {
     std::vector<EntryInfo> visited;
-    EXPECT_TRUE(assets.walk(dir, [&visited](const EntryInfo& entry) {
-        visited.push_back(entry);
-        return true;
-    }).ok());
+    EXPECT_TRUE(assets
+                    .walk(dir,
+                          [&visited](const EntryInfo& entry) {
+                              visited.push_back(entry);
+                              return true;
+                          })
+                    .ok());
     return visited;
 }
 
@@ -86,9 +89,11 @@ TEST(AssetsList, ListUnitesThreeMountsTheFirstWinningEachName) {
     Assets assets;
     const auto folder = assets.mount(
         writeTree(dir, "folder", {{"readme.txt", "folder"}, {"tex/a.png", "folder a"}}));
-    const auto zip = assets.mount(zipOf(
-        dir, "middle.zip",
-        {{"readme.txt", "zip"}, {"tex/b.png", "zip b"}, {"snd/x.wav", "x"}, {"tex/a.png", "zip a"}}));
+    const auto zip = assets.mount(zipOf(dir, "middle.zip",
+                                        {{"readme.txt", "zip"},
+                                         {"tex/b.png", "zip b"},
+                                         {"snd/x.wav", "x"},
+                                         {"tex/a.png", "zip a"}}));
     const auto rar = assets.mount(
         rar5Of({{"TEX/A.PNG", "rar a"}, {"tex/c.png", "rar c"}, {"music/y.ogg", "y"}}), "last.rar");
     ASSERT_TRUE(folder && zip && rar);
@@ -164,8 +169,9 @@ TEST(AssetsList, FoldersAreImpliedByTheMembersPaths) {
 TEST(AssetsList, ArchiveFoldersAndLinksAreListedAsSuch) {
     TempDir dir;
     writeTree(dir, "files", {{"a.txt", "hello"}, {"d/inside.txt", "in"}});
-    runIn(dir, "cd files && ln -s a.txt link.txt && ln -s ../../outside out.txt && "
-               "zip -q -y -X ../links.zip a.txt link.txt out.txt d d/inside.txt");
+    runIn(dir,
+          "cd files && ln -s a.txt link.txt && ln -s ../../outside out.txt && "
+          "zip -q -y -X ../links.zip a.txt link.txt out.txt d d/inside.txt");
     const struct {
         std::string path;
         std::map<std::string, EntryKind> kinds;
@@ -214,10 +220,8 @@ TEST(AssetsList, ArchiveFoldersAndLinksAreListedAsSuch) {
 
 TEST(AssetsList, StatGivesWhatLsarSaysOfEachMember) {
     const std::string archives[] = {
-        rarCorpusDir() + "/Rar2.rar",
-        rarCorpusDir("v29") + "/rar3-subdirs.rar",
-        rar5CorpusDir() + "/Rar5.rar",
-        rar5CorpusDir() + "/rar5-blake2.rar",
+        rarCorpusDir() + "/Rar2.rar",         rarCorpusDir("v29") + "/rar3-subdirs.rar",
+        rar5CorpusDir() + "/Rar5.rar",        rar5CorpusDir() + "/rar5-blake2.rar",
         rar5CorpusDir() + "/rar5-stored.rar",
     };
     for (const std::string& archive : archives) {
@@ -242,8 +246,9 @@ TEST(AssetsList, StatSaysHowEachKindOfEntryIsKept) {
     TempDir dir;
     const std::string text(10000, 'a');
     writeTree(dir, "files", {{"packed.txt", text}, {"stored.txt", text}});
-    runIn(dir, "touch -d '2020-01-02 03:04:06 UTC' files/packed.txt files/stored.txt && cd files && "
-               "zip -q -X ../packed.zip packed.txt && zip -q -X -0 ../stored.zip stored.txt");
+    runIn(dir,
+          "touch -d '2020-01-02 03:04:06 UTC' files/packed.txt files/stored.txt && cd files && "
+          "zip -q -X ../packed.zip packed.txt && zip -q -X -0 ../stored.zip stored.txt");
     Assets assets;
     ASSERT_TRUE(assets.mount(dir.file("files"), "folder"));
     ASSERT_TRUE(assets.mount(dir.file("packed.zip"), "zip"));

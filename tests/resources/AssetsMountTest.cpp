@@ -82,15 +82,15 @@ std::vector<Broken> brokenArchives(const TempDir& dir) {
     Bytes damaged2 = rarOf(twoMembers);
     damaged2[secondFileHeader(damaged2) + 32] ^= 0x20;
     writeFileBytes(dir.file("damaged2.rar"), damaged2);
-    cases.push_back({"a RAR 2.x archive whose second header fails its CRC", dir.file("damaged2.rar"),
-                     ErrorCode::damaged,
+    cases.push_back({"a RAR 2.x archive whose second header fails its CRC",
+                     dir.file("damaged2.rar"), ErrorCode::damaged,
                      ": damaged after 1 member: a header fails its CRC check or holds fields no "
                      "writer makes",
                      1, "bsdtar -tf"});
 
     cases.push_back({"a RAR 2.x archive whose only header fails its CRC",
-                     rarCorpusDir() + "/bad-header-crc.rar", ErrorCode::damaged,
-                     ": bad header CRC", -1, "bsdtar -tf"});
+                     rarCorpusDir() + "/bad-header-crc.rar", ErrorCode::damaged, ": bad header CRC",
+                     -1, "bsdtar -tf"});
 
     Bytes cutZip = readFileBytes(zipOf(dir, "whole.zip", twoMembers));
     cutZip.resize(cutZip.size() / 2);
@@ -120,10 +120,13 @@ std::vector<Broken> brokenArchives(const TempDir& dir) {
 
 size_t namesIn(const Assets& assets) {
     size_t count = 0;
-    EXPECT_TRUE(assets.walk("", [&count](const embers::EntryInfo&) {
-        ++count;
-        return true;
-    }).ok());
+    EXPECT_TRUE(assets
+                    .walk("",
+                          [&count](const embers::EntryInfo&) {
+                              ++count;
+                              return true;
+                          })
+                    .ok());
     return count;
 }
 
@@ -322,8 +325,7 @@ TEST(AssetsMount, ArchivesInsideArchivesMountFromMemory) {
     EXPECT_EQ(textOf(*assets.read("in/deeper/deep/inside.txt")), varied(5000, 3));
     EXPECT_EQ(assets.stat("in/deeper/deep/inside.txt")->mountKind, MountKind::zip);
     EXPECT_EQ(assets.stat("in/deep.zip")->mountKind, MountKind::rar5);
-    EXPECT_EQ(namesOf(*assets.list("in")),
-              (std::vector<std::string>{"in/deep.zip", "in/deeper"}));
+    EXPECT_EQ(namesOf(*assets.list("in")), (std::vector<std::string>{"in/deep.zip", "in/deeper"}));
 }
 
 TEST(AssetsMount, TheAcceptedMembersAreThoseThePartsSourceListsToo) {

@@ -97,6 +97,5 @@ TEST(AssetsNames, MemberNamesTakeBackslashesForSlashesAndLeaveOutWhatNoRequestRe
     EXPECT_EQ(textOf(*assets.read("dir/file.txt")), "backslashed");
     EXPECT_EQ(textOf(*assets.read("dir/dot/twice.txt")), "dots");
     EXPECT_EQ(namesOf(*assets.list("")), std::vector<std::string>{"dir"});
-    EXPECT_EQ(namesOf(*assets.list("dir")),
-              (std::vector<std::string>{"dir/dot", "dir/file.txt"}));
+    EXPECT_EQ(namesOf(*assets.list("dir")), (std::vector<std::string>{"dir/dot", "dir/file.txt"}));
 }
