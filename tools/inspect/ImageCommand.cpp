@@ -11,11 +11,6 @@
 
 namespace {
 
-int imageUsage() {
-    fprintf(stderr, "usage: embers-inspect image FILE [--raw OUT] [--long]\n");
-    return 2;
-}
-
 // The bytes getData holds: the pixel rows, or for compressed images every stored level.
 std::size_t storedBytes(const Texture& texture) {
     if (!texture.isCompressed()) {
@@ -72,9 +67,7 @@ void printLongSummary(const Texture& texture) {
            texture.isCompressed() ? "compressed" : "plain");
 }
 
-}  // namespace
-
-int inspectImage(int argc, char** argv) {
+int runImage(int argc, char** argv) {
     const char* file = nullptr;
     const char* rawPath = nullptr;
     bool longForm = false;
@@ -86,11 +79,11 @@ int inspectImage(int argc, char** argv) {
         } else if (argv[i][0] != '-' && file == nullptr) {
             file = argv[i];
         } else {
-            return imageUsage();
+            return usageError(imageCommand);
         }
     }
     if (file == nullptr) {
-        return imageUsage();
+        return usageError(imageCommand);
     }
     const ReasonCheckpoint beforeLoading;
     std::unique_ptr<Texture> texture(loadTextureImage(file));
@@ -109,3 +102,12 @@ int inspectImage(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
+
+const Subcommand imageCommand = {
+    "image", "FILE [--raw OUT] [--long]",
+    "Decodes an image file as the framework does and prints \"WIDTH HEIGHT COMPONENTS FORMAT\n"
+    "LEVELS KIND\" (KIND plain or compressed); --long prints one named field a line. --raw OUT\n"
+    "writes the pixels as stored, rows bottom first, or a compressed image's stored levels.\n",
+    runImage};
