@@ -17,6 +17,7 @@
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
 #include "textures/JpegLoader.h"
+#include "textures/KtxLoader.h"
 #include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
@@ -110,12 +111,17 @@ void timePeer(benchmark::State& state, const Peer& peer, const std::vector<uint8
     }
 }
 
-// Every image case on the synthetic picture, and each but the DXT5 one (a surface made for the GPU,
-// not a photograph's container) again on the photographic picture as NAME_photo.
+// Surfaces made for the GPU, not a photograph's containers.
+bool isGpuSurface(const std::string& file) {
+    return file == dxt5SurfaceFile || file == bc7SurfaceFile || file == bc7ZstdSurfaceFile;
+}
+
+// Every image case on the synthetic picture, and each but the GPU surfaces again on the
+// photographic picture as NAME_photo.
 std::vector<ImageCase> withPhotographs(std::vector<ImageCase> cases) {
     const size_t synthetic = cases.size();
     for (size_t i = 0; i < synthetic; ++i) {
-        if (cases[i].file == dxt5SurfaceFile) {
+        if (isGpuSurface(cases[i].file)) {
             continue;
         }
         ImageCase photo = cases[i];
@@ -140,6 +146,11 @@ const std::vector<ImageCase>& imageCases() {
          make<PngLoader>,
          {{"libpng", decodeWithLibpng, true}, {"libspng", decodeWithLibspng, true}}},
         {"dds_dxt5", dxt5SurfaceFile, make<DdsLoader>, {{"copy", copyBytes, false}}},
+        {"ktx2_bc7", bc7SurfaceFile, make<KtxLoader>, {{"copy", copyBytes, false}}},
+        {"ktx2_bc7_zstd",
+         bc7ZstdSurfaceFile,
+         make<KtxLoader>,
+         {{"libzstd", decompressKtx2Levels, false}}},
     });
     return cases;
 }

@@ -8,6 +8,7 @@
 #include "resources/FileData.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
+#include "textures/PlainPixels.h"
 #include "textures/Texture.h"
 
 namespace {
@@ -226,31 +227,17 @@ std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& i
     return texture;
 }
 
-// Only the top level of plain pixels is kept, as for every uncompressed image.
-std::unique_ptr<Texture> readPlainFace(const uint8_t* bytes, const Image& image) {
-    std::unique_ptr<Texture> texture(
-        new Texture(image.width, image.height, image.components, 1, Texture::Pixels::unwritten));
-    uint8_t* out = texture->getData();
-    if (out == nullptr) {
-        return nullptr;
-    }
-    const DdsFormat& format = *image.format;
-    const std::size_t pixelCount = std::size_t(image.width) * std::size_t(image.height);
-    for (std::size_t i = 0; i < pixelCount; ++i, bytes += format.blockBytes) {
-        for (int c = 0; c < image.components; ++c) {
-            const int source = format.source[c];
-            *out++ = source < 0 ? 0 : bytes[source];
-        }
-    }
-    return texture;
-}
-
 std::unique_ptr<Texture> readFace(const FileData& file, const DdsHeader& header, const Image& image,
                                   int storedIndex) {
     const int64_t offset = header.dataOffset + storedIndex * image.faceBytes;
     const uint8_t* bytes = file.pointerAt(static_cast<int>(offset));
+    // Only the top level of plain pixels is kept, as for every uncompressed image; their rows are
+    // not padded.
     std::unique_ptr<Texture> texture =
-        image.format->compressed ? readCompressedFace(bytes, image) : readPlainFace(bytes, image);
+        image.format->compressed
+            ? readCompressedFace(bytes, image)
+            : makePlainTexture(*image.format, image.components, image.width, image.height, bytes,
+                               int64_t(image.width) * image.format->blockBytes);
     if (texture == nullptr) {
         setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory", header.name.c_str());
     }

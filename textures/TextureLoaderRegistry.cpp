@@ -15,6 +15,8 @@
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
 #include "textures/JpegLoader.h"
+#include "textures/KtxImage.h"
+#include "textures/KtxLoader.h"
 #include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
@@ -52,10 +54,9 @@ constexpr uint8_t bmpSignature[] = {'B', 'M'};
 constexpr uint8_t ddsSignature[] = {'D', 'D', 'S', ' '};
 
 constexpr Signature signatures[] = {
-    {"png", sizeof pngSignature, pngSignature},
-    {"jpg", sizeof jpegSignature, jpegSignature},
-    {"bmp", sizeof bmpSignature, bmpSignature},
-    {"dds", sizeof ddsSignature, ddsSignature},
+    {"png", sizeof pngSignature, pngSignature},     {"jpg", sizeof jpegSignature, jpegSignature},
+    {"bmp", sizeof bmpSignature, bmpSignature},     {"dds", sizeof ddsSignature, ddsSignature},
+    {"ktx", sizeof ktx1Identifier, ktx1Identifier}, {"ktx2", sizeof ktx2Identifier, ktx2Identifier},
 };
 
 const Signature* signatureOf(const FileData& file) {
@@ -154,11 +155,14 @@ void registerBuiltinTextureLoaders() {
     std::call_once(registered, [] {
         // A key the application took first is no failure of the load that registers the rest.
         const ReasonCheckpoint beforeRegistering;
-        // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
+        // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), ktx, ktx2
+        // (its own instance), png, tga.
         registerBuiltin("bmp", new BmpLoader);
         registerBuiltin("dds", new DdsLoader);
         registerBuiltin("jpg", new JpegLoader);
         registerBuiltin("jpeg", new JpegLoader);
+        registerBuiltin("ktx", new KtxLoader);
+        registerBuiltin("ktx2", new KtxLoader);
         registerBuiltin("png", new PngLoader);
         registerBuiltin("tga", new TgaLoader);
         beforeRegistering.restore();
