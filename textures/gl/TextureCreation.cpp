@@ -18,6 +18,7 @@
 #include "textures/DdsLoader.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
+#include "textures/gl/TextureUpload.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ struct FreeDeleter {
 }  // namespace
 
 GLuint makeBoundTexture(GLenum target, GLint wrap) {
+    installGlTextureUploader();
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(target, name);
@@ -109,6 +111,7 @@ GLuint makeBoundTexture(GLenum target, GLint wrap) {
 }
 
 bool loadTextureIntoTarget(GLenum target, bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     const std::unique_ptr<Texture> image(loadTextureImage(fileName));
     if (image == nullptr || !driverTakes(*image, fileName)) {
         return false;
@@ -132,6 +135,7 @@ GLuint createRectTexture(const char* fileName) {
 }
 
 GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
+    installGlTextureUploader();
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
@@ -149,6 +153,7 @@ GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
 }
 
 GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     Texture* faces[cubeFaces] = {};
     {
         const std::unique_ptr<FileData> file(loadResource(fileName));
@@ -200,6 +205,7 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
 }
 
 GLuint createNormalizationCubeMap(int size, bool mipmap) {
+    installGlTextureUploader();
     if (size < 1) {
         setLastError("normalization cube map: face size %d is below 1", size);
         return 0;
