@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
+#include "textures/DecodeTarget.h"
+#include "textures/PixelConversion.h"
 #include "textures/Texture.h"
+#include "textures/TextureTarget.h"
 
 namespace {
 
@@ -219,55 +223,108 @@ std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& i
     return texture;
 }
 
-// Only the top level of plain pixels is kept, as for every uncompressed image.
-std::unique_ptr<Texture> readPlainFace(const uint8_t* bytes, const Image& image) {
-    std::unique_ptr<Texture> texture(
-        new Texture(image.width, image.height, image.components, 1, Texture::Pixels::unwritten));
-    uint8_t* out = texture->getData();
-    if (out == nullptr) {
-        return nullptr;
-    }
+// One row of pixels of the image's own components from the file's row.
+void readPlainRow(const uint8_t* bytes, const Image& image, uint8_t* out) {
     const DdsFormat& format = *image.format;
-    const std::size_t pixelCount = std::size_t(image.width) * std::size_t(image.height);
-    for (std::size_t i = 0; i < pixelCount; ++i, bytes += format.blockBytes) {
+    for (int x = 0; x < image.width; ++x, bytes += format.blockBytes) {
         for (int c = 0; c < image.components; ++c) {
             const int source = format.source[c];
             *out++ = source < 0 ? 0 : bytes[source];
         }
     }
-    return texture;
 }
 
-std::unique_ptr<Texture> readFace(const FileData& file, const DdsHeader& header, const Image& image,
-                                  int storedIndex) {
+// Only the top level of plain pixels is kept, as for every uncompressed image. Rows stay in file
+// order; a component count other than the image's own is converted row by row.
+bool readPlainFace(const uint8_t* bytes, const Image& image, DecodeTarget& target) {
+    const int components = target.componentsFor(image.components, image.components);
+    PlainLayout layout;
+    layout.width = image.width;
+    layout.height = image.height;
+    layout.components = components;
+    layout.glFormat = components == image.components ? image.format->glFormat : 0;
+    PixelRows rows;
+    if (!target.claim(layout, &rows) || rows.base == nullptr) {
+        return false;
+    }
+    std::vector<uint8_t> own(
+        components == image.components ? 0 : std::size_t(image.width) * image.components);
+    const std::size_t rowBytes = std::size_t(image.width) * image.format->blockBytes;
+    for (int y = 0; y < image.height; ++y, bytes += rowBytes) {
+        if (own.empty()) {
+            readPlainRow(bytes, image, rows.row(y));
+        } else {
+            readPlainRow(bytes, image, own.data());
+            convertPixels(own.data(), image.components, rows.row(y), components, image.width);
+        }
+    }
+    return true;
+}
+
+bool readFace(const FileData& file, const DdsHeader& header, const Image& image, int storedIndex,
+              DecodeTarget& target) {
     const int64_t offset = header.dataOffset + storedIndex * image.faceBytes;
     const uint8_t* bytes = file.pointerAt(static_cast<int>(offset));
-    std::unique_ptr<Texture> texture =
-        image.format->compressed ? readCompressedFace(bytes, image) : readPlainFace(bytes, image);
-    if (texture == nullptr) {
+    std::unique_ptr<Texture> blocks;
+    const bool read = image.format->compressed
+                          ? (blocks = readCompressedFace(bytes, image)) != nullptr
+                          : readPlainFace(bytes, image, target);
+    if (!read) {
         setLastError("%s: out of memory", header.name.c_str());
+        return false;
     }
-    return texture;
+    if (blocks != nullptr && !target.adoptBlocks(std::move(blocks))) {
+        setLastError("%s: block-compressed data has no plain rows to decode into",
+                     header.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The image described, with a face to read.
+bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* image) {
+    if (!describeImage(file, header, image)) {
+        return false;
+    }
+    if (image->faceMask == 0) {
+        setLastError("%s: the cube map holds no faces", header.name.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-Texture* loadCheckedDds(FileData* file, const DdsHeader& header) {
+bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarget& target) {
     Image image;
-    if (!describeImage(*file, header, &image)) {
-        return nullptr;
+    if (!describeFirstFace(file, header, &image)) {
+        return false;
     }
-    if (image.faceMask == 0) {
-        setLastError("%s: the cube map holds no faces", header.name.c_str());
-        return nullptr;
+    if (image.format->compressed && !target.takesAnyComponents()) {
+        setLastError("%s: block-compressed data cannot be converted to other components",
+                     header.name.c_str());
+        return false;
     }
-    return readFace(*file, header, image, 0).release();
+    return readFace(file, header, image, 0, target);
+}
+
+bool describeCheckedDds(const FileData& file, const DdsHeader& header, embers::ImageInfo* info) {
+    Image image;
+    if (!describeFirstFace(file, header, &image)) {
+        return false;
+    }
+    info->width = static_cast<uint32_t>(image.width);
+    info->height = static_cast<uint32_t>(image.height);
+    info->components = image.components;
+    info->glFormat = image.glFormat;
+    info->compressed = image.format->compressed;
+    info->levels = image.format->compressed ? image.storedLevels : 1;
+    info->faces = isDdsCubeMap(header) ? 6 : 1;
+    return true;
 }
 
 bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* faces[6]) {
-    const bool cube =
-        header.extended ? (header.miscFlag & ddsMiscTextureCube) != 0 : hasCubeMapCaps(header);
-    if (!cube) {
+    if (!isDdsCubeMap(header)) {
         setLastError("%s: not a cube map", header.name.c_str());
         return false;
     }
@@ -279,10 +336,11 @@ bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* fac
     int stored = 0;
     for (int face = 0; face < 6; ++face) {
         if ((image.faceMask & (1u << face)) != 0) {
-            read[face] = readFace(*file, header, image, stored++);
-            if (read[face] == nullptr) {
+            TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
+            if (!readFace(*file, header, image, stored++, target)) {
                 return false;
             }
+            read[face] = target.take();
         }
     }
     for (int face = 0; face < 6; ++face) {

@@ -1,0 +1,25 @@
+#pragma once
+
+// The readers behind each format's loader, which TextureLoader::load and the embers:: image API
+// share. A decode puts its pixels where the target says, in the component count the target asks
+// for, converting each row as it is decoded; it gives false, with a reason naming the file, when
+// the file cannot be decoded. A description reads the headers alone and fills what the decode
+// would give with the target asking for the file's own components.
+
+#include "embers/Image.h"
+
+class DecodeTarget;
+class FileData;
+
+bool decodeBmp(const FileData& file, DecodeTarget& target);
+bool decodeTga(const FileData& file, DecodeTarget& target);
+bool decodeJpeg(const FileData& file, DecodeTarget& target);
+bool decodePng(const FileData& file, DecodeTarget& target);
+// The read position moves; block data goes to the target whole.
+bool decodeDds(FileData& file, DecodeTarget& target);
+
+bool describeBmp(const FileData& file, embers::ImageInfo* info);
+bool describeTga(const FileData& file, embers::ImageInfo* info);
+bool describeJpeg(const FileData& file, embers::ImageInfo* info);
+bool describePng(const FileData& file, embers::ImageInfo* info);
+bool describeDds(FileData& file, embers::ImageInfo* info);
