@@ -11,6 +11,8 @@ install(TARGETS embers_resources embers_images embers EXPORT embersTargets
 set(embers_public_headers
     embers/Bytes.h
     embers/Error.h
+    embers/Image.h
+    embers/ImageUpload.h
     gl/BufferObject.h
     gl/Extensions.h
     gl/GlEntryPointList.h

@@ -208,6 +208,6 @@ bool describeBmp(const FileData& file, embers::ImageInfo* info) {
 }
 
 Texture* BmpLoader::load(FileData* file) {
-    TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
     return decodeBmp(*file, target) ? target.take().release() : nullptr;
 }

@@ -274,7 +274,8 @@ bool readFace(const FileData& file, const DdsHeader& header, const Image& image,
         return false;
     }
     if (blocks != nullptr && !target.adoptBlocks(std::move(blocks))) {
-        setLastError("%s: block-compressed data has no plain rows to decode into",
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data has no plain rows to decode into",
                      header.name.c_str());
         return false;
     }
@@ -301,7 +302,8 @@ bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarge
         return false;
     }
     if (image.format->compressed && !target.takesAnyComponents()) {
-        setLastError("%s: block-compressed data cannot be converted to other components",
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data cannot be converted to other components",
                      header.name.c_str());
         return false;
     }
@@ -336,7 +338,7 @@ bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* fac
     int stored = 0;
     for (int face = 0; face < 6; ++face) {
         if ((image.faceMask & (1u << face)) != 0) {
-            TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
+            TextureTarget target(loaderComponents, TextureTarget::Use::loader);
             if (!readFace(*file, header, image, stored++, target)) {
                 return false;
             }

@@ -330,7 +330,8 @@ bool decodeCompressed(FileData* file, const DdsHeader& header, DecodeTarget& tar
         return false;
     }
     if (!target.adoptBlocks(std::move(texture))) {
-        setLastError("%s: block-compressed data has no plain rows to decode into",
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data has no plain rows to decode into",
                      header.name.c_str());
         return false;
     }
@@ -406,13 +407,12 @@ struct Faces {
     std::unique_ptr<Texture> face[6];
 };
 
-bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int components,
-                             Faces* faces) {
-    ZeroFilled zeroFilled;
+bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int components, Faces* faces,
+                             ZeroFilled* zeroFilled) {
     for (int i = 0; i < 6; ++i) {
         if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
-            TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
-            if (!decodeUncompressed(file, header, components, target, &zeroFilled)) {
+            TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+            if (!decodeUncompressed(file, header, components, target, zeroFilled)) {
                 setLastError("%s: cube faces of %u × %u cannot be read", header.name.c_str(),
                              header.width, header.height);
                 return false;
@@ -424,7 +424,8 @@ bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int compon
 }
 
 // A face of DXT1 counts 4 components when the alpha bit says its blocks use alpha.
-bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces) {
+bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces,
+                         ZeroFilled* zeroFilled) {
     GLenum glFormat = 0;
     CompressedLayout layout;
     if (!layoutLegacyCompressed(header, &glFormat, &layout)) {
@@ -432,11 +433,10 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces) 
     }
     const int components = findCompressedGlFormat(glFormat)->components;
     const uint32_t levels = std::max<uint32_t>(header.mipMapCount, 1);
-    ZeroFilled zeroFilled;
     for (int i = 0; i < 6; ++i) {
         if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
             faces->face[i] = readCompressed(file, header, components, glFormat,
-                                            static_cast<int>(levels), layout, &zeroFilled);
+                                            static_cast<int>(levels), layout, zeroFilled);
             if (!faces->face[i]) {
                 setLastError("%s: out of memory", header.name.c_str());
                 return false;
@@ -455,7 +455,8 @@ bool describeLenient(const DdsHeader& header, embers::ImageInfo* info) {
     if (!hasFourCC(header)) {
         if (!describePixelFormat(header, &info->components, &info->glFormat) || header.width == 0 ||
             header.height == 0) {
-            setLastError("%s: %u-bit pixel format is not supported or too large",
+            setLastError(embers::ErrorCode::unsupported,
+                         "%s: %u-bit pixel format is not supported or too large",
                          header.name.c_str(), header.bitCount);
             return false;
         }
@@ -494,7 +495,8 @@ bool decodeDds(FileData& file, DecodeTarget& target) {
         return decodeLenientUncompressed(&file, header, target);
     }
     if (!target.takesAnyComponents()) {
-        setLastError("%s: block-compressed data cannot be converted to other components",
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data cannot be converted to other components",
                      header.name.c_str());
         return false;
     }
@@ -515,31 +517,62 @@ Texture* DdsLoader::load(FileData* file) {
     if (file == nullptr) {
         return nullptr;
     }
-    TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
     return decodeDds(*file, target) ? target.take().release() : nullptr;
 }
 
-bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
+bool decodeDdsCubeMap(FileData& file, std::unique_ptr<Texture> faces[6], DecodeTarget& target) {
     DdsHeader header;
-    if (file == nullptr || !readDdsHeader(file, &header)) {
+    if (!readDdsHeader(&file, &header)) {
         return false;
     }
+    if (!target.takesAnyComponents()) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: the faces of a cube map are decoded in their own components only",
+                     header.name.c_str());
+        return false;
+    }
+    Faces decoded;
     if (!isLenient(header)) {
-        return loadCheckedDdsCubemap(file, header, faces);
+        Texture* read[6] = {};
+        if (!loadCheckedDdsCubemap(&file, header, read)) {
+            return false;
+        }
+        for (int i = 0; i < 6; ++i) {
+            faces[i].reset(read[i]);
+        }
+        return true;
     }
     if (!hasCubeMapCaps(header)) {
         setLastError("%s: not a cube map", header.name.c_str());
         return false;
     }
     const int components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
-    Faces decoded;
-    const bool ok = hasFourCC(header) ? readCompressedFaces(file, header, &decoded)
-                                      : decodeUncompressedFaces(file, header, components, &decoded);
+    ZeroFilled zeroFilled;
+    const bool ok = hasFourCC(header)
+                        ? readCompressedFaces(&file, header, &decoded, &zeroFilled)
+                        : decodeUncompressedFaces(&file, header, components, &decoded, &zeroFilled);
     if (!ok) {
         return false;
     }
     for (int i = 0; i < 6; ++i) {
-        faces[i] = decoded.face[i].release();
+        faces[i] = std::move(decoded.face[i]);
+    }
+    zeroFilled.warnOf(header, target);
+    return true;
+}
+
+bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
+    if (file == nullptr) {
+        return false;
+    }
+    std::unique_ptr<Texture> decoded[6];
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+    if (!decodeDdsCubeMap(*file, decoded, target)) {
+        return false;
+    }
+    for (int i = 0; i < 6; ++i) {
+        faces[i] = decoded[i].release();
     }
     return true;
 }

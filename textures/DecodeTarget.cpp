@@ -2,7 +2,8 @@
 
 #include <utility>
 
-DecodeTarget::DecodeTarget(int requestedComponents) : requested(requestedComponents) {}
+DecodeTarget::DecodeTarget(int requestedComponents, bool logsWarnings)
+    : requested(requestedComponents), logs(logsWarnings) {}
 
 DecodeTarget::~DecodeTarget() = default;
 

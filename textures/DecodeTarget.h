@@ -40,7 +40,9 @@ struct PlainLayout {
 
 class DecodeTarget {
   public:
-    explicit DecodeTarget(int requestedComponents);
+    // logsWarnings: the libraries' warnings also go to the log sink, as the framework's loaders
+    // have always printed them.
+    DecodeTarget(int requestedComponents, bool logsWarnings);
     virtual ~DecodeTarget();
     DecodeTarget(const DecodeTarget&) = delete;
     DecodeTarget& operator=(const DecodeTarget&) = delete;
@@ -50,6 +52,7 @@ class DecodeTarget {
     int componentsFor(int own, int loader) const;
     // Whether the request leaves the decoder's choice alone, as block data needs.
     bool takesAnyComponents() const;
+    bool logsWarnings() const { return logs; }
 
     // Rows of layout.width x layout.components bytes for every row, which the decoder fills
     // before it succeeds. False when there is no room; the decoder then says why.
@@ -65,5 +68,6 @@ class DecodeTarget {
 
   private:
     int requested;
+    bool logs;
     std::string warningText;
 };

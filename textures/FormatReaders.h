@@ -6,10 +6,13 @@
 // the file cannot be decoded. A description reads the headers alone and fills what the decode
 // would give with the target asking for the file's own components.
 
+#include <memory>
+
 #include "embers/Image.h"
 
 class DecodeTarget;
 class FileData;
+class Texture;
 
 bool decodeBmp(const FileData& file, DecodeTarget& target);
 bool decodeTga(const FileData& file, DecodeTarget& target);
@@ -17,6 +20,9 @@ bool decodeJpeg(const FileData& file, DecodeTarget& target);
 bool decodePng(const FileData& file, DecodeTarget& target);
 // The read position moves; block data goes to the target whole.
 bool decodeDds(FileData& file, DecodeTarget& target);
+// The faces of a DDS cube map as DdsLoader::loadCubemap gives them, in their own components: a
+// target asking for others refuses. Short data completed with zeros is told to the target.
+bool decodeDdsCubeMap(FileData& file, std::unique_ptr<Texture> faces[6], DecodeTarget& target);
 
 bool describeBmp(const FileData& file, embers::ImageInfo* info);
 bool describeTga(const FileData& file, embers::ImageInfo* info);

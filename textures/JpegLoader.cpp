@@ -35,6 +35,8 @@ struct JpegErrorManager {
     jpeg_error_mgr standard;
     jmp_buf returnPoint;
     const char* fileName;
+    // Whether that warning goes to the log sink too.
+    bool logsWarnings;
     // The one warning libjpeg's standard handling passes on (the first of a decode).
     std::string firstWarning;
 };
@@ -73,12 +75,14 @@ void failWithLibraryMessage(j_common_ptr info) {
     jumpToReturnPoint(info);
 }
 
-// The warning libjpeg's standard handling prints (the first of a decode), through the log sink;
-// the decode's result tells it too.
-void logLibraryMessage(j_common_ptr info) {
+// The warning libjpeg's standard handling prints (the first of a decode), through the log sink
+// for the framework's loader; the decode's result tells it too.
+void keepLibraryMessage(j_common_ptr info) {
     char message[JMSG_LENGTH_MAX];
     info->err->format_message(info, message);
-    logMessage(LogStream::error, "%s\n", message);
+    if (errorManager(info)->logsWarnings) {
+        logMessage(LogStream::error, "%s\n", message);
+    }
     errorManager(info)->firstWarning = message;
 }
 
@@ -216,8 +220,8 @@ bool decodeImage(JpegDecode& decode, const FileData& file, DecodeTarget& target)
     // hold.
     const int written = components == 2 ? 1 : components;
     if (info.output_components != written) {
-        setLastError("%s: JPEG decodes to %d components, not %d", decode.error.fileName,
-                     info.output_components, written);
+        setLastError(embers::ErrorCode::unsupported, "%s: JPEG decodes to %d components, not %d",
+                     decode.error.fileName, info.output_components, written);
         return false;
     }
     pointRows(decode, rows);
@@ -232,7 +236,8 @@ bool describeImage(JpegDecode& decode, const FileData& file, embers::ImageInfo* 
     readHeader(decode, file);
     const jpeg_decompress_struct& info = decode.info;
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-        setLastError("%s: CMYK and YCCK JPEG files are not supported", decode.error.fileName);
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: CMYK and YCCK JPEG files are not supported", decode.error.fileName);
         return false;
     }
     description->format = embers::ImageFormat::jpeg;
@@ -254,7 +259,7 @@ bool underReturnPoint(JpegDecode& decode, const Step& step) {
 
 // Sets the decode up, runs step under the return point and releases libjpeg's memory.
 template <typename Step>
-bool runJpeg(const FileData& file, const Step& step, JpegDecode& decode) {
+bool runJpeg(const FileData& file, bool logsWarnings, const Step& step, JpegDecode& decode) {
     const std::string name = reasonName(file);
     // A failed file read leaves a negative length; there is nothing to hand to libjpeg.
     if (file.getLength() < 1) {
@@ -263,8 +268,9 @@ bool runJpeg(const FileData& file, const Step& step, JpegDecode& decode) {
     }
     decode.info.err = jpeg_std_error(&decode.error.standard);
     decode.error.standard.error_exit = failWithLibraryMessage;
-    decode.error.standard.output_message = logLibraryMessage;
+    decode.error.standard.output_message = keepLibraryMessage;
     decode.error.fileName = name.c_str();
+    decode.error.logsWarnings = logsWarnings;
     const bool done = underReturnPoint(decode, step);
     jpeg_destroy_decompress(&decode.info);
     return done;
@@ -292,7 +298,8 @@ void warnOfFaults(const JpegDecode& decode, const std::string& name, DecodeTarge
 bool decodeJpeg(const FileData& file, DecodeTarget& target) {
     JpegDecode decode{};
     const bool decoded = runJpeg(
-        file, [&file, &target](JpegDecode& d) { return decodeImage(d, file, target); }, decode);
+        file, target.logsWarnings(),
+        [&file, &target](JpegDecode& d) { return decodeImage(d, file, target); }, decode);
     if (decoded) {
         warnOfFaults(decode, reasonName(file), target);
     }
@@ -302,13 +309,13 @@ bool decodeJpeg(const FileData& file, DecodeTarget& target) {
 bool describeJpeg(const FileData& file, embers::ImageInfo* info) {
     JpegDecode decode{};
     return runJpeg(
-        file, [&file, info](JpegDecode& d) { return describeImage(d, file, info); }, decode);
+        file, false, [&file, info](JpegDecode& d) { return describeImage(d, file, info); }, decode);
 }
 
 Texture* JpegLoader::load(FileData* file) {
     if (file == nullptr) {
         return nullptr;
     }
-    TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
     return decodeJpeg(*file, target) ? target.take().release() : nullptr;
 }

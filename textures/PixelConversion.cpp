@@ -35,8 +35,8 @@ template <int from>
 constexpr Converter convertersFrom[4] = {convert<from, 1>, convert<from, 2>, convert<from, 3>,
                                          convert<from, 4>};
 
-constexpr const Converter* converters[4] = {convertersFrom<1>, convertersFrom<2>,
-                                            convertersFrom<3>, convertersFrom<4>};
+constexpr const Converter* converters[4] = {convertersFrom<1>, convertersFrom<2>, convertersFrom<3>,
+                                            convertersFrom<4>};
 
 }  // namespace
 

@@ -273,11 +273,13 @@ void keepWarning(png_structp png, png_const_charp message) {
     static_cast<PngDecode*>(png_get_error_ptr(png))->warnings.emplace_back(message);
 }
 
-// A decode that succeeds leaves no reason; its warnings are told as libpng's default handler
-// tells them, and in the result.
+// A decode that succeeds leaves no reason; its warnings are in the result, and for the
+// framework's loader told as libpng's default handler tells them.
 void tellWarnings(const PngDecode& decode) {
     for (const std::string& warning : decode.warnings) {
-        logMessage(LogStream::error, "libpng warning: %s\n", warning.c_str());
+        if (decode.target->logsWarnings()) {
+            logMessage(LogStream::error, "libpng warning: %s\n", warning.c_str());
+        }
         decode.target->warn(decode.fileName + ": " + warning);
     }
 }
@@ -338,18 +340,20 @@ bool decodePng(const FileData& file, DecodeTarget& target) {
 bool describePng(const FileData& file, embers::ImageInfo* info) {
     const std::string name = reasonName(file);
     if (!hasPngSignature(&file)) {
-        setLastError("%s: not a PNG file (bad signature)", name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a PNG file (bad signature)",
+                     name.c_str());
         return false;
     }
     // The signature, then the IHDR chunk's length, type and first 10 bytes of data.
     constexpr int headerEnd = 8 + 8 + 10;
     const uint8_t* bytes = file.pointerAt(0);
     if (file.getLength() < headerEnd) {
-        setLastError("%s: truncated in the IHDR chunk", name.c_str());
+        setLastError(embers::ErrorCode::truncated, "%s: truncated in the IHDR chunk", name.c_str());
         return false;
     }
     if (readBigEndian32(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
-        setLastError("%s: the first chunk is not a 13-byte IHDR", name.c_str());
+        setLastError(embers::ErrorCode::damaged, "%s: the first chunk is not a 13-byte IHDR",
+                     name.c_str());
         return false;
     }
     const uint32_t width = readBigEndian32(bytes + 16);
@@ -363,7 +367,8 @@ bool describePng(const FileData& file, embers::ImageInfo* info) {
          (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_PALETTE));
     if (form == nullptr || !depthFits || (colourType == PNG_COLOR_TYPE_PALETTE && bitDepth == 16) ||
         width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) {
-        setLastError("%s: PNG of colour type %d, %d bits, %u x %u pixels, is not supported",
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: PNG of colour type %d, %d bits, %u x %u pixels, is not supported",
                      name.c_str(), colourType, bitDepth, width, height);
         return false;
     }
@@ -379,6 +384,6 @@ Texture* PngLoader::load(FileData* file) {
     if (file == nullptr) {
         return nullptr;
     }
-    TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
     return decodePng(*file, target) ? target.take().release() : nullptr;
 }

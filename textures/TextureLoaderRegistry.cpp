@@ -11,6 +11,7 @@
 #include "resources/LookupBegun.h"
 #include "resources/Paths.h"
 #include "resources/Resources.h"
+#include "textures/ImageFormats.h"
 #include "textures/LoaderRegistry.h"
 #include "textures/Texture.h"
 
@@ -27,43 +28,13 @@ LoaderRegistry& registryAfterLookups() {
     return registry;
 }
 
-// The formats whose files say what they are in their first bytes, by the key of their loader. TGA
-// has no signature of its own and is known by its extension alone.
-struct Signature {
-    const char* key;
-    std::size_t length;
-    const uint8_t* bytes;
-};
-
-constexpr uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint8_t jpegSignature[] = {0xFF, 0xD8, 0xFF};
-constexpr uint8_t bmpSignature[] = {'B', 'M'};
-constexpr uint8_t ddsSignature[] = {'D', 'D', 'S', ' '};
-
-constexpr Signature signatures[] = {
-    {"png", sizeof pngSignature, pngSignature},
-    {"jpg", sizeof jpegSignature, jpegSignature},
-    {"bmp", sizeof bmpSignature, bmpSignature},
-    {"dds", sizeof ddsSignature, ddsSignature},
-};
-
-const Signature* signatureOf(const FileData& file) {
-    for (const Signature& signature : signatures) {
-        const uint8_t* start = file.pointerAt(0);
-        if (file.getLength() >= static_cast<int>(signature.length) &&
-            memcmp(start, signature.bytes, signature.length) == 0) {
-            return &signature;
-        }
-    }
-    return nullptr;
-}
-
 // A file whose extension lies about its format (a PNG saved as .jpg) goes to the loader its first
 // bytes name, unless a loader of that kind already refused it (.jpg and .jpeg have one each).
 Texture* loadByContent(const LoaderRegistry& registry, FileData* file,
                        const TextureLoader* refusedBy) {
-    const Signature* signature = signatureOf(*file);
-    TextureLoader* loader = signature != nullptr ? registry.find(signature->key) : nullptr;
+    const ImageFormatEntry* format =
+        formatBySignature(file->pointerAt(0), static_cast<std::size_t>(file->getLength()));
+    TextureLoader* loader = format != nullptr ? registry.find(format->loaderKey) : nullptr;
     if (loader == nullptr || (refusedBy != nullptr && typeid(*loader) == typeid(*refusedBy))) {
         return nullptr;
     }

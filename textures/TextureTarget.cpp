@@ -32,17 +32,19 @@ GLenum describedGlFormat(int components) {
     }
 }
 
-TextureTarget::TextureTarget(int requestedComponents, Formats textureFormats)
-    : DecodeTarget(requestedComponents), formats(textureFormats) {}
+TextureTarget::TextureTarget(int requestedComponents, Use decoder)
+    : DecodeTarget(requestedComponents, decoder == Use::loader), use(decoder) {}
 
 TextureTarget::~TextureTarget() = default;
 
 bool TextureTarget::claim(const PlainLayout& layout, PixelRows* rows) {
-    const Texture::Pixels pixels = layout.zeroed ? Texture::Pixels::zeroed : Texture::Pixels::unwritten;
-    if (formats == Formats::described) {
+    const Texture::Pixels pixels =
+        layout.zeroed ? Texture::Pixels::zeroed : Texture::Pixels::unwritten;
+    if (use == Use::imageApi) {
         texture = std::make_unique<DescribedTexture>(layout, pixels);
     } else {
-        texture = std::make_unique<Texture>(layout.width, layout.height, layout.components, 1, pixels);
+        texture =
+            std::make_unique<Texture>(layout.width, layout.height, layout.components, 1, pixels);
     }
     std::size_t bytes = 0;
     const bool empty =

@@ -8,12 +8,14 @@
 // decoder made itself.
 class TextureTarget : public DecodeTarget {
   public:
-    // How the texture's GL format is set for plain pixels: as Texture's constructor sets it from
-    // the component count (GL_ALPHA for one), as the framework's loaders give it, or as the
-    // decoder describes the pixels (GL_LUMINANCE for grey, GL_LUMINANCE_ALPHA for two).
-    enum class Formats { texture, described };
+    // Who decodes: a framework's loader, whose texture takes its GL format from the component
+    // count as Texture's constructor sets it (GL_ALPHA for one) and whose libraries' warnings are
+    // logged as they always were; or the embers:: image API, whose texture's GL format is what
+    // the decoder says the pixels are (GL_LUMINANCE for grey, GL_LUMINANCE_ALPHA for two) and whose
+    // warnings are only in its result.
+    enum class Use { loader, imageApi };
 
-    TextureTarget(int requestedComponents, Formats formats);
+    TextureTarget(int requestedComponents, Use use);
     ~TextureTarget() override;
 
     bool claim(const PlainLayout& layout, PixelRows* rows) override;
@@ -23,7 +25,7 @@ class TextureTarget : public DecodeTarget {
     std::unique_ptr<Texture> take() { return std::move(texture); }
 
   private:
-    Formats formats;
+    Use use;
     std::unique_ptr<Texture> texture;
 };
 

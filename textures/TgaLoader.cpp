@@ -400,6 +400,6 @@ bool describeTga(const FileData& file, embers::ImageInfo* info) {
 }
 
 Texture* TgaLoader::load(FileData* file) {
-    TextureTarget target(loaderComponents, TextureTarget::Formats::texture);
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
     return decodeTga(*file, target) ? target.take().release() : nullptr;
 }
