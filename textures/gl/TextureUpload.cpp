@@ -69,3 +69,10 @@ constexpr TextureUploader glUploader = {uploadPlain, uploadCompressed};
 void installGlTextureUploader() {
     installTextureUploader(&glUploader);
 }
+
+bool uploadTextureThroughGl(const Texture& texture, GLenum target, bool mipmap) {
+    // Only CompressedTexture's constructor makes a compressed texture.
+    return texture.isCompressed()
+               ? uploadCompressed(static_cast<const CompressedTexture&>(texture), target, mipmap)
+               : uploadPlain(texture, target, mipmap);
+}
