@@ -93,8 +93,12 @@ void convertRow8(const uint8_t* in, uint8_t* out, int width, const BmpPalette& p
 // B, G, R become the pixel; RGBA gets an opaque alpha.
 template <int components>
 void convertRow24(const uint8_t* in, uint8_t* out, int width, const BmpPalette&) {
-    for (int x = 0; x < width; x++, in += 3, out += components) {
-        putPixel<components>(out, in[2], in[1], in[0], 255);
+    if constexpr (components == 4) {
+        bgrToRgba(in, out, static_cast<std::size_t>(width));
+    } else {
+        for (int x = 0; x < width; x++, in += 3, out += components) {
+            putPixel<components>(out, in[2], in[1], in[0], 255);
+        }
     }
 }
 

@@ -38,3 +38,7 @@ inline void putPixel(uint8_t* out, uint8_t red, uint8_t green, uint8_t blue, uin
 
 // count pixels of `from` components to `to` components, in and out apart.
 void convertPixels(const uint8_t* in, int from, uint8_t* out, int to, std::size_t count);
+
+// count pixels stored blue, green, red (as BMP and TGA store them) to red, green, blue and an
+// opaque alpha: the RGBA decode of those files, as fast as their RGB one.
+void bgrToRgba(const uint8_t* in, uint8_t* out, std::size_t count);

@@ -107,8 +107,12 @@ void convertGreyAlpha(const Palette&, const uint8_t* in, uint8_t* out, int count
 
 template <int components>
 void convertBgr(const Palette&, const uint8_t* in, uint8_t* out, int count) {
-    for (int x = 0; x < count; x++, in += 3, out += components) {
-        putPixel<components>(out, in[2], in[1], in[0], 255);
+    if constexpr (components == 4) {
+        bgrToRgba(in, out, static_cast<std::size_t>(count));
+    } else {
+        for (int x = 0; x < count; x++, in += 3, out += components) {
+            putPixel<components>(out, in[2], in[1], in[0], 255);
+        }
     }
 }
 
