@@ -10,12 +10,14 @@ constexpr int pictureSize = 2048;
 constexpr const char* rawPicture = "picture.rgba";
 constexpr const char* rle8BitmapFile = "rle8.bmp";
 constexpr const char* dxt5SurfaceFile = "dxt5.dds";
+constexpr const char* bc7SurfaceFile = "bc7.ktx2";
+constexpr const char* bc7ZstdSurfaceFile = "bc7-zstd.ktx2";
 // Written by Pillow from the raw picture.
 constexpr const char* bitmap24 = "rgb24.bmp";
 constexpr const char* targaRle32 = "rle32.tga";
 constexpr const char* jpeg = "q90.jpg";
 constexpr const char* png = "rgba.png";
-// The photographic picture, and each image file above but the DXT5 surface made from it too,
+// The photographic picture, and each image file above but the GPU surfaces made from it too,
 // under the same name with this prefix.
 constexpr const char* rawPhoto = "photo.rgba";
 inline std::string photoInput(const char* name) {

@@ -19,6 +19,7 @@
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
 #include "textures/JpegLoader.h"
+#include "textures/KtxLoader.h"
 #include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
@@ -158,13 +159,18 @@ void timeDecodeImage(benchmark::State& state, const ComponentCase& image,
     reportTransientHeap(state, transient);
 }
 
-// Every image case on the synthetic picture, and each but the DXT5 one (a surface made for the GPU,
-// not a photograph's container) again on the photographic picture as NAME_photo.
+// Surfaces made for the GPU, not a photograph's containers.
+bool isGpuSurface(const std::string& file) {
+    return file == dxt5SurfaceFile || file == bc7SurfaceFile || file == bc7ZstdSurfaceFile;
+}
+
+// Every image case on the synthetic picture, and each but the GPU surfaces again on the
+// photographic picture as NAME_photo.
 template <typename Case>
 std::vector<Case> withPhotographs(std::vector<Case> cases) {
     const size_t synthetic = cases.size();
     for (size_t i = 0; i < synthetic; ++i) {
-        if (cases[i].file == dxt5SurfaceFile) {
+        if (isGpuSurface(cases[i].file)) {
             continue;
         }
         Case photo = cases[i];
@@ -189,6 +195,11 @@ const std::vector<ImageCase>& imageCases() {
          make<PngLoader>,
          {{"libpng", decodeWithLibpng, true}, {"libspng", decodeWithLibspng, true}}},
         {"dds_dxt5", dxt5SurfaceFile, make<DdsLoader>, {{"copy", copyBytes, false}}},
+        {"ktx2_bc7", bc7SurfaceFile, make<KtxLoader>, {{"copy", copyBytes, false}}},
+        {"ktx2_bc7_zstd",
+         bc7ZstdSurfaceFile,
+         make<KtxLoader>,
+         {{"libzstd", decompressKtx2Levels, false}}},
     });
     return cases;
 }

@@ -15,3 +15,7 @@ std::vector<uint8_t> rle8Bitmap(int width, int height, const std::vector<uint8_t
 // A DDS file of DXT5 blocks with every mip level down to 1 x 1, each level a box filter of the
 // one above. Width and height must be powers of two.
 std::vector<uint8_t> dxt5Surface(const Picture& picture);
+
+// A KTX 2.0 file of BC7 blocks (mode 6) with every mip level down to 1 x 1, made as the DXT5
+// surface is; with zstd each level is a Zstandard frame of its own, as KTX-Software writes them.
+std::vector<uint8_t> bc7Surface(const Picture& picture, bool zstd);

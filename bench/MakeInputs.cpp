@@ -1,7 +1,8 @@
 // embers-bench-inputs DIR: writes the inputs that scripts/bench measures and that Pillow cannot
 // make: the two raw pictures (synthetic and photographic) the other image files are made from, the
-// RLE8 bitmap of each, the DXT5 surface, the ZIP archives, the member the RAR case packs and the
-// members and lists of the RAR read-all and lookup cases. Everything comes from fixed seeds.
+// RLE8 bitmap of each, the DXT5 and BC7 surfaces, the ZIP archives, the member the RAR case packs
+// and the members and lists of the RAR read-all and lookup cases. Everything comes from fixed
+// seeds.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ bool writeInputs(const std::string& dir) {
            writeRle8(dir + "/" + rle8BitmapFile, picture) &&
            writeRle8(dir + "/" + photoInput(rle8BitmapFile), photo) &&
            writeFile(dir + "/" + dxt5SurfaceFile, dxt5Surface(picture)) &&
+           writeFile(dir + "/" + bc7SurfaceFile, bc7Surface(picture, false)) &&
+           writeFile(dir + "/" + bc7ZstdSurfaceFile, bc7Surface(picture, true)) &&
            writeZipArchive(dir + "/" + zipArchiveName(readAllMembers), readAllMembers,
                            MemberSize::kilobytes) &&
            writeZipArchive(dir + "/" + zipArchiveName(fewMembers), fewMembers, MemberSize::line) &&

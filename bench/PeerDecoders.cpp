@@ -3,12 +3,16 @@
 #include <png.h>
 #include <spng.h>
 #include <stb_image.h>
+#include <zstd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
+
+#include "resources/LittleEndian.h"
 
 namespace {
 
@@ -126,4 +130,32 @@ PeerImage copyBytes(const std::vector<uint8_t>& file) {
     void* copy = std::malloc(file.size());
     std::memcpy(copy, file.data(), file.size());
     return imageOf(static_cast<int>(file.size()), 1, 1, copy);
+}
+
+PeerImage decompressKtx2Levels(const std::vector<uint8_t>& file) {
+    const auto field64 = [&file](size_t at) {
+        uint64_t value = 0;
+        std::memcpy(&value, file.data() + at, 8);  // little-endian, as every host here
+        return value;
+    };
+    const uint32_t levels = std::max<uint32_t>(readLe32(file.data() + 40), 1);
+    uint64_t total = 0;
+    for (uint32_t level = 0; level < levels; ++level) {
+        total += field64(96 + 24 * level);
+    }
+    std::unique_ptr<uint8_t, decltype(&std::free)> out(
+        static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total))), &std::free);
+    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    uint64_t at = 0;
+    for (uint32_t level = 0; level < levels; ++level) {
+        const uint64_t size = field64(96 + 24 * level);
+        const size_t made = ZSTD_decompressDCtx(
+            context.get(), out.get() + at, static_cast<size_t>(size),
+            file.data() + field64(80 + 24 * level), static_cast<size_t>(field64(88 + 24 * level)));
+        if (ZSTD_isError(made) != 0 || made != size) {
+            return PeerImage();
+        }
+        at += size;
+    }
+    return imageOf(static_cast<int>(total), 1, 1, out.release());
 }

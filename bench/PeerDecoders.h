@@ -23,3 +23,6 @@ PeerImage decodeWithLibpng(const std::vector<uint8_t>& file);
 PeerImage decodeWithLibspng(const std::vector<uint8_t>& file);
 // What any loader must at least do: hand out a copy of the bytes.
 PeerImage copyBytes(const std::vector<uint8_t>& file);
+// The floor of reading a KTX 2.0 file of Zstandard levels: libzstd decompressing each level, at
+// the place its level index gives, into one buffer, with one context for them all.
+PeerImage decompressKtx2Levels(const std::vector<uint8_t>& file);

@@ -193,3 +193,27 @@ std::vector<uint8_t> rgb332Palette() {
     }
     return palette;
 }
+
+Picture halvedPicture(const Picture& level) {
+    Picture smaller;
+    smaller.width = std::max(1, level.width / 2);
+    smaller.height = std::max(1, level.height / 2);
+    smaller.rgba.resize(static_cast<size_t>(smaller.width) * smaller.height * 4);
+    for (int y = 0; y < smaller.height; ++y) {
+        for (int x = 0; x < smaller.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy) {
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int sx = std::min(2 * x + dx, level.width - 1);
+                        const int sy = std::min(2 * y + dy, level.height - 1);
+                        sum += level.rgba[(static_cast<size_t>(sy) * level.width + sx) * 4 + c];
+                    }
+                }
+                smaller.rgba[(static_cast<size_t>(y) * smaller.width + x) * 4 + c] =
+                    static_cast<uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return smaller;
+}

@@ -26,3 +26,7 @@ Picture photographicPicture(int width, int height, uint32_t seed);
 std::vector<uint8_t> rgb332Indices(const Picture& picture);
 // The 256 RGB entries that rgb332Indices refers to.
 std::vector<uint8_t> rgb332Palette();
+
+// The next mip level: each side halved (not below 1), every pixel the rounded mean of the two by
+// two it covers.
+Picture halvedPicture(const Picture& level);

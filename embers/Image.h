@@ -83,7 +83,8 @@ class Image {
 };
 
 // Decodes an image from memory, on any thread. The format is told by its first bytes (PNG, JPEG,
-// BMP, DDS), whatever nameHint says; TGA has no signature and is decoded only when nameHint ends in
+// BMP, DDS, KTX 1.1 and 2.0), whatever nameHint says; TGA has no signature and is decoded only when
+// nameHint ends in
 // ".tga" (any case). nameHint also names the image in reasons and warnings ("image data" when
 // empty).
 //

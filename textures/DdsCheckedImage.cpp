@@ -10,7 +10,7 @@
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
 #include "textures/DecodeTarget.h"
-#include "textures/PixelConversion.h"
+#include "textures/PlainPixels.h"
 #include "textures/Texture.h"
 #include "textures/TextureTarget.h"
 
@@ -223,42 +223,11 @@ std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& i
     return texture;
 }
 
-// One row of pixels of the image's own components from the file's row.
-void readPlainRow(const uint8_t* bytes, const Image& image, uint8_t* out) {
-    const DdsFormat& format = *image.format;
-    for (int x = 0; x < image.width; ++x, bytes += format.blockBytes) {
-        for (int c = 0; c < image.components; ++c) {
-            const int source = format.source[c];
-            *out++ = source < 0 ? 0 : bytes[source];
-        }
-    }
-}
-
-// Only the top level of plain pixels is kept, as for every uncompressed image. Rows stay in file
-// order; a component count other than the image's own is converted row by row.
+// Only the top level of plain pixels is kept, as for every uncompressed image; their rows are not
+// padded, and stay in file order.
 bool readPlainFace(const uint8_t* bytes, const Image& image, DecodeTarget& target) {
-    const int components = target.componentsFor(image.components, image.components);
-    PlainLayout layout;
-    layout.width = image.width;
-    layout.height = image.height;
-    layout.components = components;
-    layout.glFormat = components == image.components ? image.format->glFormat : 0;
-    PixelRows rows;
-    if (!target.claim(layout, &rows) || rows.base == nullptr) {
-        return false;
-    }
-    std::vector<uint8_t> own(
-        components == image.components ? 0 : std::size_t(image.width) * image.components);
-    const std::size_t rowBytes = std::size_t(image.width) * image.format->blockBytes;
-    for (int y = 0; y < image.height; ++y, bytes += rowBytes) {
-        if (own.empty()) {
-            readPlainRow(bytes, image, rows.row(y));
-        } else {
-            readPlainRow(bytes, image, own.data());
-            convertPixels(own.data(), image.components, rows.row(y), components, image.width);
-        }
-    }
-    return true;
+    return decodePlainPixels(*image.format, image.components, image.width, image.height, bytes,
+                             int64_t(image.width) * image.format->blockBytes, target);
 }
 
 bool readFace(const FileData& file, const DdsHeader& header, const Image& image, int storedIndex,

@@ -23,9 +23,14 @@ bool decodeDds(FileData& file, DecodeTarget& target);
 // The faces of a DDS cube map as DdsLoader::loadCubemap gives them, in their own components: a
 // target asking for others refuses. Short data completed with zeros is told to the target.
 bool decodeDdsCubeMap(FileData& file, std::unique_ptr<Texture> faces[6], DecodeTarget& target);
+// KTX 1.1 and 2.0: a cube map's faces only through decodeKtxCubeMap, in their own components.
+bool decodeKtx(const FileData& file, DecodeTarget& target);
+bool decodeKtxCubeMap(const FileData& file, std::unique_ptr<Texture> faces[6],
+                      DecodeTarget& target);
 
 bool describeBmp(const FileData& file, embers::ImageInfo* info);
 bool describeTga(const FileData& file, embers::ImageInfo* info);
 bool describeJpeg(const FileData& file, embers::ImageInfo* info);
 bool describePng(const FileData& file, embers::ImageInfo* info);
 bool describeDds(FileData& file, embers::ImageInfo* info);
+bool describeKtx(const FileData& file, embers::ImageInfo* info);

@@ -17,8 +17,8 @@ Error refusal(ErrorCode code, const std::string& name, const std::string& why) {
 }
 
 // Why the image cannot go to the destination as asked, or an Error of code none when it can.
-Error fitRefusal(const ImageInfo& info, int components, void* destination,
-                 size_t destinationBytes, size_t rowStride, const std::string& name) {
+Error fitRefusal(const ImageInfo& info, int components, void* destination, size_t destinationBytes,
+                 size_t rowStride, const std::string& name) {
     if (info.compressed) {
         return refusal(ErrorCode::unsupported, name,
                        "block-compressed data has no plain rows to decode into");
@@ -37,9 +37,10 @@ Error fitRefusal(const ImageInfo& info, int components, void* destination,
     if (!stridedBytes(info.height, rowBytes, rowStride, &bytes) || bytes > destinationBytes) {
         return refusal(ErrorCode::invalidArgument, name,
                        std::to_string(info.width) + " x " + std::to_string(info.height) +
-                           " pixels of " + std::to_string(components) + " components at a stride of " +
-                           std::to_string(rowStride) + " bytes do not fit the " +
-                           std::to_string(destinationBytes) + " bytes given");
+                           " pixels of " + std::to_string(components) +
+                           " components at a stride of " + std::to_string(rowStride) +
+                           " bytes do not fit the " + std::to_string(destinationBytes) +
+                           " bytes given");
     }
     if (destination == nullptr && bytes > 0) {
         return refusal(ErrorCode::invalidArgument, name, "no destination given");

@@ -6,6 +6,7 @@
 #include "resources/AsciiCase.h"
 #include "resources/FileData.h"
 #include "textures/FormatReaders.h"
+#include "textures/KtxImage.h"
 
 namespace {
 
@@ -25,8 +26,12 @@ bool describeConst(FileData& file, embers::ImageInfo* info) {
     return describe(file, info);
 }
 
-// Tried in this order. KTX 1.1 and KTX 2.0 files, told by their 12-byte identifiers, come in here
-// with their loader, under the keys "ktx" and "ktx2".
+template <bool (*decode)(const FileData&, std::unique_ptr<Texture>[6], DecodeTarget&)>
+bool decodeCubeMapConst(FileData& file, std::unique_ptr<Texture> faces[6], DecodeTarget& target) {
+    return decode(file, faces, target);
+}
+
+// Tried in this order; each format's first bytes differ from every other's.
 constexpr ImageFormatEntry formats[] = {
     {embers::ImageFormat::png, "png", pngSignature, sizeof pngSignature, decodeConst<decodePng>,
      describeConst<describePng>, nullptr},
@@ -36,8 +41,14 @@ constexpr ImageFormatEntry formats[] = {
      describeConst<describeBmp>, nullptr},
     {embers::ImageFormat::dds, "dds", ddsSignature, sizeof ddsSignature, decodeDds, describeDds,
      decodeDdsCubeMap},
+    // Both versions have one reader, which tells them apart by the same identifiers.
+    {embers::ImageFormat::ktx, "ktx", ktx1Identifier, sizeof ktx1Identifier, decodeConst<decodeKtx>,
+     describeConst<describeKtx>, decodeCubeMapConst<decodeKtxCubeMap>},
+    {embers::ImageFormat::ktx2, "ktx2", ktx2Identifier, sizeof ktx2Identifier,
+     decodeConst<decodeKtx>, describeConst<describeKtx>, decodeCubeMapConst<decodeKtxCubeMap>},
     // No signature: known by its name alone.
-    {embers::ImageFormat::tga, "tga", nullptr, 0, decodeConst<decodeTga>, describeConst<describeTga>, nullptr},
+    {embers::ImageFormat::tga, "tga", nullptr, 0, decodeConst<decodeTga>,
+     describeConst<describeTga>, nullptr},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
 #include "textures/JpegLoader.h"
+#include "textures/KtxLoader.h"
 #include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
@@ -54,11 +55,14 @@ void LoaderRegistry::addBuiltins() {
     std::call_once(builtinsAdded, [this] {
         // A key the application took first is no failure of the load that registers the rest.
         const ReasonCheckpoint beforeRegistering;
-        // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), png, tga.
+        // One line per format, in this order: bmp, dds, jpg, jpeg (its own instance), ktx, ktx2
+        // (its own instance), png, tga.
         addBuiltin<BmpLoader>(*this, "bmp");
         addBuiltin<DdsLoader>(*this, "dds");
         addBuiltin<JpegLoader>(*this, "jpg");
         addBuiltin<JpegLoader>(*this, "jpeg");
+        addBuiltin<KtxLoader>(*this, "ktx");
+        addBuiltin<KtxLoader>(*this, "ktx2");
         addBuiltin<PngLoader>(*this, "png");
         addBuiltin<TgaLoader>(*this, "tga");
         beforeRegistering.restore();

@@ -18,7 +18,7 @@ void registerBuiltinTextureLoaders();
 
 // Reads fileName through loadResource and decodes it with the loader of its extension (the text
 // after the last '.'); when that loader refuses the file, or the extension has none, and its first
-// bytes are the signature of another registered format (PNG, JPEG, BMP, DDS), with that format's
-// loader. Gives a new texture the caller deletes, or null, with the reason in getLastError; the
-// "Cannot load" and "No loader for" messages go through logMessage.
+// bytes are the signature of another registered format (PNG, JPEG, BMP, DDS, KTX 1.1, KTX 2.0),
+// with that format's loader. Gives a new texture the caller deletes, or null, with the reason in
+// getLastError; the "Cannot load" and "No loader for" messages go through logMessage.
 Texture* loadTextureImage(const char* fileName);

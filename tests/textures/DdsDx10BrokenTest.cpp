@@ -11,53 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "AllocationProbe.h"
 #include "DdsBuilder.h"
 #include "PngReference.h"
 #include "resources/Errors.h"
 #include "support/TestFiles.h"
 #include "textures/DdsLoader.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define EMBERS_NO_MALLOC_PROBE
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EMBERS_NO_MALLOC_PROBE
-#endif
-#endif
-
-#ifndef EMBERS_NO_MALLOC_PROBE
-// glibc's own allocator under its exported name; this program's malloc passes every request on.
-extern "C" void* __libc_malloc(size_t size);
-
 namespace {
-__thread bool probing = false;
-__thread size_t largestRequest = 0;
-}  // namespace
-
-extern "C" void* malloc(size_t size) {
-    if (probing && size > largestRequest) {
-        largestRequest = size;
-    }
-    return __libc_malloc(size);
-}
-#endif
-
-namespace {
-
-// The largest single allocation of this thread while run() runs, or 0 without the probe.
-template <typename Run>
-size_t largestAllocationDuring(Run run) {
-#ifndef EMBERS_NO_MALLOC_PROBE
-    largestRequest = 0;
-    probing = true;
-    run();
-    probing = false;
-    return largestRequest;
-#else
-    run();
-    return 0;
-#endif
-}
 
 struct BrokenCase {
     const char* name;
@@ -180,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Dds, BrokenDx10File, ::testing::ValuesIn(brokenCases())
 
 // The probe itself: a load that succeeds allocates its blocks, so the probe sees them.
 TEST(BrokenDx10File, ProbeSeesTheAllocationOfAReadFile) {
-#ifdef EMBERS_NO_MALLOC_PROBE
-    GTEST_SKIP() << "the sanitizer runtime owns malloc";
-#endif
+    if (!allocationProbeWorks()) {
+        GTEST_SKIP() << "the sanitizer runtime owns malloc";
+    }
     DdsFile dds = dx10Dds(98, 64, 64);
     dds.data = countingBytes(64 * 64);
     std::unique_ptr<FileData> file = fileDataFrom(dds.bytes());

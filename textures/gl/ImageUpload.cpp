@@ -33,8 +33,9 @@ Error missingExtension(const ImageInfo& info) {
         if (extension != nullptr && !hasGlExtension(extension)) {
             char glFormat[16];
             std::snprintf(glFormat, sizeof glFormat, "0x%04X", info.glFormat);
-            return refusal(ErrorCode::unsupported, std::string("format ") + glFormat + " needs GL_" +
-                                                       extension + ", which the driver lacks");
+            return refusal(ErrorCode::unsupported, std::string("format ") + glFormat +
+                                                       " needs GL_" + extension +
+                                                       ", which the driver lacks");
         }
     }
     return Error{};

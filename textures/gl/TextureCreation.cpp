@@ -16,6 +16,7 @@
 #include "resources/Resources.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsLoader.h"
+#include "textures/KtxLoader.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 #include "textures/gl/TextureUpload.h"
@@ -168,10 +169,12 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
             file->fileName = withSeparators(fileName, '\\');
         }
         const ReasonCheckpoint beforeLoading;
-        DdsLoader loader;
-        if (!loader.loadCubemap(file.get(), faces)) {
+        // The file's identifier says which reader takes it, whatever its extension says.
+        const bool read = isKtxFile(*file) ? KtxLoader().loadCubemap(file.get(), faces)
+                                           : DdsLoader().loadCubemap(file.get(), faces);
+        if (!read) {
             if (!beforeLoading.hasNewReason()) {
-                setLastError("%s: not a DDS cube map", fileName);
+                setLastError("%s: not a DDS or KTX cube map", fileName);
             }
             return 0;
         }

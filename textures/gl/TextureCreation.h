@@ -23,8 +23,8 @@ GLuint createRectTexture(const char* fileName);
 // cannot be loaded (the faces before it stay in the texture).
 GLuint createCubeMap(bool mipmap, const char* const fileNames[6]);
 
-// A cube map from the faces of one DDS file. Only the base level of each face is uploaded; with
-// mipmaps OpenGL generates the others.
+// A cube map from the faces of one DDS, KTX 1.1 or KTX 2.0 file, told apart by its first bytes.
+// Only the base level of each face is uploaded; with mipmaps OpenGL generates the others.
 GLuint createCubeMapFromDds(bool mipmap, const char* fileName);
 
 // A cube map whose every texel holds the unit direction from the cube's centre through it, each

@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "resources/FileData.h"
+#include "resources/Resources.h"
+#include "textures/KtxLoader.h"
 #include "textures/MipLevels.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
@@ -72,6 +75,19 @@ void printLongSummary(const Texture& texture) {
            texture.isCompressed() ? "compressed" : "plain");
 }
 
+// What a KTX file says beyond its texture: the container, the format by its Vulkan name, the
+// supercompression and the orientation its key/value data gives.
+void printKtxFields(const char* file) {
+    const std::unique_ptr<FileData> data(loadResource(file));
+    KtxDescription ktx;
+    if (data == nullptr || !data->isOk() || !isKtxFile(*data) || !describeKtxFile(*data, &ktx)) {
+        return;
+    }
+    printf("container: %s\ncontainer format: %s\nsupercompression: %s\norientation: %s\n",
+           ktx.container.c_str(), ktx.format.c_str(), ktx.supercompression.c_str(),
+           ktx.orientation.empty() ? "(none)" : ktx.orientation.c_str());
+}
+
 }  // namespace
 
 int inspectImage(int argc, char** argv) {
@@ -100,6 +116,7 @@ int inspectImage(int argc, char** argv) {
     }
     if (longForm) {
         printLongSummary(*texture);
+        printKtxFields(file);
     } else {
         printSummary(*texture);
     }

@@ -1,0 +1,36 @@
+#pragma once
+
+// The supercompression schemes of KTX 2.0 levels that are read: Zstandard (libzstd) and ZLIB
+// (zlib), each level compressed on its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "textures/KtxImage.h"
+
+// Whether bytes hold exactly one whole Zstandard frame whose declared content size, when it
+// declares one, is contentBytes. Walks the frame's block headers alone, so that a cut or lying
+// frame is refused before its output is allocated; fault says what was wrong.
+bool isWholeZstdFrame(const uint8_t* bytes, std::size_t size, uint64_t contentBytes,
+                      std::string* fault);
+
+// Inflates the levels of one load, keeping a Zstandard context from one level to the next. One
+// object serves one thread.
+class KtxInflater {
+  public:
+    KtxInflater();
+    ~KtxInflater();
+    KtxInflater(const KtxInflater&) = delete;
+    KtxInflater& operator=(const KtxInflater&) = delete;
+
+    // Inflates size bytes into exactly outSize bytes at out; false, with fault saying why, when
+    // the data does not inflate to exactly that many bytes.
+    bool inflate(KtxSupercompression scheme, const uint8_t* bytes, std::size_t size, uint8_t* out,
+                 std::size_t outSize, std::string* fault);
+
+  private:
+    struct Contexts;
+    std::unique_ptr<Contexts> contexts;
+};
