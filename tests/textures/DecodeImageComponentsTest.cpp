@@ -26,7 +26,7 @@ struct OwnComponents {
 
 // Every pixel path of every format: BMP of each depth and both run-length forms, TGA of each type
 // raw and run-length, PNG of each colour type (low depths, 16 bits, interlaced), JPEG colour and
-// grey, the plain forms of DDS.
+// grey, the plain forms of DDS and KTX.
 const OwnComponents files[] = {
     {"bmp/g/pal1.bmp", 3},
     {"bmp/g/pal4.bmp", 3},
@@ -65,6 +65,8 @@ const OwnComponents files[] = {
     {"dds/argb-32bpp_MipMaps-1.dds", 4},
     {"dds/bgr15.dds", 3},
     {"dds-dx10/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", 4},
+    {"ktx/r8g8b8a8-unorm-256.ktx2", 4},
+    {"ktx/b8g8r8a8-unorm-zstd.ktx2", 4},
 };
 
 std::string nameOf(const char* path) {
@@ -84,8 +86,8 @@ bool greyOfSixteenBitColour(const char* path, int own, int components) {
 
 // What a JPEG is in grey, by its luma: djpeg's -grayscale decode, bottom row first.
 std::vector<uint8_t> djpegGrey(const char* path, uint32_t width) {
-    const CommandResult pgm = runCommand("djpeg -grayscale -pnm '" + corpusDir() + "/images/" +
-                                         path + "' 2>/dev/null");
+    const CommandResult pgm =
+        runCommand("djpeg -grayscale -pnm '" + corpusDir() + "/images/" + path + "' 2>/dev/null");
     // P5, the width and height, 255, then the samples after one white-space byte.
     std::size_t at = 0;
     for (int field = 0; field < 4; ++field) {
@@ -130,13 +132,13 @@ TEST(DecodeImageComponents, EachCountIsTheOwnDecodeConverted) {
 
 // stb_image decodes these files exactly as we do, so its req_comp conversion must give our bytes
 // for every count: the same weights for grey, the same opaque alpha. (It reads no run-length BMP
-// and no DDS, its 32-bit BMP reading makes an all-zero alpha opaque, and its JPEG decoder is its
-// own; those files are left to the test above.)
+// and no DDS or KTX, its 32-bit BMP reading makes an all-zero alpha opaque, and its JPEG decoder is
+// its own; those files are left to the test above.)
 TEST(DecodeImageComponents, StbImageGivesTheSameBytesForEveryCount) {
     for (const OwnComponents& file : files) {
         const std::string path(file.path);
-        if (isJpeg(file.path) || path.rfind("dds", 0) == 0 || path == "bmp/g/rgb32.bmp" ||
-            path.find("rle.bmp") != std::string::npos) {
+        if (isJpeg(file.path) || path.rfind("dds", 0) == 0 || path.rfind("ktx", 0) == 0 ||
+            path == "bmp/g/rgb32.bmp" || path.find("rle.bmp") != std::string::npos) {
             continue;
         }
         SCOPED_TRACE(file.path);
@@ -174,7 +176,8 @@ TEST(DecodeImageComponents, GreyOfSixteenBitColourIsWeighedBeforeTheCut) {
         }
         for (int components : {1, 2}) {
             SCOPED_TRACE(components);
-            const embers::Result<embers::Image> image = embers::decodeImage(bytes, path, components);
+            const embers::Result<embers::Image> image =
+                embers::decodeImage(bytes, path, components);
             ASSERT_TRUE(image.ok()) << image.error().message;
             EXPECT_EQ(bytesOf(image->pixels()), converted(greyAlpha, 2, components));
         }

@@ -15,6 +15,7 @@
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
 #include "textures/JpegLoader.h"
+#include "textures/KtxLoader.h"
 #include "textures/PngLoader.h"
 #include "textures/Texture.h"
 #include "textures/TgaLoader.h"
@@ -54,6 +55,10 @@ const SignedFile signedFiles[] = {
      make<DdsLoader>},
     {"dds-dx10/bc7-argb-8bpp_MipMaps-1.dds", embers::ImageFormat::dds, make<DdsLoader>},
     {"dds-dx10/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", embers::ImageFormat::dds, make<DdsLoader>},
+    {"ktx/bc1-rgb-unorm.ktx", embers::ImageFormat::ktx, make<KtxLoader>},
+    {"ktx/r8g8b8a8-unorm-256.ktx", embers::ImageFormat::ktx, make<KtxLoader>},
+    {"ktx/bc7-unorm-zstd.ktx2", embers::ImageFormat::ktx2, make<KtxLoader>},
+    {"ktx/b8g8r8a8-unorm-zstd.ktx2", embers::ImageFormat::ktx2, make<KtxLoader>},
 };
 
 // The bytes a texture holds: its pixels, or for block data every stored byte the upload walks.
@@ -70,7 +75,8 @@ TEST(DecodeImageFormats, SignatureChoosesTheReaderWhateverTheName) {
         SCOPED_TRACE(file.path);
         const std::vector<uint8_t> bytes = corpusImage(file.path);
         ASSERT_FALSE(bytes.empty());
-        const std::string own = std::string(file.path).substr(std::string(file.path).rfind('/') + 1);
+        const std::string own =
+            std::string(file.path).substr(std::string(file.path).rfind('/') + 1);
         const embers::Result<embers::Image> reference = embers::decodeImage(bytes, own);
         ASSERT_TRUE(reference.ok()) << reference.error().message;
         EXPECT_EQ(reference->info().format, file.format);

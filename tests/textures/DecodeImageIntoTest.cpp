@@ -33,7 +33,8 @@ struct Destination {
         : rowBytes(imageRowBytes),
           stride(imageRowBytes + padding),
           height(rows),
-          memory(rows == 0 ? guardBytes : (rows - 1) * stride + imageRowBytes + guardBytes, guard) {}
+          memory(rows == 0 ? guardBytes : (rows - 1) * stride + imageRowBytes + guardBytes, guard) {
+    }
 
     // The bytes the image may take: all but the guard band.
     std::size_t usable() const { return memory.size() - guardBytes; }
@@ -152,10 +153,10 @@ TEST(DecodeImageInto, RefusesWhatDoesNotFitWritingNothing) {
          "stride of 95 bytes"},
         {"stride short for four components", png, 32 * 128, 96, 4, false,
          embers::ErrorCode::invalidArgument, "stride"},
-        {"memory a byte short", png, 32 * 96 - 1, 96, 0, false,
+        {"memory a byte short", png, 32 * 96 - 1, 96, 0, false, embers::ErrorCode::invalidArgument,
+         "do not fit"},
+        {"padding past the last row is not needed, but a row is", png, 31 * 100 + 95, 100, 3, false,
          embers::ErrorCode::invalidArgument, "do not fit"},
-        {"padding past the last row is not needed, but a row is", png, 31 * 100 + 95, 100, 3,
-         false, embers::ErrorCode::invalidArgument, "do not fit"},
         {"no memory", png, 32 * 96, 96, 3, true, embers::ErrorCode::invalidArgument,
          "no destination"},
         {"block data", dxt5, 1 << 20, 4096, 0, false, embers::ErrorCode::unsupported,
@@ -168,13 +169,14 @@ TEST(DecodeImageInto, RefusesWhatDoesNotFitWritingNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> memory(c.size + guardBytes, guard);
-        const embers::Result<embers::DecodedInto> into = embers::decodeImageInto(
-            c.bytes, c.noMemory ? nullptr : memory.data(), c.size, c.stride, c.components,
-            "fit.img");
+        const embers::Result<embers::DecodedInto> into =
+            embers::decodeImageInto(c.bytes, c.noMemory ? nullptr : memory.data(), c.size, c.stride,
+                                    c.components, "fit.img");
         ASSERT_FALSE(into.ok());
         EXPECT_EQ(into.error().code, c.code);
         EXPECT_EQ(into.error().message.rfind("fit.img: ", 0), 0u) << into.error().message;
         EXPECT_NE(into.error().message.find(c.says), std::string::npos) << into.error().message;
-        EXPECT_TRUE(std::all_of(memory.begin(), memory.end(), [](uint8_t b) { return b == guard; }));
+        EXPECT_TRUE(
+            std::all_of(memory.begin(), memory.end(), [](uint8_t b) { return b == guard; }));
     }
 }

@@ -26,7 +26,8 @@ std::vector<uint8_t> converted(const std::vector<uint8_t>& pixels, int from, int
         const int blue = from >= 3 ? p[2] : p[0];
         const int alpha = from == 2 ? p[1] : from == 4 ? p[3] : 255;
         const int grey = from <= 2 ? p[0] : (red * 77 + green * 150 + blue * 29) >> 8;
-        const int all[4][4] = {{grey}, {grey, alpha}, {red, green, blue}, {red, green, blue, alpha}};
+        const int all[4][4] = {
+            {grey}, {grey, alpha}, {red, green, blue}, {red, green, blue, alpha}};
         for (int c = 0; c < to; ++c) {
             out.push_back(static_cast<uint8_t>(all[to - 1][c]));
         }

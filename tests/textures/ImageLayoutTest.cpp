@@ -95,8 +95,8 @@ TEST(ImageLayout, CubeMapsGiveSixFacesInTheFilesOrder) {
         SCOPED_TRACE(face);
         EXPECT_EQ(bytesOf(whole->pixels(face)), storedFaceAsRgb(face));
     }
-    const embers::Result<embers::Image> two = embers::decodeImage(
-        bgrCube(ddsFacePositiveX | ddsFaceNegativeY, 2).bytes(), "two.dds");
+    const embers::Result<embers::Image> two =
+        embers::decodeImage(bgrCube(ddsFacePositiveX | ddsFaceNegativeY, 2).bytes(), "two.dds");
     ASSERT_TRUE(two.ok()) << two.error().message;
     EXPECT_EQ(two->info().faces, 6);
     EXPECT_EQ(bytesOf(two->pixels(0)), storedFaceAsRgb(0));
@@ -112,7 +112,8 @@ TEST(ImageLayout, CubeMapsGiveSixFacesInTheFilesOrder) {
 TEST(ImageLayout, BlockDataAndCubeFacesAreNotConverted) {
     const std::vector<std::vector<uint8_t>> files = {
         dxt5WithLevels().bytes(), bgrCube(ddsAllFaces, 6).bytes(),
-        corpusImage("dds-dx10/bc7-argb-8bpp_MipMaps-1.dds")};
+        corpusImage("dds-dx10/bc7-argb-8bpp_MipMaps-1.dds"), corpusImage("ktx/bc7-unorm.ktx2"),
+        corpusImage("ktx/r8g8b8a8-unorm-cube-zstd.ktx2")};
     for (const std::vector<uint8_t>& bytes : files) {
         for (int components = 1; components <= 4; ++components) {
             const embers::Result<embers::Image> image =

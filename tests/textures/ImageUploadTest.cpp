@@ -1,5 +1,7 @@
 // uploadImage under Mesa: what GL holds afterwards, read back, is what the Image held: plain
 // pixels of every component count, block data level by level, a cube map face by face.
+#include "embers/ImageUpload.h"
+
 #include "gl/GlEntryPoints.h"
 
 #include <GL/gl.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "embers/Image.h"
-#include "embers/ImageUpload.h"
 #include "gl/Extensions.h"
 #include "support/GlTestContext.h"
 #include "tests/textures/DdsBuilder.h"
@@ -51,8 +52,7 @@ class ImageUpload : public ::testing::Test {
     }
 
     std::vector<uint8_t> compressedLevel(GLenum target, int level) {
-        std::vector<uint8_t> bytes(
-            levelParameter(target, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE));
+        std::vector<uint8_t> bytes(levelParameter(target, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE));
         glGetCompressedTexImageARB(target, level, bytes.data());
         return bytes;
     }
@@ -116,7 +116,8 @@ TEST_F(ImageUpload, PlainPixelsOfEveryComponentCountArriveAsDecoded) {
 // powers of two, which GLU does not rescale); the Image's Texture uploads the same way through the
 // framework's own path.
 TEST_F(ImageUpload, MipmapsAreBuiltAndTheTextureUploadsAlike) {
-    embers::Result<embers::Image> image = embers::decodeImage(corpusImage("png/basn2c08.png"), "", 4);
+    embers::Result<embers::Image> image =
+        embers::decodeImage(corpusImage("png/basn2c08.png"), "", 4);
     ASSERT_TRUE(image.ok());
     glBindTexture(GL_TEXTURE_2D, name);
     ASSERT_TRUE(embers::uploadImage(*image, GL_TEXTURE_2D, true).ok());
@@ -169,7 +170,8 @@ TEST_F(ImageUpload, CubeMapFacesGoToTheirTargets) {
 // with their reasons, and GL is left without an error.
 TEST_F(ImageUpload, TargetsThatDoNotFitTheImageAreRefused) {
     const embers::Result<embers::Image> cube = embers::decodeImage(rgbCubeMap(), "cube.dds");
-    const embers::Result<embers::Image> plain = embers::decodeImage(corpusImage("png/basn2c08.png"));
+    const embers::Result<embers::Image> plain =
+        embers::decodeImage(corpusImage("png/basn2c08.png"));
     ASSERT_TRUE(cube.ok() && plain.ok());
     const embers::Image empty;
     const struct {

@@ -97,8 +97,9 @@ TEST_F(ImageWarnings, JpegThatEndsEarlyGivesEveryRowAndSaysSo) {
     EXPECT_EQ(image->width(), 100u);
     EXPECT_EQ(image->height(), 100u);
     EXPECT_EQ(image->pixels().size, 100u * 100u * 3u);
-    EXPECT_TRUE(has(image->warning(), "truncated_jpeg.jpg: truncated: the data ends before its "
-                                      "end-of-image marker"))
+    EXPECT_TRUE(has(image->warning(),
+                    "truncated_jpeg.jpg: truncated: the data ends before its "
+                    "end-of-image marker"))
         << image->warning();
     EXPECT_EQ(logged, "");
 }
@@ -113,7 +114,8 @@ TEST_F(ImageWarnings, JpegCutInItsScanTellsLibjpegsWarningToo) {
     ASSERT_TRUE(image.ok()) << image.error().message;
     EXPECT_EQ(image->height(), 128u);
     EXPECT_TRUE(has(image->warning(), "cut.jpg: truncated"));
-    EXPECT_TRUE(has(image->warning(), "; cut.jpg: Corrupt JPEG data: premature end of data segment"))
+    EXPECT_TRUE(
+        has(image->warning(), "; cut.jpg: Corrupt JPEG data: premature end of data segment"))
         << image->warning();
     EXPECT_EQ(logged, "");
 
@@ -171,12 +173,14 @@ TEST_F(ImageWarnings, DdsDataCompletedWithZerosIsCounted) {
 // A BMP whose palette the file cuts short of the colours its header promises; one that promises
 // no more than it holds is clean.
 TEST_F(ImageWarnings, BmpPaletteCutShortOfItsColours) {
-    const embers::Result<embers::Image> promisedAll = embers::decodeImage(shortPaletteBmp(0), "p.bmp");
+    const embers::Result<embers::Image> promisedAll =
+        embers::decodeImage(shortPaletteBmp(0), "p.bmp");
     ASSERT_TRUE(promisedAll.ok()) << promisedAll.error().message;
     EXPECT_EQ(promisedAll->warning(),
               "p.bmp: truncated in the palette: 4 of its 256 colours are there, the rest black");
     EXPECT_EQ(bytesOf(promisedAll->pixels()), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
-    const embers::Result<embers::Image> promisedTwo = embers::decodeImage(shortPaletteBmp(2), "p.bmp");
+    const embers::Result<embers::Image> promisedTwo =
+        embers::decodeImage(shortPaletteBmp(2), "p.bmp");
     ASSERT_TRUE(promisedTwo.ok());
     EXPECT_EQ(promisedTwo->warning(), "");
 }
