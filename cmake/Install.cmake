@@ -9,6 +9,7 @@ install(TARGETS embers_resources embers_images embers EXPORT embersTargets
 # in the tree. A public header includes only public ones, which the consumer example checks by
 # compiling every installed header.
 set(embers_public_headers
+    embers/Assets.h
     embers/Bytes.h
     embers/Error.h
     embers/Image.h

@@ -15,7 +15,8 @@ struct ByteView {
     size_t size = 0;
 
     ByteView() = default;
-    ByteView(const void* bytes, size_t count) : data(static_cast<const uint8_t*>(bytes)), size(count) {}
+    ByteView(const void* bytes, size_t count)
+        : data(static_cast<const uint8_t*>(bytes)), size(count) {}
     ByteView(const Bytes& bytes) : data(bytes.data()), size(bytes.size()) {}  // NOLINT
 };
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "resources/FileErrorCode.h"
+
 namespace {
 
 thread_local std::string lastError;
@@ -65,20 +67,22 @@ void setLastError(const char* format, ...) {
     va_end(arguments);
 }
 
-void setFileError(const char* name, int errorNumber) {
+embers::Error fileError(const std::string& name, int errorNumber) {
+    const embers::ErrorCode code = fileErrorCode(errorNumber);
     switch (errorNumber) {
         case ENOENT:
         case ENOTDIR:
-            setLastError(embers::ErrorCode::notFound, "%s: no such file", name);
-            break;
+            return {code, name + ": no such file"};
         case EISDIR:
-            setLastError(embers::ErrorCode::io, "%s: is a directory", name);
-            break;
+            return {code, name + ": is a directory"};
         default:
-            setLastError(embers::ErrorCode::io, "%s: cannot be read (%s)", name,
-                         std::strerror(errorNumber));
-            break;
+            return {code, name + ": cannot be read (" + std::strerror(errorNumber) + ")"};
     }
+}
+
+void setFileError(const char* name, int errorNumber) {
+    const embers::Error error = fileError(name, errorNumber);
+    setLastError(error.code, "%s", error.message.c_str());
 }
 
 ReasonCheckpoint::ReasonCheckpoint()

@@ -26,6 +26,8 @@ void setLastError(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Records why a file could not be opened or read, from the errno its system call left:
 // "NAME: no such file", "NAME: is a directory", "NAME: cannot be read (permission denied)".
 void setFileError(const char* name, int errorNumber);
+// The same failure as an Error, recorded nowhere.
+embers::Error fileError(const std::string& name, int errorNumber);
 
 // For a call made of steps that may fail on their way to its success (a source that lacks the
 // name before one that has it, a loader that refuses a file before another decodes it): taken

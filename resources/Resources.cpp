@@ -40,7 +40,7 @@ std::atomic<bool> lookupBegun{false};
 FileData* loadResource(const char* name) {
     lookupBegun.store(true);
     if (name == nullptr) {
-        setLastError("(null): no resource name given");
+        setLastError(embers::ErrorCode::invalidArgument, "(null): no resource name given");
         return nullptr;
     }
     // A FileData that cannot be read has said why itself.
@@ -50,6 +50,9 @@ FileData* loadResource(const char* name) {
     const ReasonCheckpoint beforeSources;
     // What each source that lacked the name said, so the final reason tells every place looked in.
     std::string whyNot;
+    // A source that holds the name but cannot give it (damaged, encrypted, ...) says more than
+    // "not found": the first such source's kind is the lookup's.
+    embers::ErrorCode kind = embers::ErrorCode::notFound;
     const std::shared_ptr<const SourceList> searched = currentSources();
     for (const auto& source : searched != nullptr ? *searched : noSources) {
         const ReasonCheckpoint beforeThisSource;
@@ -63,11 +66,15 @@ FileData* loadResource(const char* name) {
             return found;
         }
         if (beforeThisSource.hasNewReason()) {
+            if (kind == embers::ErrorCode::notFound &&
+                getLastErrorCode() != embers::ErrorCode::none) {
+                kind = getLastErrorCode();
+            }
             whyNot += "; ";
             whyNot += getLastError();
         }
     }
-    setLastError("%s: no such file%s", name, whyNot.c_str());
+    setLastError(kind, "%s: no such file%s", name, whyNot.c_str());
     return nullptr;
 }
 

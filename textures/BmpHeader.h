@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "resources/Refusal.h"
 
 class FileData;
 
@@ -32,8 +33,9 @@ int bmpComponents(const BmpHeader& header);
 // a known signature, header size, plane count, depth and compression, positive sides, and a pixel
 // offset inside the file.
 bool isDecodableBmp(const BmpHeader& header, int fileLength);
-// Why the loader refuses the header ("2-bit BMP is not supported"), or "" when it is decodable.
-std::string bmpRefusal(const BmpHeader& header, int fileLength);
+// Why the loader refuses the header ("2-bit BMP is not supported") and its kind, or nothing
+// refused when it is decodable.
+Refusal bmpRefusal(const BmpHeader& header, int fileLength);
 
 // File bytes of one row's pixels, and of the row padded to a multiple of 4 as stored.
 int64_t bmpUnpaddedRowBytes(uint32_t bitsPerPixel, int width);

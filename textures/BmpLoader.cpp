@@ -12,6 +12,7 @@
 #include "textures/BmpHeader.h"
 #include "textures/DecodeTarget.h"
 #include "textures/FormatReaders.h"
+#include "textures/PixelAllocation.h"
 #include "textures/PixelConversion.h"
 #include "textures/TextureTarget.h"
 
@@ -147,17 +148,19 @@ bool readCheckedHeader(const FileData& file, BmpHeader* header) {
     const uint8_t* start = file.pointerAt(0);
     // Said first: a short file that is no bitmap at all is better told so than called truncated.
     if (start == nullptr || file.getLength() < 2 || start[0] != 'B' || start[1] != 'M') {
-        setLastError("%s: not a BMP file (bad signature)", name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a BMP file (bad signature)",
+                     name.c_str());
         return false;
     }
     if (!readBmpHeader(file, header)) {
-        setLastError("%s: truncated: %d bytes cannot hold the BMP headers", name.c_str(),
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated: %d bytes cannot hold the BMP headers", name.c_str(),
                      file.getLength());
         return false;
     }
-    const std::string refusal = bmpRefusal(*header, file.getLength());
-    if (!refusal.empty()) {
-        setLastError("%s: %s", name.c_str(), refusal.c_str());
+    const Refusal refusal = bmpRefusal(*header, file.getLength());
+    if (refusal.refuses()) {
+        setLastError(refusal.code, "%s: %s", name.c_str(), refusal.words.c_str());
         return false;
     }
     return true;
@@ -181,7 +184,8 @@ bool decodeBmp(const FileData& file, DecodeTarget& target) {
     PixelRows rows;
     // Sizes are positive here, so no pixel array means the size was refused or not allocated.
     if (!target.claim(layout, &rows) || rows.base == nullptr) {
-        setLastError("%s: BMP of %d x %d pixels exceeds the texture size limit or memory",
+        setLastError(pixelAllocationFailure(header.width, header.height, components),
+                     "%s: BMP of %d x %d pixels exceeds the texture size limit or memory",
                      reasonName(file).c_str(), header.width, header.height);
         return false;
     }
@@ -191,7 +195,8 @@ bool decodeBmp(const FileData& file, DecodeTarget& target) {
         return true;
     }
     if (!decodeBmpRunLength(file, header, palette, components, rows)) {
-        setLastError("%s: truncated in its run-length data, before the end of the bitmap",
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated in its run-length data, before the end of the bitmap",
                      reasonName(file).c_str());
         return false;
     }

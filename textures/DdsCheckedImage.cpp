@@ -64,15 +64,15 @@ bool chooseFormat(const DdsHeader& header, Image* image) {
     if (header.extended) {
         image->format = findDxgiFormat(header.dxgiFormat);
         if (image->format == nullptr) {
-            setLastError("%s: DXGI format %u is not supported", header.name.c_str(),
-                         header.dxgiFormat);
+            setLastError(embers::ErrorCode::unsupported, "%s: DXGI format %u is not supported",
+                         header.name.c_str(), header.dxgiFormat);
             return false;
         }
     } else {
         image->format = findFourCCFormat(header.fourCC);
         if (image->format == nullptr) {
-            setLastError("%s: FourCC '%s' is not supported", header.name.c_str(),
-                         printableFourCC(header.fourCC).c_str());
+            setLastError(embers::ErrorCode::unsupported, "%s: FourCC '%s' is not supported",
+                         header.name.c_str(), printableFourCC(header.fourCC).c_str());
             return false;
         }
     }
@@ -91,24 +91,26 @@ bool checkExtendedShape(const DdsHeader& header, Image* image) {
     const char* name = header.name.c_str();
     const uint32_t dimension = header.resourceDimension;
     if (dimension == ddsDimensionTexture3D) {
-        setLastError("%s: volume textures are not supported", name);
+        setLastError(embers::ErrorCode::unsupported, "%s: volume textures are not supported", name);
         return false;
     }
     if (dimension != ddsDimensionUnknown && dimension != ddsDimensionTexture2D &&
         dimension != ddsDimensionTexture1D) {
-        setLastError("%s: resource dimension %u is not supported", name, dimension);
+        setLastError(embers::ErrorCode::unsupported, "%s: resource dimension %u is not supported",
+                     name, dimension);
         return false;
     }
     if (dimension == ddsDimensionTexture1D && header.height > 1) {
-        setLastError("%s: a 1D texture of height %u", name, header.height);
+        setLastError(embers::ErrorCode::damaged, "%s: a 1D texture of height %u", name,
+                     header.height);
         return false;
     }
     if (dimension != ddsDimensionUnknown && header.arraySize == 0) {
-        setLastError("%s: array size 0", name);
+        setLastError(embers::ErrorCode::damaged, "%s: array size 0", name);
         return false;
     }
     if (dimension != ddsDimensionUnknown && header.arraySize > 1) {
-        setLastError("%s: array textures are not supported", name);
+        setLastError(embers::ErrorCode::unsupported, "%s: array textures are not supported", name);
         return false;
     }
     // An extended cube map always holds all six faces; caps2 is not consulted.
@@ -121,7 +123,8 @@ bool checkShape(const DdsHeader& header, Image* image) {
         return checkExtendedShape(header, image);
     }
     if ((header.flags & ddsFlagDepth) != 0 && header.depth > 1) {
-        setLastError("%s: volume textures are not supported", header.name.c_str());
+        setLastError(embers::ErrorCode::unsupported, "%s: volume textures are not supported",
+                     header.name.c_str());
         return false;
     }
     image->faceMask = 1;
@@ -139,12 +142,13 @@ bool checkShape(const DdsHeader& header, Image* image) {
 bool checkSize(const DdsHeader& header, Image* image) {
     const char* name = header.name.c_str();
     if (header.width == 0 || header.height == 0) {
-        setLastError("%s: texture of %u × %u has no pixels", name, header.width, header.height);
+        setLastError(embers::ErrorCode::damaged, "%s: texture of %u × %u has no pixels", name,
+                     header.width, header.height);
         return false;
     }
     if (header.width > maxSide || header.height > maxSide) {
-        setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
-                     header.height);
+        setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                     name, header.width, header.height);
         return false;
     }
     image->width = static_cast<int>(header.width);
@@ -152,7 +156,8 @@ bool checkSize(const DdsHeader& header, Image* image) {
     const uint32_t levels = std::max<uint32_t>(header.mipMapCount, 1);
     const int chain = mipChainLength(image->width, image->height);
     if (levels > uint32_t(chain)) {
-        setLastError("%s: %u mip levels, but a %u × %u texture has at most %d", name, levels,
+        setLastError(embers::ErrorCode::damaged,
+                     "%s: %u mip levels, but a %u × %u texture has at most %d", name, levels,
                      header.width, header.height, chain);
         return false;
     }
@@ -171,8 +176,8 @@ bool checkSize(const DdsHeader& header, Image* image) {
         image->format->compressed ||
         checkedTextureSize(image->width, image->height, image->components, 1, &decodedBytes);
     if (image->faceBytes > int64_t(maxTextureBytes) || !decodedFits) {
-        setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
-                     header.height);
+        setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                     name, header.width, header.height);
         return false;
     }
     return true;
@@ -193,9 +198,11 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
             end += levelBytes(*image.format, w, h);
             if (end > available) {
                 if (image.faceMask == 1) {
-                    setLastError("%s: truncated in level %d", header.name.c_str(), level);
+                    setLastError(embers::ErrorCode::truncated, "%s: truncated in level %d",
+                                 header.name.c_str(), level);
                 } else {
-                    setLastError("%s: truncated in level %d of face %s", header.name.c_str(), level,
+                    setLastError(embers::ErrorCode::truncated,
+                                 "%s: truncated in level %d of face %s", header.name.c_str(), level,
                                  faceNames[face]);
                 }
                 return false;
@@ -239,7 +246,7 @@ bool readFace(const FileData& file, const DdsHeader& header, const Image& image,
                           ? (blocks = readCompressedFace(bytes, image)) != nullptr
                           : readPlainFace(bytes, image, target);
     if (!read) {
-        setLastError("%s: out of memory", header.name.c_str());
+        setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory", header.name.c_str());
         return false;
     }
     if (blocks != nullptr && !target.adoptBlocks(std::move(blocks))) {
@@ -257,7 +264,8 @@ bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* ima
         return false;
     }
     if (image->faceMask == 0) {
-        setLastError("%s: the cube map holds no faces", header.name.c_str());
+        setLastError(embers::ErrorCode::damaged, "%s: the cube map holds no faces",
+                     header.name.c_str());
         return false;
     }
     return true;
@@ -296,7 +304,7 @@ bool describeCheckedDds(const FileData& file, const DdsHeader& header, embers::I
 
 bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* faces[6]) {
     if (!isDdsCubeMap(header)) {
-        setLastError("%s: not a cube map", header.name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a cube map", header.name.c_str());
         return false;
     }
     Image image;

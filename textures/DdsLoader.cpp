@@ -16,6 +16,7 @@
 #include "textures/DecodeTarget.h"
 #include "textures/FormatReaders.h"
 #include "textures/MipLevels.h"
+#include "textures/PixelAllocation.h"
 #include "textures/PixelConversion.h"
 #include "textures/TextureTarget.h"
 
@@ -59,8 +60,8 @@ bool dimensionsFit(const DdsHeader& header) {
     if (header.width <= INT_MAX && header.height <= INT_MAX) {
         return true;
     }
-    setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(), header.width,
-                 header.height);
+    setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                 header.name.c_str(), header.width, header.height);
     return false;
 }
 
@@ -282,8 +283,8 @@ bool layoutCompressed(const DdsHeader& header, GLenum glFormat, uint32_t levels,
     const int64_t stored =
         header.linearSize != 0 ? walked - topBlocks + int64_t(header.linearSize) : walked;
     if (walked > limit || stored > limit) {
-        setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(),
-                     header.width, header.height);
+        setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                     header.name.c_str(), header.width, header.height);
         return false;
     }
     layout->storedBytes = static_cast<int>(stored);
@@ -390,12 +391,26 @@ bool describePixelFormat(const DdsHeader& header, int* components, GLenum* glFor
     return rgb || alpha;
 }
 
+// Why an image of this shape and component count came without its pixels.
+embers::ErrorCode whyNoPixels(const DdsHeader& header, int components) {
+    if (header.width > INT_MAX || header.height > INT_MAX) {
+        return embers::ErrorCode::limit;
+    }
+    return pixelAllocationFailure(static_cast<int>(header.width), static_cast<int>(header.height),
+                                  components);
+}
+
 // Every way the decoders fail comes down to a pixel format they do not read or a size no texture
 // can hold.
 bool decodeLenientUncompressed(FileData* file, const DdsHeader& header, DecodeTarget& target) {
     ZeroFilled zeroFilled;
     if (!decodeByPixelFormat(file, header, target, &zeroFilled)) {
-        setLastError("%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
+        int components = 0;
+        GLenum glFormat = 0;
+        const bool readable = describePixelFormat(header, &components, &glFormat);
+        setLastError(readable ? whyNoPixels(header, target.componentsFor(components, components))
+                              : embers::ErrorCode::unsupported,
+                     "%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
                      header.bitCount);
         return false;
     }
@@ -413,7 +428,8 @@ bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int compon
         if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
             TextureTarget target(loaderComponents, TextureTarget::Use::loader);
             if (!decodeUncompressed(file, header, components, target, zeroFilled)) {
-                setLastError("%s: cube faces of %u × %u cannot be read", header.name.c_str(),
+                setLastError(whyNoPixels(header, components),
+                             "%s: cube faces of %u × %u cannot be read", header.name.c_str(),
                              header.width, header.height);
                 return false;
             }
@@ -438,7 +454,8 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces,
             faces->face[i] = readCompressed(file, header, components, glFormat,
                                             static_cast<int>(levels), layout, zeroFilled);
             if (!faces->face[i]) {
-                setLastError("%s: out of memory", header.name.c_str());
+                setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory",
+                             header.name.c_str());
                 return false;
             }
         }
@@ -544,7 +561,7 @@ bool decodeDdsCubeMap(FileData& file, std::unique_ptr<Texture> faces[6], DecodeT
         return true;
     }
     if (!hasCubeMapCaps(header)) {
-        setLastError("%s: not a cube map", header.name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a cube map", header.name.c_str());
         return false;
     }
     const int components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;

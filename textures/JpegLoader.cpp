@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 // Grey files are widened to RGB, and an opaque alpha added, by libjpeg-turbo's colour converter,
 // which the IJG library lacks.
@@ -19,6 +21,7 @@
 #include "resources/FileData.h"
 #include "textures/DecodeTarget.h"
 #include "textures/FormatReaders.h"
+#include "textures/PixelAllocation.h"
 #include "textures/PixelConversion.h"
 #include "textures/TextureTarget.h"
 
@@ -35,17 +38,12 @@ struct JpegErrorManager {
     jpeg_error_mgr standard;
     jmp_buf returnPoint;
     const char* fileName;
-    // Whether that warning goes to the log sink too.
+    // Every byte of the file was consumed and the end of the image supplied in their place.
+    bool dataEnded;
+    // Whether libjpeg's warning goes to the log sink too.
     bool logsWarnings;
     // The one warning libjpeg's standard handling passes on (the first of a decode).
     std::string firstWarning;
-};
-
-// The source manager with what it has seen: whether the data ran out and the end-of-image marker
-// had to be made up.
-struct JpegSource {
-    jpeg_source_mgr manager;
-    bool endSupplied;
 };
 
 // Everything the decode owns lives here, outside the frame that calls setjmp, so that a jump back
@@ -53,7 +51,7 @@ struct JpegSource {
 struct JpegDecode {
     jpeg_decompress_struct info;
     JpegErrorManager error;
-    JpegSource source;
+    jpeg_source_mgr source;
     jpeg_progress_mgr progress;
     std::vector<JSAMPROW> rows;
     // One grey scanline, for a decode to grey and alpha, which libjpeg cannot give.
@@ -68,10 +66,41 @@ void jumpToReturnPoint(j_common_ptr info) {
     longjmp(errorManager(info)->returnPoint, 1);
 }
 
+// The kind of libjpeg's fatal error. Once the bytes have run out, whatever libjpeg then
+// stumbles on (a missing scan, "no image") is the end of the data.
+embers::ErrorCode libraryErrorCode(const JpegErrorManager& error) {
+    switch (error.standard.msg_code) {
+        case JERR_NO_SOI:
+            return embers::ErrorCode::notAnArchive;
+        case JERR_OUT_OF_MEMORY:
+            return embers::ErrorCode::outOfMemory;
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_WIDTH_OVERFLOW:
+            return embers::ErrorCode::limit;
+        case JERR_ARITH_NOTIMPL:
+        case JERR_BAD_PRECISION:
+        case JERR_CCIR601_NOTIMPL:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_EMPTY_IMAGE:
+        case JERR_FRACT_SAMPLE_NOTIMPL:
+        case JERR_NOTIMPL:
+        case JERR_NOT_COMPILED:
+        case JERR_SOF_UNSUPPORTED:
+            return embers::ErrorCode::unsupported;
+        case JERR_INPUT_EMPTY:
+        case JERR_INPUT_EOF:
+            return embers::ErrorCode::truncated;
+        default:
+            // "Unsupported marker type" too: no encoder writes such markers, damage does.
+            return error.dataEnded ? embers::ErrorCode::truncated : embers::ErrorCode::damaged;
+    }
+}
+
 void failWithLibraryMessage(j_common_ptr info) {
     char message[JMSG_LENGTH_MAX];
     info->err->format_message(info, message);
-    setLastError("%s: %s", errorManager(info)->fileName, message);
+    const JpegErrorManager& error = *errorManager(info);
+    setLastError(libraryErrorCode(error), "%s: %s", error.fileName, message);
     jumpToReturnPoint(info);
 }
 
@@ -91,7 +120,8 @@ void keepLibraryMessage(j_common_ptr info) {
 void refuseTooManyScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > maxScans) {
-        setLastError("%s: more than %d scans", errorManager(info)->fileName, maxScans);
+        setLastError(embers::ErrorCode::limit, "%s: more than %d scans",
+                     errorManager(info)->fileName, maxScans);
         jumpToReturnPoint(info);
     }
 }
@@ -102,7 +132,7 @@ void sourceDoesNothing(j_decompress_ptr) {}
 // truncated file (with a warning) and deliver every scanline.
 boolean supplyEndOfImage(j_decompress_ptr info) {
     static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
-    reinterpret_cast<JpegSource*>(info->src)->endSupplied = true;
+    errorManager(reinterpret_cast<j_common_ptr>(info))->dataEnded = true;
     info->src->next_input_byte = endOfImage;
     info->src->bytes_in_buffer = sizeof endOfImage;
     return TRUE;
@@ -122,7 +152,7 @@ void skipInput(j_decompress_ptr info, long count) {
 }
 
 void installMemorySource(JpegDecode& decode, const FileData& file) {
-    jpeg_source_mgr& source = decode.source.manager;
+    jpeg_source_mgr& source = decode.source;
     source.next_input_byte = file.pointerAt(0);
     source.bytes_in_buffer = static_cast<size_t>(file.getLength());
     source.init_source = sourceDoesNothing;
@@ -184,7 +214,8 @@ bool readScanlines(JpegDecode& decode, int components) {
         JSAMPROW grey = decode.greyRow.data();
         JSAMPARRAY into = widen ? &grey : decode.rows.data() + done;
         if (jpeg_read_scanlines(&info, into, widen ? 1 : info.output_height - done) == 0) {
-            setLastError("%s: no scanline after row %u", decode.error.fileName, done);
+            setLastError(embers::ErrorCode::damaged, "%s: no scanline after row %u",
+                         decode.error.fileName, done);
             return false;
         }
         if (widen) {
@@ -211,7 +242,8 @@ bool decodeImage(JpegDecode& decode, const FileData& file, DecodeTarget& target)
     // Every row is written by libjpeg before the decode ends.
     PixelRows rows;
     if (!target.claim(layout, &rows) || rows.base == nullptr) {
-        setLastError("%s: JPEG of %d x %d pixels exceeds the texture size limit or memory",
+        setLastError(pixelAllocationFailure(layout.width, layout.height, components),
+                     "%s: JPEG of %d x %d pixels exceeds the texture size limit or memory",
                      decode.error.fileName, layout.width, layout.height);
         return false;
     }
@@ -263,7 +295,8 @@ bool runJpeg(const FileData& file, bool logsWarnings, const Step& step, JpegDeco
     const std::string name = reasonName(file);
     // A failed file read leaves a negative length; there is nothing to hand to libjpeg.
     if (file.getLength() < 1) {
-        setLastError("%s: no JPEG data", name.c_str());
+        setLastError(file.getLength() < 0 ? embers::ErrorCode::io : embers::ErrorCode::truncated,
+                     "%s: no JPEG data", name.c_str());
         return false;
     }
     decode.info.err = jpeg_std_error(&decode.error.standard);
@@ -278,7 +311,7 @@ bool runJpeg(const FileData& file, bool logsWarnings, const Step& step, JpegDeco
 
 // What the result tells of a decode that completed but not cleanly.
 void warnOfFaults(const JpegDecode& decode, const std::string& name, DecodeTarget& target) {
-    if (decode.source.endSupplied) {
+    if (decode.error.dataEnded) {
         target.warn(name +
                     ": truncated: the data ends before its end-of-image marker, and any scanline "
                     "past its end is made up");

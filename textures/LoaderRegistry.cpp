@@ -27,18 +27,21 @@ LoaderRegistry::~LoaderRegistry() = default;
 
 bool LoaderRegistry::add(const char* extension, std::unique_ptr<TextureLoader>& loader) {
     if (extension == nullptr) {
-        setLastError("(null): no extension given for the loader");
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "(null): no extension given for the loader");
         return false;
     }
     if (strlen(extension) >= maxExtensionLength) {
-        setLastError("%.20s...: extension of %zu characters is too long for a loader", extension,
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "%.20s...: extension of %zu characters is too long for a loader", extension,
                      strlen(extension));
         return false;
     }
     const std::unique_lock<std::shared_mutex> lock(mutex);
     const std::string key = asciiLowered(extension);
     if (loaders.count(key) != 0) {
-        setLastError("%s: a loader is already registered for this extension", extension);
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "%s: a loader is already registered for this extension", extension);
         return false;
     }
     loaders.emplace(key, std::move(loader));

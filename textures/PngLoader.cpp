@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "resources/AsciiCase.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/DecodeTarget.h"
 #include "textures/FormatReaders.h"
+#include "textures/PixelAllocation.h"
 #include "textures/PixelConversion.h"
 #include "textures/TextureTarget.h"
 
@@ -210,7 +212,8 @@ bool decodeImage(PngDecode& decode) {
     const int bitDepth = png_get_bit_depth(png, decode.info);
     const PixelForm* form = findPixelForm(png_get_color_type(png, decode.info));
     if (form == nullptr || width > INT_MAX || height > INT_MAX) {
-        setLastError("%s: PNG of colour type %d, %u x %u pixels, is not supported",
+        setLastError(form == nullptr ? embers::ErrorCode::unsupported : embers::ErrorCode::limit,
+                     "%s: PNG of colour type %d, %u x %u pixels, is not supported",
                      decode.fileName.c_str(), png_get_color_type(png, decode.info), width, height);
         return false;
     }
@@ -225,8 +228,8 @@ bool decodeImage(PngDecode& decode) {
     // palette, else the pixel itself.
     const size_t bytesPerPixel = palette ? 1 : static_cast<size_t>(components);
     if (png_get_rowbytes(png, decode.info) != size_t(width) * bytesPerPixel) {
-        setLastError("%s: PNG rows of %zu bytes do not hold %u pixels", decode.fileName.c_str(),
-                     png_get_rowbytes(png, decode.info), width);
+        setLastError(embers::ErrorCode::damaged, "%s: PNG rows of %zu bytes do not hold %u pixels",
+                     decode.fileName.c_str(), png_get_rowbytes(png, decode.info), width);
         return false;
     }
     PlainLayout layout;
@@ -235,7 +238,8 @@ bool decodeImage(PngDecode& decode) {
     layout.components = components;
     PixelRows rows;
     if (!decode.target->claim(layout, &rows) || rows.base == nullptr) {
-        setLastError("%s: PNG of %u x %u pixels exceeds the texture size limit or memory",
+        setLastError(pixelAllocationFailure(layout.width, layout.height, components),
+                     "%s: PNG of %u x %u pixels exceeds the texture size limit or memory",
                      decode.fileName.c_str(), width, height);
         return false;
     }
@@ -252,6 +256,49 @@ bool decodeImage(PngDecode& decode) {
     return true;
 }
 
+// The words of libpng's messages, in lower case, that tell a kind of failure other than damage.
+struct MessageKind {
+    const char* words;
+    embers::ErrorCode code;
+};
+constexpr MessageKind messageKinds[] = {
+    {"crc error", embers::ErrorCode::checksum},
+    // zlib's Adler-32 over the inflated image data.
+    {"incorrect data check", embers::ErrorCode::checksum},
+    // "Out of Memory", "Insufficient memory".
+    {"memory", embers::ErrorCode::outOfMemory},
+    {"exceeds user limit", embers::ErrorCode::limit},
+    {"too large", embers::ErrorCode::limit},
+};
+
+embers::ErrorCode messageKind(const std::string& message) {
+    const std::string lowered = asciiLowered(message);
+    for (const MessageKind& kind : messageKinds) {
+        if (lowered.find(kind.words) != std::string::npos) {
+            return kind.code;
+        }
+    }
+    return embers::ErrorCode::damaged;
+}
+
+// The fatal message's kind; where it only says the data is bad ("Invalid IHDR data"), a warning
+// before it may tell that a bound was passed.
+embers::ErrorCode libraryErrorCode(const PngDecode& decode, const char* message) {
+    if (!decode.source.truncation.empty()) {
+        return embers::ErrorCode::truncated;
+    }
+    const embers::ErrorCode code = messageKind(message);
+    if (code != embers::ErrorCode::damaged) {
+        return code;
+    }
+    for (const std::string& warning : decode.warnings) {
+        if (messageKind(warning) == embers::ErrorCode::limit) {
+            return embers::ErrorCode::limit;
+        }
+    }
+    return code;
+}
+
 // libpng's fatal message, or where the data ended, becomes the reason; nothing is printed.
 void recordFailure(const PngDecode& decode, const char* message) {
     std::string reason = decode.source.truncation.empty() ? std::string(message)
@@ -260,7 +307,8 @@ void recordFailure(const PngDecode& decode, const char* message) {
     for (const std::string& warning : decode.warnings) {
         reason += "; " + warning;
     }
-    setLastError("%s: %s", decode.fileName.c_str(), reason.c_str());
+    setLastError(libraryErrorCode(decode, message), "%s: %s", decode.fileName.c_str(),
+                 reason.c_str());
 }
 
 // Keeps nothing that needs destroying across the jump.
@@ -310,7 +358,8 @@ bool hasPngSignature(const FileData* file) {
 
 bool decodePng(const FileData& file, DecodeTarget& target) {
     if (!hasPngSignature(&file)) {
-        setLastError("%s: not a PNG file (bad signature)", reasonName(file).c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a PNG file (bad signature)",
+                     reasonName(file).c_str());
         return false;
     }
     PngDecode decode;
@@ -319,13 +368,15 @@ bool decodePng(const FileData& file, DecodeTarget& target) {
     decode.png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, failWithLibraryMessage, keepWarning);
     if (decode.png == nullptr) {
-        setLastError("%s: libpng cannot make a read record", decode.fileName.c_str());
+        setLastError(embers::ErrorCode::outOfMemory, "%s: libpng cannot make a read record",
+                     decode.fileName.c_str());
         return false;
     }
     decode.info = png_create_info_struct(decode.png);
     decode.endInfo = png_create_info_struct(decode.png);
     if (decode.info == nullptr || decode.endInfo == nullptr) {
-        setLastError("%s: libpng cannot make an info record", decode.fileName.c_str());
+        setLastError(embers::ErrorCode::outOfMemory, "%s: libpng cannot make an info record",
+                     decode.fileName.c_str());
         return false;
     }
     decode.source.next = file.pointerAt(0);

@@ -52,10 +52,13 @@ Texture* decode(const LoaderRegistry& registry, FileData* file, const std::strin
     if (byExtension != nullptr) {
         texture = byExtension->load(file);
         if (texture == nullptr && !beforeLoading.hasNewReason()) {
-            setLastError("%s: the loader for .%s refused it", fileName, extension.c_str());
+            // A loader that gives no reason says only that the bytes are none it reads.
+            setLastError(embers::ErrorCode::notAnArchive, "%s: the loader for .%s refused it",
+                         fileName, extension.c_str());
         }
     } else {
-        setLastError("%s: no loader for extension .%s", fileName, extension.c_str());
+        setLastError(embers::ErrorCode::unsupported, "%s: no loader for extension .%s", fileName,
+                     extension.c_str());
     }
     if (texture == nullptr) {
         texture = loadByContent(registry, file, byExtension);
@@ -85,18 +88,19 @@ Texture* loadTextureImage(const char* fileName) {
     registry.addBuiltins();
     const char* dot = strrchr(fileName, '.');
     if (dot == nullptr) {
-        setLastError("%s: file has no extension", fileName);
+        setLastError(embers::ErrorCode::invalidArgument, "%s: file has no extension", fileName);
         return nullptr;
     }
     if (strlen(dot) >= maxExtensionLength) {
-        setLastError("%s: extension of %zu characters is too long", fileName, strlen(dot) - 1);
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "%s: extension of %zu characters is too long", fileName, strlen(dot) - 1);
         return nullptr;
     }
     FileData* file = loadResource(fileName);
     if (file == nullptr || file->getLength() < 1) {
         // A file that could not be read has said why; one read whole may still hold nothing.
         if (file != nullptr && file->isOk() && file->getLength() == 0) {
-            setLastError("%s: file is empty", fileName);
+            setLastError(embers::ErrorCode::truncated, "%s: file is empty", fileName);
         }
         logMessage(LogStream::error, "Cannot load \"%s\"\n", fileName);
         delete file;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "resources/Refusal.h"
 
 class FileData;
 
@@ -41,7 +42,7 @@ int tgaOwnComponents(const TgaHeader& header);
 int tgaColourMapOffset(const TgaHeader& header);
 int64_t tgaPixelOffset(const TgaHeader& header);
 
-// Why the loader cannot decode the image ("" when it can): it has no decoder for the image type or
-// pixel depth, the colour map is too long or runs past the data, or the data after it could not
-// describe width x height pixels.
-std::string tgaRefusal(const TgaHeader& header, int fileLength);
+// Why the loader cannot decode the image, and its kind (nothing refused when it can): it has no
+// decoder for the image type or pixel depth, the colour map is too long or runs past the data, or
+// the data after it could not describe width x height pixels.
+Refusal tgaRefusal(const TgaHeader& header, int fileLength);

@@ -330,13 +330,14 @@ bool TgaDecoder::decodeRunLength() {
 bool readCheckedHeader(const FileData& file, TgaHeader* header) {
     const std::string name = reasonName(file);
     if (!readTgaHeader(file, header)) {
-        setLastError("%s: truncated: %d bytes cannot hold the 18-byte TGA header", name.c_str(),
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated: %d bytes cannot hold the 18-byte TGA header", name.c_str(),
                      file.getLength());
         return false;
     }
-    const std::string refusal = tgaRefusal(*header, file.getLength());
-    if (!refusal.empty()) {
-        setLastError("%s: %s", name.c_str(), refusal.c_str());
+    const Refusal refusal = tgaRefusal(*header, file.getLength());
+    if (refusal.refuses()) {
+        setLastError(refusal.code, "%s: %s", name.c_str(), refusal.words.c_str());
         return false;
     }
     return true;
@@ -353,7 +354,8 @@ bool decodeTga(const FileData& file, DecodeTarget& target) {
     const int components = target.componentsFor(tgaOwnComponents(header), tgaComponents(header));
     std::size_t bytes = 0;
     if (!checkedTextureSize(header.width, header.height, components, 1, &bytes)) {
-        setLastError("%s: TGA of %d x %d pixels exceeds the texture size limit", name.c_str(),
+        setLastError(embers::ErrorCode::limit,
+                     "%s: TGA of %d x %d pixels exceeds the texture size limit", name.c_str(),
                      header.width, header.height);
         return false;
     }
@@ -368,8 +370,8 @@ bool decodeTga(const FileData& file, DecodeTarget& target) {
         return claimed;
     }
     if (!claimed || rows.base == nullptr) {
-        setLastError("%s: out of memory for %d x %d pixels", name.c_str(), header.width,
-                     header.height);
+        setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory for %d x %d pixels",
+                     name.c_str(), header.width, header.height);
         return false;
     }
     Palette palette = readPalette(file, header, target);
@@ -378,7 +380,8 @@ bool decodeTga(const FileData& file, DecodeTarget& target) {
     if (!isRunLengthTga(header)) {
         decoder.decodeRaw();
     } else if (!decoder.decodeRunLength()) {
-        setLastError("%s: truncated in the run-length data, in row %d of %d", name.c_str(),
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated in the run-length data, in row %d of %d", name.c_str(),
                      decoder.rowsStored() + 1, header.height);
         return false;
     }

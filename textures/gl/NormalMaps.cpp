@@ -155,7 +155,8 @@ bool refuseUnusable(const Texture* image, const char* fileName) {
         return true;
     }
     if (!isUsableImage(image)) {
-        setLastError("%s: a compressed image has no pixels to make a normal map from", fileName);
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: a compressed image has no pixels to make a normal map from", fileName);
         return true;
     }
     return false;
@@ -167,14 +168,16 @@ bool isHeightImage(const Texture* image, const char* fileName) {
     }
     const int components = image->getNumComponents();
     if (components != 1 && components != 3 && components != 4) {
-        setLastError("%s: an image of %d components cannot be a height map", fileName, components);
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: an image of %d components cannot be a height map", fileName, components);
         return false;
     }
     return true;
 }
 
 void setOutOfMemory(const char* fileName, const Texture& image) {
-    setLastError("%s: no memory for the normal map of %d x %d texels", fileName, image.getWidth(),
+    setLastError(embers::ErrorCode::outOfMemory,
+                 "%s: no memory for the normal map of %d x %d texels", fileName, image.getWidth(),
                  image.getHeight());
 }
 

@@ -48,7 +48,8 @@ bool driverTakes(const Texture& image, const char* fileName) {
     }
     for (const char* extension : format->extensions) {
         if (extension != nullptr && !hasGlExtension(extension)) {
-            setLastError("%s: format 0x%04X needs GL_%s, which the driver lacks", fileName,
+            setLastError(embers::ErrorCode::unsupported,
+                         "%s: format 0x%04X needs GL_%s, which the driver lacks", fileName,
                          static_cast<unsigned>(format->glFormat), extension);
             return false;
         }
@@ -174,7 +175,8 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
                                            : DdsLoader().loadCubemap(file.get(), faces);
         if (!read) {
             if (!beforeLoading.hasNewReason()) {
-                setLastError("%s: not a DDS or KTX cube map", fileName);
+                setLastError(embers::ErrorCode::notAnArchive, "%s: not a DDS or KTX cube map",
+                             fileName);
             }
             return 0;
         }
@@ -210,14 +212,16 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
 GLuint createNormalizationCubeMap(int size, bool mipmap) {
     installGlTextureUploader();
     if (size < 1) {
-        setLastError("normalization cube map: face size %d is below 1", size);
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "normalization cube map: face size %d is below 1", size);
         return 0;
     }
     const std::size_t side = static_cast<std::size_t>(size);
     const std::unique_ptr<uint8_t, FreeDeleter> pixels(
         static_cast<uint8_t*>(std::malloc(side * 3 * side)));
     if (pixels == nullptr) {
-        setLastError("normalization cube map: no memory for faces of %d x %d texels", size, size);
+        setLastError(embers::ErrorCode::outOfMemory,
+                     "normalization cube map: no memory for faces of %d x %d texels", size, size);
         return 0;
     }
     GLuint name = 0;
