@@ -9,8 +9,11 @@ install(TARGETS embers_resources embers_images embers EXPORT embersTargets
 # in the tree. A public header includes only public ones, which the consumer example checks by
 # compiling every installed header.
 set(embers_public_headers
+    embers/Assets.h
     embers/Bytes.h
     embers/Error.h
+    embers/Image.h
+    embers/ImageUpload.h
     gl/BufferObject.h
     gl/Extensions.h
     gl/GlEntryPointList.h
@@ -93,9 +96,8 @@ set(embers_images_pc_modules "zlib libpng libjpeg libdeflate libb2 libzstd")
 embers_pc_file(embers-images "Image decoders and resource lookup of the embers framework, no GL"
     "-lembers_images -lembers_resources" "${embers_images_pc_modules}" "")
 # freeglut is a plain -lglut: its .pc sends static links after X libraries (Xxf86vm, Xrandr) that
-# the shared libglut does not need and the project does not install. The --undefined flag comes
-# before -lembers, for the reason given in textures/gl/CMakeLists.txt.
+# the shared libglut does not need and the project does not install.
 embers_pc_file(embers
     "Small OpenGL framework: extension loader, shaders, math, camera, image loaders, resources"
-    "${EMBERS_KEEP_GL_UPLOAD} -lembers -lembers_images -lembers_resources"
+    "-lembers -lembers_images -lembers_resources"
     "gl glu glx ${embers_images_pc_modules}" "-lglut")

@@ -15,11 +15,35 @@
 
 namespace embers {
 
-// Names inside an Assets, in every kind of mount alike: UTF-8, "/" between folders ("\" is taken
-// for "/"), no leading "/", and ASCII letters matched without regard to case. When several
-// entries match a name after folding, the one spelt exactly so wins, else the first in byte order.
-// Directories are implied by the names below them, "" being the root.
+// Names inside an Assets follow one set of rules in every kind of mount alike:
+// - UTF-8, "/" between folders; "\" is taken for "/", and empty and "." parts are dropped, so
+//   "a//b/./c/" is "a/b/c". "" is the root folder.
+// - A name with a ".." part, one that starts with "/" (or "\"), and one holding a zero byte are
+//   refused with ErrorCode::io, before any mount is asked: nothing outside a mount is reachable.
+// - ASCII letters match without regard to case, in folders as in archives; other bytes match as
+//   they are. When several entries match a name so, the one spelt exactly as asked wins, else the
+//   first in byte order. A folder mount finds an exact spelling with one lstat, and scans each
+//   folder of the path otherwise.
+// - Names that differ only in case are one name: list and walk give it once, spelt as the first
+//   in byte order, and an earlier mount's name shadows every spelling of it in later mounts.
+// - Folders are implied by the names below them: an archive holding "a/b/c.png" has the folders
+//   "a" and "a/b" whether or not it stores entries for them. A mount point implies its folders
+//   too. Archive member names are read by the same rules; a member whose stored name has a ".."
+//   part is left out, and a leading "/" is dropped.
+// - Links are listed and stat'd as links, with the size of what they lead to; reading one reads
+//   what it leads to, inside its own mount. A link leading out of its mount is refused with
+//   ErrorCode::io, one leading nowhere with ErrorCode::notFound; so is a path through a folder
+//   link that leads out. A link stored in a RAR 2.x archive is not followed (unsupported).
+//
+// What each failure is, to switch on (the message always says which name and why):
+// - notFound: no mount holds the name; a mount's path that is not there.
+// - invalidArgument: reading a folder, listing a file, a mount point that breaks the rules, a
+//   handle that is not mounted, a seek past the end.
+// - notAnArchive: a file mounted that is no folder, ZIP or RAR archive, whatever the options.
+// - truncated, damaged, unsupported, encrypted: an archive refused at mount; as well, with
+//   checksum, limit, io and outOfMemory, a member that cannot be read.
 
+// rar is the 2.x to 4.x format (marker "Rar!" 1A 07 00), rar5 the 5.0 one.
 enum class MountKind : uint8_t { folder, zip, rar, rar5 };
 enum class EntryKind : uint8_t { file, directory, link };
 enum class ChecksumKind : uint8_t { none, crc32, blake2sp, crc32AndBlake2sp };
@@ -35,8 +59,10 @@ struct MountHandle {
 struct MountOptions {
     // Searched before every mount already there, instead of after them.
     bool prepend = false;
-    // Accepts the members listed before an archive's damage or truncation, as the Parts' sources
-    // do, instead of refusing the archive.
+    // Accepts the members listed before an archive's damage or truncation, as addZipSource and
+    // addRarSource do, instead of refusing the archive. A ZIP archive whose end record is gone
+    // has no directory left to list: it is accepted as empty. A file that is no archive at all is
+    // refused all the same.
     bool acceptDamaged = false;
     // The bound of a solid RAR stream's cache of members, in bytes.
     size_t cacheLimit = size_t{64} << 20;
@@ -54,13 +80,19 @@ struct EntryInfo {
     // "stored", "deflate", "rar 2.0", "rar 2.9", "rar 5.0", ...; empty for a folder's file.
     std::string method;
     ChecksumKind checksum = ChecksumKind::none;
-    // Seconds since 1970 (UTC), when known.
+    // Seconds since 1970 (UTC), when known. The DOS times of ZIP and RAR 2.x headers carry no
+    // zone and are taken as UTC; a ZIP member's extended timestamp, when it has one, is used
+    // instead.
     std::optional<int64_t> modified;
 };
 
 // Reads one file of an Assets. Stays valid after its mount is unmounted, and after the Assets is
-// gone. A folder's file and a stored member stream from their file without being held whole; a
-// compressed member is decoded whole on the first read. Not for two threads at once.
+// gone: it holds what it reads (the open file, the archive's bytes or its mount). A folder's file
+// and a stored member stream from their file without being held whole, and a stored member read
+// in order from its first byte to its last is checked against its CRC-32 on the way: the read
+// that ends it fails on a mismatch (a RAR 5.0 member checked by BLAKE2sp alone is not checked so).
+// A compressed member is decoded whole, and checked, on the first read. Not for two threads at
+// once.
 class Reader {
   public:
     Reader(Reader&&) noexcept;
@@ -86,9 +118,10 @@ class Reader {
 };
 
 // A set of mounts: folders, ZIP archives and RAR archives, on disk or in memory, searched in an
-// order the caller controls. Nothing outside the mounts is read: there is no working-directory
-// lookup. Every member function may run on many threads at once, mount and unmount included: a
-// search sees the mounts as they were before a change or after it.
+// order the caller controls; the first mount that holds a name answers for it, and one that does
+// not (a folder included) leaves it to the next. Nothing outside the mounts is read: there is no
+// working-directory lookup. Every member function may run on many threads at once, mount and
+// unmount included: a search sees the mounts as they were before a change or after it.
 class Assets {
   public:
     Assets();
@@ -97,8 +130,11 @@ class Assets {
     Assets& operator=(const Assets&) = delete;
 
     // Mounts a folder or an archive, told apart by content, with its names under the mount point
-    // at ("" for the root, else a folder name such as "textures"). An archive whose directory is
-    // damaged or truncated is refused unless the options accept it.
+    // at ("" for the root, else a folder name such as "textures"). A directory is a folder; a
+    // file is a ZIP archive by its end record or a local header at its start, a RAR archive by
+    // either format's marker at its start, whatever its name. An archive whose directory is
+    // damaged, truncated, or stops at a block this reader does not read is refused unless the
+    // options accept it. path may use "\" or "/" between folders.
     Result<MountHandle> mount(const std::string& path, const std::string& at = "",
                               const MountOptions& options = {});
     // Mounts an archive from memory, such as one read from another mount; name is what reasons
@@ -110,7 +146,10 @@ class Assets {
     // The mounts in search order.
     std::vector<MountHandle> mounts() const;
 
+    // Does stat succeed.
     bool exists(std::string_view name) const;
+    // The entry the first mount holding the name gives. "" is the root folder, with no mount when
+    // nothing is mounted.
     Result<EntryInfo> stat(std::string_view name) const;
     // The entries directly in the folder dir ("" for the root), files and folders, over every
     // mount, the first mount in search order winning a name; sorted by name.

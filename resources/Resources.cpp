@@ -11,6 +11,7 @@
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Folder.h"
+#include "resources/LookupBegun.h"
 #include "resources/Paths.h"
 
 namespace {
@@ -31,16 +32,13 @@ std::shared_ptr<const SourceList> currentSources() {
     return sources;
 }
 
-// Constant-initialised, so a hook set by another file's static initialiser stands whatever order
-// the two run in.
-std::atomic<void (*)()> beforeLookupHook{nullptr};
+// Set by the first lookup and never cleared (see LookupBegun.h).
+std::atomic<bool> lookupBegun{false};
 
 }  // namespace
 
 FileData* loadResource(const char* name) {
-    if (void (*hook)() = beforeLookupHook.load()) {
-        hook();
-    }
+    lookupBegun.store(true);
     if (name == nullptr) {
         setLastError(embers::ErrorCode::invalidArgument, "(null): no resource name given");
         return nullptr;
@@ -80,10 +78,6 @@ FileData* loadResource(const char* name) {
     return nullptr;
 }
 
-void setBeforeLookupHook(void (*hook)()) {
-    beforeLookupHook.store(hook);
-}
-
 bool addFileSystem(FileSystem* source) {
     std::unique_ptr<FileSystem> owned(source);
     if (!owned || !owned->isOk()) {
@@ -99,6 +93,10 @@ bool addFileSystem(FileSystem* source) {
 
 bool addFolderSource(const char* directory) {
     return addFileSystem(new Folder(directory != nullptr ? directory : ""));
+}
+
+bool resourceLookupHasBegun() {
+    return lookupBegun.load();
 }
 
 bool fileExists(const char* name) {

@@ -28,7 +28,12 @@ bool readBmpHeader(const FileData& file, BmpHeader* header) {
     header->planes = readLe16(p + 26);
     header->bitsPerPixel = readLe16(p + 28);
     header->compression = readLe32(p + 30);
+    header->coloursUsed = readLe32(p + 46);
     return true;
+}
+
+int bmpComponents(const BmpHeader& header) {
+    return header.bitsPerPixel == 32 ? 4 : 3;
 }
 
 int64_t bmpUnpaddedRowBytes(uint32_t bitsPerPixel, int width) {

@@ -17,12 +17,17 @@ struct BmpHeader {
     uint32_t planes;
     uint32_t bitsPerPixel;
     uint32_t compression;
+    // Palette entries in use; 0 means all 2^bits.
+    uint32_t coloursUsed;
 };
 
 enum BmpCompression : uint32_t { bmpNone = 0, bmpRle8 = 1, bmpRle4 = 2 };
 
 // Fills header from the first 54 bytes; false when the data is shorter than both headers.
 bool readBmpHeader(const FileData& file, BmpHeader* header);
+
+// 4 for 32-bit pixels, 3 for every other depth.
+int bmpComponents(const BmpHeader& header);
 
 // True when the loader has a decoder for the header and the file can back its uncompressed rows:
 // a known signature, header size, plane count, depth and compression, positive sides, and a pixel

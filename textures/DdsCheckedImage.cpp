@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
+#include "textures/DecodeTarget.h"
 #include "textures/PlainPixels.h"
 #include "textures/Texture.h"
+#include "textures/TextureTarget.h"
 
 namespace {
 
@@ -227,42 +230,80 @@ std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& i
     return texture;
 }
 
-std::unique_ptr<Texture> readFace(const FileData& file, const DdsHeader& header, const Image& image,
-                                  int storedIndex) {
+// Only the top level of plain pixels is kept, as for every uncompressed image; their rows are not
+// padded, and stay in file order.
+bool readPlainFace(const uint8_t* bytes, const Image& image, DecodeTarget& target) {
+    return decodePlainPixels(*image.format, image.components, image.width, image.height, bytes,
+                             int64_t(image.width) * image.format->blockBytes, target);
+}
+
+bool readFace(const FileData& file, const DdsHeader& header, const Image& image, int storedIndex,
+              DecodeTarget& target) {
     const int64_t offset = header.dataOffset + storedIndex * image.faceBytes;
     const uint8_t* bytes = file.pointerAt(static_cast<int>(offset));
-    // Only the top level of plain pixels is kept, as for every uncompressed image; their rows are
-    // not padded.
-    std::unique_ptr<Texture> texture =
-        image.format->compressed
-            ? readCompressedFace(bytes, image)
-            : makePlainTexture(*image.format, image.components, image.width, image.height, bytes,
-                               int64_t(image.width) * image.format->blockBytes);
-    if (texture == nullptr) {
+    std::unique_ptr<Texture> blocks;
+    const bool read = image.format->compressed
+                          ? (blocks = readCompressedFace(bytes, image)) != nullptr
+                          : readPlainFace(bytes, image, target);
+    if (!read) {
         setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory", header.name.c_str());
+        return false;
     }
-    return texture;
+    if (blocks != nullptr && !target.adoptBlocks(std::move(blocks))) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data has no plain rows to decode into",
+                     header.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The image described, with a face to read.
+bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* image) {
+    if (!describeImage(file, header, image)) {
+        return false;
+    }
+    if (image->faceMask == 0) {
+        setLastError(embers::ErrorCode::damaged, "%s: the cube map holds no faces",
+                     header.name.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-Texture* loadCheckedDds(FileData* file, const DdsHeader& header) {
+bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarget& target) {
     Image image;
-    if (!describeImage(*file, header, &image)) {
-        return nullptr;
+    if (!describeFirstFace(file, header, &image)) {
+        return false;
     }
-    if (image.faceMask == 0) {
-        setLastError(embers::ErrorCode::damaged, "%s: the cube map holds no faces",
+    if (image.format->compressed && !target.takesAnyComponents()) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data cannot be converted to other components",
                      header.name.c_str());
-        return nullptr;
+        return false;
     }
-    return readFace(*file, header, image, 0).release();
+    return readFace(file, header, image, 0, target);
+}
+
+bool describeCheckedDds(const FileData& file, const DdsHeader& header, embers::ImageInfo* info) {
+    Image image;
+    if (!describeFirstFace(file, header, &image)) {
+        return false;
+    }
+    info->width = static_cast<uint32_t>(image.width);
+    info->height = static_cast<uint32_t>(image.height);
+    info->components = image.components;
+    info->glFormat = image.glFormat;
+    info->compressed = image.format->compressed;
+    info->levels = image.format->compressed ? image.storedLevels : 1;
+    info->faces = isDdsCubeMap(header) ? 6 : 1;
+    return true;
 }
 
 bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* faces[6]) {
-    const bool cube =
-        header.extended ? (header.miscFlag & ddsMiscTextureCube) != 0 : hasCubeMapCaps(header);
-    if (!cube) {
+    if (!isDdsCubeMap(header)) {
         setLastError(embers::ErrorCode::notAnArchive, "%s: not a cube map", header.name.c_str());
         return false;
     }
@@ -274,10 +315,11 @@ bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* fac
     int stored = 0;
     for (int face = 0; face < 6; ++face) {
         if ((image.faceMask & (1u << face)) != 0) {
-            read[face] = readFace(*file, header, image, stored++);
-            if (read[face] == nullptr) {
+            TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+            if (!readFace(*file, header, image, stored++, target)) {
                 return false;
             }
+            read[face] = target.take();
         }
     }
     for (int face = 0; face < 6; ++face) {

@@ -66,6 +66,17 @@ int tgaComponents(const TgaHeader& h) {
     return alpha ? 4 : 3;
 }
 
+int tgaOwnComponents(const TgaHeader& h) {
+    const bool grey = h.imageType == 3 || h.imageType == 11;
+    if (grey && h.pixelDepth == 8) {
+        return 1;
+    }
+    if (grey && h.pixelDepth == 16) {
+        return 2;
+    }
+    return tgaComponents(h);
+}
+
 int tgaColourMapOffset(const TgaHeader& h) {
     return headerSize + h.idLength;
 }

@@ -1,7 +1,7 @@
 // A program outside the framework's tree, built against the installed decode-only library: a
 // little path work and the images named on the command line decoded through the resource lookup
 // and the loader registry, which pulls in every loader and source (and so every library they need)
-// but no GL. Its upload must say that no GL layer is linked.
+// but no GL. Its upload must say that no GL uploader is installed.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr const char* noGlLayer = "texture upload: no GL layer is linked (link embers::embers)";
+constexpr const char* noGlLayer =
+    "texture upload: no GL uploader is installed (call loadGlEntryPoints first, in a program "
+    "linking embers::embers)";
 
 // Without the GL layer an upload gives false with its reason, and touches no GL.
 bool refusesUpload(Texture& image) {

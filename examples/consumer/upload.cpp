@@ -1,8 +1,7 @@
 // A program outside the framework's tree that links the full framework: in a GLUT window's
-// context it decodes each image named on the command line, uploads it with Texture::upload alone
-// (no creation function sets anything up) and reads the level back, which must hold the decoded
-// bytes. Nothing in the program refers to the GL upload code, so this fails unless the framework's
-// link flags keep it.
+// context it loads the GL entry points, as every GL program of the framework starts, decodes each
+// image named on the command line, uploads it with Texture::upload alone (no creation function sets
+// anything up) and reads the level back, which must hold the decoded bytes.
 #include "gl/GlEntryPoints.h"
 
 #include <GL/gl.h>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "gl/Extensions.h"
 #include "math/Vector3.h"
 #include "resources/Errors.h"
 #include "textures/Texture.h"
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_RGBA);
     glutInitWindowSize(64, 64);
     glutCreateWindow("embers upload");
+    loadGlEntryPoints();
     // The framework's math beside GL, as a program of the full framework uses both.
     const Vector3 up = cross(Vector3(1, 0, 0), Vector3(0, 1, 0));
     int status = argc > 1 && up.z == 1 ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "resources/assets/ArchiveMount.h"
 
+#include <utility>
+
 #include "resources/assets/AssetName.h"
 
 namespace embers::assets {
@@ -32,6 +34,26 @@ std::optional<std::vector<MountEntry>> ArchiveMount::list(const std::string& dir
     return entries;
 }
 
+std::string ArchiveMount::shown(size_t member) const {
+    return shownName + ": " + storedName(member);
+}
+
+MountEntry ArchiveMount::describe(size_t member, const std::string& name) const {
+    MemberFacts facts = factsOf(member);
+    MountEntry described;
+    described.name = name;
+    described.kind = facts.kind;
+    described.leadsTo = facts.kind;
+    // Folders hold no bytes, whatever their headers say.
+    described.size = facts.kind == EntryKind::directory ? 0 : facts.size;
+    described.packedSize = facts.packedSize;
+    described.method = std::move(facts.method);
+    described.checksum = facts.checksum;
+    described.modified = facts.modified;
+    described.member = member;
+    return described;
+}
+
 MountEntry ArchiveMount::entryOf(const ArchiveIndex::Node& node) const {
     if (!node.member) {
         MountEntry folder;
@@ -48,7 +70,7 @@ MountEntry ArchiveMount::entryOf(const ArchiveIndex::Node& node) const {
 }
 
 void ArchiveMount::follow(MountEntry& link) const {
-    const std::string shown = shownName + ": " + link.name;
+    const std::string linkShown = shown(link.member);
     MountEntry at = link;
     for (int hop = 0; hop < longestLinkChain && at.kind == EntryKind::link; ++hop) {
         Result<std::string> target = linkTarget(at.member);
@@ -60,12 +82,12 @@ void ArchiveMount::follow(MountEntry& link) const {
         if (!resolved) {
             link.refused =
                 Error{ErrorCode::io,
-                      shown + " is a link leading out of the archive (to " + *target + ")"};
+                      linkShown + " is a link leading out of the archive (to " + *target + ")"};
             return;
         }
         const ArchiveIndex::Node* node = index.find(*resolved);
         if (node == nullptr) {
-            link.refused = Error{ErrorCode::notFound, shown + " is a link to " + *resolved +
+            link.refused = Error{ErrorCode::notFound, linkShown + " is a link to " + *resolved +
                                                           ", which the archive does not hold"};
             return;
         }
@@ -73,7 +95,7 @@ void ArchiveMount::follow(MountEntry& link) const {
     }
     if (at.kind == EntryKind::link) {
         link.refused =
-            Error{ErrorCode::io, shown + " is one of a chain of links too long to follow"};
+            Error{ErrorCode::io, linkShown + " is one of a chain of links too long to follow"};
         return;
     }
     link.leadsTo = at.kind;

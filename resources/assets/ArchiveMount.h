@@ -19,19 +19,33 @@ class ArchiveMount : public Mount {
     std::optional<std::vector<MountEntry>> list(const std::string& dir) const override;
 
   protected:
-    explicit ArchiveMount(std::string archiveName) : shownName(std::move(archiveName)) {}
+    // name is what reasons call the archive.
+    explicit ArchiveMount(std::string name) : shownName(std::move(name)) {}
 
-    // What reasons call the archive.
-    const std::string& archiveName() const { return shownName; }
     // The kind's own: fills the index, once, before the mount is used.
     ArchiveIndex& names() { return index; }
 
-    // A member as an entry of the given name, its link (if it is one) not followed.
-    virtual MountEntry describe(size_t member, const std::string& name) const = 0;
+    // What each kind knows of a member.
+    struct MemberFacts {
+        EntryKind kind = EntryKind::file;
+        uint64_t size = 0;
+        uint64_t packedSize = 0;
+        std::string method;
+        ChecksumKind checksum = ChecksumKind::none;
+        std::optional<int64_t> modified;
+    };
+    virtual MemberFacts factsOf(size_t member) const = 0;
+    // The member's name as the archive stores it.
+    virtual const std::string& storedName(size_t member) const = 0;
     // The name a link member points to, as stored.
     virtual Result<std::string> linkTarget(size_t member) const = 0;
 
+    // What reasons call a member: "ARCHIVE: NAME", the name as stored.
+    std::string shown(size_t member) const;
+
   private:
+    // A member as an entry of the given name, its link (if it is one) not followed.
+    MountEntry describe(size_t member, const std::string& name) const;
     MountEntry entryOf(const ArchiveIndex::Node& node) const;
     // A link entry given the size, kind and bytes of what it leads to, or the reason it cannot.
     void follow(MountEntry& link) const;

@@ -71,9 +71,13 @@ Error notFound(const std::string& name, const MountList& mounts) {
                                                              : ": not found in any mount")};
 }
 
-// The answer for a file to read: the first mount's entry, which must lead to a file that may be
-// read.
-Result<Answer> fileAnswer(const MountList& mounts, std::string_view asked) {
+// A file to read: the mount that answers and its entry, which leads to a file that may be read.
+struct MountFile {
+    std::shared_ptr<const assets::Mount> mount;
+    assets::MountEntry entry;
+};
+
+Result<MountFile> fileFor(const MountList& mounts, std::string_view asked) {
     Result<std::string> name = assets::normalName(asked);
     if (!name) {
         return name.error();
@@ -92,7 +96,7 @@ Result<Answer> fileAnswer(const MountList& mounts, std::string_view asked) {
     if (answer.entry.leadsTo == EntryKind::directory) {
         return Error{ErrorCode::invalidArgument, answer.name + ": is a folder, not a file"};
     }
-    return std::move(answer);
+    return MountFile{answer.record->mount, std::move(answer.entry)};
 }
 
 // Every entry below dir in list order, a folder before what it holds; false once visit stops it.
@@ -216,21 +220,13 @@ Result<void> Assets::walk(std::string_view dir,
 }
 
 Result<Bytes> Assets::read(std::string_view name) const {
-    const std::shared_ptr<const MountList> list = state->current();
-    Result<Answer> file = fileAnswer(*list, name);
-    if (!file) {
-        return file.error();
-    }
-    return file->record->mount->read(file->entry);
+    const Result<MountFile> file = fileFor(*state->current(), name);
+    return file ? file->mount->read(file->entry) : Result<Bytes>(file.error());
 }
 
 Result<Reader> Assets::open(std::string_view name) const {
-    const std::shared_ptr<const MountList> list = state->current();
-    Result<Answer> file = fileAnswer(*list, name);
-    if (!file) {
-        return file.error();
-    }
-    return file->record->mount->open(file->entry);
+    const Result<MountFile> file = fileFor(*state->current(), name);
+    return file ? file->mount->open(file->entry) : Result<Reader>(file.error());
 }
 
 }  // namespace embers

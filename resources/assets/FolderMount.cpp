@@ -121,7 +121,7 @@ std::optional<std::vector<MountEntry>> FolderMount::list(const std::string& dir)
     std::vector<MountEntry> entries;
     entries.reserve(firstSpelling.size());
     for (const auto& [folded, spelled] : firstSpelling) {
-        Lookup entry = describe(spelled);
+        Lookup entry = describeInside(spelled);
         if (entry && entry.value()) {
             entries.push_back(std::move(*entry.value()));
         }
@@ -180,7 +180,6 @@ void FolderMount::matchFrom(const std::string& dir, const std::vector<std::strin
 }
 
 Lookup FolderMount::describe(const std::string& spelled) const {
-    const std::string path = onDisk(spelled);
     // Whatever the last part is, the folders before it must be this folder's own.
     const std::optional<std::string> parent = realPathOf(onDisk(std::string(parentOf(spelled))));
     if (!parent) {
@@ -190,6 +189,11 @@ Lookup FolderMount::describe(const std::string& spelled) const {
         return Error{ErrorCode::io, shown(spelled) + ": leads out of the folder " + mountedPath +
                                         " through a link"};
     }
+    return describeInside(spelled);
+}
+
+Lookup FolderMount::describeInside(const std::string& spelled) const {
+    const std::string path = onDisk(spelled);
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) {
         return std::optional<MountEntry>();

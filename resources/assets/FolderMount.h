@@ -34,6 +34,8 @@ class FolderMount : public Mount {
                    bool every, std::vector<std::string>& found) const;
     // The entry of a name spelt as on disk.
     Lookup describe(const std::string& spelled) const;
+    // The same for a name whose folder is known to lie inside this one.
+    Lookup describeInside(const std::string& spelled) const;
     void describeLink(MountEntry& link, const std::string& onDisk) const;
     // Does a real path lie inside the folder.
     bool holds(const std::string& realPath) const;

@@ -135,19 +135,20 @@ MountKind RarMount::kind() const {
                : MountKind::rar;
 }
 
-MountEntry RarMount::describe(size_t member, const std::string& name) const {
+ArchiveMount::MemberFacts RarMount::factsOf(size_t member) const {
     const rar::Member& stored = archive->members()[member];
-    MountEntry described;
-    described.name = name;
-    described.kind = kindOf(stored);
-    described.leadsTo = described.kind;
-    described.size = described.kind == EntryKind::directory ? 0 : stored.unpackedSize;
-    described.packedSize = stored.packedSize;
-    described.method = methodName(stored);
-    described.checksum = checksumOf(stored);
-    described.modified = modifiedTime(stored);
-    described.member = member;
-    return described;
+    MemberFacts facts;
+    facts.kind = kindOf(stored);
+    facts.size = stored.unpackedSize;
+    facts.packedSize = stored.packedSize;
+    facts.method = methodName(stored);
+    facts.checksum = checksumOf(stored);
+    facts.modified = modifiedTime(stored);
+    return facts;
+}
+
+const std::string& RarMount::storedName(size_t member) const {
+    return archive->members()[member].name;
 }
 
 Result<std::string> RarMount::linkTarget(size_t member) const {
@@ -184,10 +185,6 @@ Result<Reader> RarMount::open(const MountEntry& file) const {
     auto self = std::static_pointer_cast<const RarMount>(shared_from_this());
     return Reader(
         decodedSource(file.size, shown(file.member), [self, file] { return self->read(file); }));
-}
-
-std::string RarMount::shown(size_t member) const {
-    return archive->name() + ": " + archive->members()[member].name;
 }
 
 }  // namespace embers::assets

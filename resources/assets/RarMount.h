@@ -33,9 +33,9 @@ class RarMount : public ArchiveMount {
     Result<Reader> open(const MountEntry& file) const override;
 
   private:
-    MountEntry describe(size_t member, const std::string& name) const override;
+    MemberFacts factsOf(size_t member) const override;
+    const std::string& storedName(size_t member) const override;
     Result<std::string> linkTarget(size_t member) const override;
-    std::string shown(size_t member) const;
 
     std::unique_ptr<rar::Archive> archive;
     std::unique_ptr<rar::Extractor> extractor;

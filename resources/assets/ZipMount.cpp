@@ -102,22 +102,23 @@ ZipMount::ZipMount(std::shared_ptr<const ByteSource> archive, const std::string&
     names().finish();
 }
 
-MountEntry ZipMount::describe(size_t member, const std::string& name) const {
+ArchiveMount::MemberFacts ZipMount::factsOf(size_t member) const {
     const ZipEntry& entry = entries[member];
     const ZipMemberInfo info = zipMemberInfo(entry);
-    MountEntry described;
-    described.name = name;
-    described.kind = kindOf(entry);
-    described.leadsTo = described.kind;
-    described.size = described.kind == EntryKind::directory ? 0 : info.uncompressedSize;
-    described.packedSize = info.compressedSize;
-    described.method = methodName(info.method);
-    described.checksum = ChecksumKind::crc32;
-    described.modified = modifiedTimes[member]
-                             ? modifiedTimes[member]
-                             : dosTime(readLe16(entry.header + 12), readLe16(entry.header + 14));
-    described.member = member;
-    return described;
+    MemberFacts facts;
+    facts.kind = kindOf(entry);
+    facts.size = info.uncompressedSize;
+    facts.packedSize = info.compressedSize;
+    facts.method = methodName(info.method);
+    facts.checksum = ChecksumKind::crc32;
+    facts.modified = modifiedTimes[member]
+                         ? modifiedTimes[member]
+                         : dosTime(readLe16(entry.header + 12), readLe16(entry.header + 14));
+    return facts;
+}
+
+const std::string& ZipMount::storedName(size_t member) const {
+    return entries[member].name;
 }
 
 Result<std::string> ZipMount::linkTarget(size_t member) const {
@@ -165,10 +166,6 @@ Result<Reader> ZipMount::open(const MountEntry& file) const {
     }
     return Reader(
         streamedSource(bytes, start, info.uncompressedSize, shown(file.member), info.crc));
-}
-
-std::string ZipMount::shown(size_t member) const {
-    return archiveName() + ": " + entries[member].name;
 }
 
 }  // namespace embers::assets

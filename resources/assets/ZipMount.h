@@ -30,10 +30,9 @@ class ZipMount : public ArchiveMount {
     Result<Reader> open(const MountEntry& file) const override;
 
   private:
-    MountEntry describe(size_t member, const std::string& name) const override;
+    MemberFacts factsOf(size_t member) const override;
+    const std::string& storedName(size_t member) const override;
     Result<std::string> linkTarget(size_t member) const override;
-    // What reasons call a member: "ARCHIVE: NAME" with the name as stored.
-    std::string shown(size_t member) const;
 
     std::shared_ptr<const ByteSource> bytes;
     std::vector<ZipEntry> entries;

@@ -84,7 +84,7 @@ struct Member {
     bool isSymbolicLink() const { return symbolicLink; }
 };
 
-// Where a listing stopped. The Parts' source takes the members before any stop; a strict reader
+// Where a listing stopped. RarFileSystem takes the members before any stop; a strict reader
 // refuses an archive whose listing did not end cleanly.
 enum class ListingEnd : uint8_t {
     // At the end-of-archive header, or (the 2.x format, whose early writers leave that header out)

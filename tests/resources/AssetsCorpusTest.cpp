@@ -1,4 +1,4 @@
-// The RAR corpus through embers::Assets: every archive the Parts' source takes must mount strictly
+// The RAR corpus through embers::Assets: every archive addRarSource takes must mount strictly
 // too (a strict mount refuses only damage, never a sound archive), and every line of EXPECTED
 // holds for read and for a reader alike. Each archive is a test of its own.
 #include <gtest/gtest.h>

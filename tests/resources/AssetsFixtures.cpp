@@ -8,7 +8,7 @@
 #include "tools/rar-writer/RarWriter50.h"
 
 std::string writeTree(const TempDir& dir, const std::string& folder, const FileTree& files) {
-    const std::string root = dir.file(folder);
+    std::string root = dir.file(folder);
     mkdir(root.c_str(), 0755);
     for (const auto& [name, contents] : files) {
         for (size_t slash = name.find('/'); slash != std::string::npos;

@@ -181,8 +181,9 @@ TEST(AssetsMount, WhatIsNoArchiveIsRefusedWhateverTheOptions) {
               "not an archive: noise: not a folder, a ZIP or a RAR archive");
 }
 
-// The Parts' sources take every one of these in silence, with whatever members came before the
-// damage; a mount says why it refuses them, and takes the same members only when asked to.
+// addZipSource and addRarSource take several of these in silence (a ZIP archive without its end
+// record, a RAR archive cut or damaged after its first member), with the members before the
+// damage; a mount says why it refuses each, and takes those members only when asked to.
 TEST(AssetsMount, DamagedAndTruncatedArchivesAreRefusedUnlessAccepted) {
     TempDir dir;
     for (const Broken& c : brokenArchives(dir)) {
@@ -328,7 +329,7 @@ TEST(AssetsMount, ArchivesInsideArchivesMountFromMemory) {
     EXPECT_EQ(namesOf(*assets.list("in")), (std::vector<std::string>{"in/deep.zip", "in/deeper"}));
 }
 
-TEST(AssetsMount, TheAcceptedMembersAreThoseThePartsSourceListsToo) {
+TEST(AssetsMount, TheAcceptedMembersAreThoseTheRarSourceListsToo) {
     TempDir dir;
     for (const Broken& c : brokenArchives(dir)) {
         if (c.path.size() < 4 || c.path.substr(c.path.size() - 4) != ".rar" || c.accepted < 0) {

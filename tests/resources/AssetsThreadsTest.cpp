@@ -134,23 +134,24 @@ TEST(AssetsThreads, ReadersCheckEveryByteWhileAMountComesAndGoes) {
         return std::string();
     };
     Assets assets;
-    ASSERT_TRUE(assets.mount(writeTree(dir, "folder", {{"folder/a.txt", bytesOfName("folder/a.txt")},
-                                                       {"shared.txt", "the folder's"}})));
-    writeTree(dir, "zip", {{"stored.bin", bytesOfName("zip/stored.bin")},
-                           {"deflated.txt", bytesOfName("zip/deflated.txt")}});
+    ASSERT_TRUE(assets.mount(writeTree(
+        dir, "folder",
+        {{"folder/a.txt", bytesOfName("folder/a.txt")}, {"shared.txt", "the folder's"}})));
+    writeTree(dir, "zip",
+              {{"stored.bin", bytesOfName("zip/stored.bin")},
+               {"deflated.txt", bytesOfName("zip/deflated.txt")}});
     ASSERT_TRUE(assets.mount(zipOf(dir, "mixed.zip",
                                    {{"stored.bin", bytesOfName("zip/stored.bin")},
                                     {"deflated.txt", bytesOfName("zip/deflated.txt")}},
                                    "-n .bin"),
                              "zip"));
-    ASSERT_TRUE(assets.mount(rar5Of({{"packed.txt", bytesOfName("rar5/packed.txt")}}), "p.rar",
-                             "rar5"));
-    ASSERT_TRUE(assets.mount(rarOf({{"one.txt", bytesOfName("rar2/one.txt")},
-                                    {"two.txt", bytesOfName("rar2/two.txt")}}),
-                             "q.rar", "rar2"));
-    const embers::Bytes churning =
-        rar5Of({{"shared.txt", "the churning archive's"},
-                {"churn/only.txt", bytesOfName("churn/only.txt")}});
+    ASSERT_TRUE(
+        assets.mount(rar5Of({{"packed.txt", bytesOfName("rar5/packed.txt")}}), "p.rar", "rar5"));
+    ASSERT_TRUE(assets.mount(
+        rarOf({{"one.txt", bytesOfName("rar2/one.txt")}, {"two.txt", bytesOfName("rar2/two.txt")}}),
+        "q.rar", "rar2"));
+    const embers::Bytes churning = rar5Of({{"shared.txt", "the churning archive's"},
+                                           {"churn/only.txt", bytesOfName("churn/only.txt")}});
     const std::set<std::string> without = {"folder", "rar2", "rar5", "shared.txt", "zip"};
     std::set<std::string> with = without;
     with.insert("churn");

@@ -11,6 +11,7 @@
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 #include "textures/gl/TextureCreation.h"
+#include "textures/gl/TextureUpload.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ Texture* downsampleNormalMap(const Texture* source, int newWidth, int newHeight)
 }
 
 void uploadNormalMap(GLenum target, bool mipmap, const Texture* image) {
+    installGlTextureUploader();
     uploadLevel(target, 0, *image);
     if (!mipmap) {
         return;
@@ -262,6 +264,7 @@ void uploadNormalMap(GLenum target, bool mipmap, const Texture* image) {
 }
 
 GLuint createNormalMap(bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     std::unique_ptr<Texture> image(loadTextureImage(fileName));
     if (refuseUnusable(image.get(), fileName)) {
         return 0;
@@ -281,6 +284,7 @@ GLuint createNormalMap(bool mipmap, const char* fileName) {
 }
 
 GLuint createNormalMapFromHeightMap(bool mipmap, const char* fileName, float scale) {
+    installGlTextureUploader();
     const std::unique_ptr<Texture> normals =
         loadHeightImageAsNormals(fileName, scale, heightMapToNormalMap);
     if (normals == nullptr) {
@@ -293,6 +297,7 @@ GLuint createNormalMapFromHeightMap(bool mipmap, const char* fileName, float sca
 }
 
 GLuint createNormalHeightMap(bool mipmap, const char* fileName, float scale) {
+    installGlTextureUploader();
     const std::unique_ptr<Texture> normals =
         loadHeightImageAsNormals(fileName, scale, heightMapToNormalHeightMap);
     if (normals == nullptr) {

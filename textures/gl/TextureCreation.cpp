@@ -19,6 +19,7 @@
 #include "textures/KtxLoader.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
+#include "textures/gl/TextureUpload.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ struct FreeDeleter {
 }  // namespace
 
 GLuint makeBoundTexture(GLenum target, GLint wrap) {
+    installGlTextureUploader();
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(target, name);
@@ -111,6 +113,7 @@ GLuint makeBoundTexture(GLenum target, GLint wrap) {
 }
 
 bool loadTextureIntoTarget(GLenum target, bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     const std::unique_ptr<Texture> image(loadTextureImage(fileName));
     if (image == nullptr || !driverTakes(*image, fileName)) {
         return false;
@@ -134,6 +137,7 @@ GLuint createRectTexture(const char* fileName) {
 }
 
 GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
+    installGlTextureUploader();
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
@@ -151,6 +155,7 @@ GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
 }
 
 GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     Texture* faces[cubeFaces] = {};
     {
         const std::unique_ptr<FileData> file(loadResource(fileName));
@@ -205,6 +210,7 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
 }
 
 GLuint createNormalizationCubeMap(int size, bool mipmap) {
+    installGlTextureUploader();
     if (size < 1) {
         setLastError(embers::ErrorCode::invalidArgument,
                      "normalization cube map: face size %d is below 1", size);
