@@ -4,6 +4,15 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS embers_resources embers_images embers EXPORT embersTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+set(embers_installed_programs embers-inspect embers-make-rar)
+install(TARGETS ${embers_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# What the install copies, as one target to build: cmake --install builds nothing, so a build tree
+# that built only some targets (scripts/run-demo builds the demo) builds this one too, and any
+# build tree either README command leaves installs.
+add_custom_target(embers-installable)
+add_dependencies(embers-installable embers_resources embers_images embers
+                 ${embers_installed_programs})
 
 # What a user of the documented API includes; the decoders' and the RAR reader's internals stay
 # in the tree. A public header includes only public ones, which the consumer example checks by
