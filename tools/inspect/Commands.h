@@ -30,3 +30,5 @@ int usageError(const Subcommand& command);
 void printFailure(const ReasonCheckpoint& beforeCall, const std::string& fallback);
 // The same line for a failure the embers:: API returned.
 void printFailure(const embers::Error& failure);
+// "embers-inspect: TEXT" on standard error, after what standard output holds so far.
+void printMessage(const std::string& text);

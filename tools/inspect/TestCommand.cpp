@@ -76,9 +76,7 @@ int runTest(int argc, char** argv) {
     }
     printf("%zu ok, %zu failed, %zu links skipped\n", tally.ok, tally.failed, tally.skipped);
     if (!sound) {
-        fflush(stdout);
-        fprintf(stderr, "embers-inspect: %s: only the members before the damage were tested\n",
-                argv[0]);
+        printMessage(std::string(argv[0]) + ": only the members before the damage were tested");
     }
     return sound && tally.failed == 0 ? 0 : 1;
 }

@@ -54,9 +54,13 @@ void printFailure(const ReasonCheckpoint& beforeCall, const std::string& fallbac
             beforeCall.hasNewReason() ? getLastError() : fallback.c_str());
 }
 
-void printFailure(const embers::Error& failure) {
+void printMessage(const std::string& text) {
     fflush(stdout);
-    fprintf(stderr, "embers-inspect: %s\n", failure.message.c_str());
+    fprintf(stderr, "embers-inspect: %s\n", text.c_str());
+}
+
+void printFailure(const embers::Error& failure) {
+    printMessage(failure.message);
 }
 
 int main(int argc, char** argv) {
