@@ -1,7 +1,5 @@
 #include "textures/DecodeTarget.h"
 
-#include <utility>
-
 DecodeTarget::DecodeTarget(int requestedComponents, bool logsWarnings)
     : requested(requestedComponents), logs(logsWarnings) {}
 
@@ -18,9 +16,9 @@ bool DecodeTarget::takesAnyComponents() const {
     return requested == 0 || requested == loaderComponents;
 }
 
-void DecodeTarget::warn(std::string text) {
+void DecodeTarget::warn(const std::string& text) {
     if (!warningText.empty()) {
         warningText += "; ";
     }
-    warningText += std::move(text);
+    warningText += text;
 }

@@ -62,7 +62,7 @@ class DecodeTarget {
     virtual bool adoptBlocks(std::unique_ptr<Texture> blocks) = 0;
 
     // Records that the decode completed with something made up or left out: "NAME: what".
-    void warn(std::string text);
+    void warn(const std::string& text);
     // Every warning, "; " between them; empty for a clean decode.
     const std::string& warnings() const { return warningText; }
 

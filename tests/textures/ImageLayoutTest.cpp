@@ -154,6 +154,7 @@ TEST(ImageLayout, DecodesOnManyThreadsAtOnceAgree) {
     }
     std::vector<int> agreed(8, 0);
     std::vector<std::thread> threads;
+    threads.reserve(agreed.size());
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
