@@ -23,9 +23,9 @@ void writeImage(const TempDir& dir, const std::string& name, const std::string& 
 
 TEST(AssetsLoadImage, DecodesWhatTheMountsHoldByItsName) {
     TempDir dir;
-    ASSERT_EQ(runCommand("mkdir -p '" + dir.file("folder/tex") + "' '" + dir.file("packed") + "'")
-                  .status,
-              0);
+    ASSERT_EQ(
+        runCommand("mkdir -p '" + dir.file("folder/tex") + "' '" + dir.file("packed") + "'").status,
+        0);
     writeImage(dir, "folder/tex/Rgb.png", "png/basn2c08.png");
     writeImage(dir, "packed/grey.tga", "tga/200x32_l_bl_rle.tga");
     writeImage(dir, "packed/hopper.jpg", "jpeg/hopper.jpg");

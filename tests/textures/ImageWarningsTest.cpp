@@ -174,8 +174,9 @@ TEST_F(ImageWarnings, DdsDataCompletedWithZerosIsCounted) {
     blocks.linearSize = 24;
     const embers::Result<embers::Image> linear = embers::decodeImage(blocks.bytes(), "linear.dds");
     ASSERT_TRUE(linear.ok()) << linear.error().message;
-    EXPECT_EQ(linear->warning(), "linear.dds: its header's linear size of 24 bytes leaves the last "
-                                 "8 bytes of its levels unread, and they read as zeros");
+    EXPECT_EQ(linear->warning(),
+              "linear.dds: its header's linear size of 24 bytes leaves the last "
+              "8 bytes of its levels unread, and they read as zeros");
     EXPECT_EQ(bytesOf(linear->level(0, 0)).back(), 0);
 }
 
