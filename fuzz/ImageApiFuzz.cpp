@@ -17,9 +17,9 @@ void checkImage(const embers::Image& image, const embers::ImageInfo& told, int c
     requireThat(told.width == image.width() && told.height == image.height(),
                 "imageInfo tells the size decodeImage gives");
     requireThat(told.compressed == image.isCompressed(), "imageInfo tells whether blocks come");
-    requireThat(components == 0 ? told.components == image.components()
-                                : image.components() == components,
-                "the components are the file's own or the ones asked for");
+    requireThat(
+        components == 0 ? told.components == image.components() : image.components() == components,
+        "the components are the file's own or the ones asked for");
     for (int face = 0; face < image.info().faces; ++face) {
         const embers::ByteView pixels = image.pixels(face);
         if (!image.isCompressed() && pixels.size > 0) {
@@ -48,9 +48,9 @@ void checkInto(const uint8_t* bytes, std::size_t size, const embers::Image& imag
     requireThat(into.ok(), "a plain image decodeImage gives fits the memory its size asks for");
     const embers::ByteView pixels = image.pixels();
     for (std::size_t y = 0; y < image.height() && pixels.size > 0; ++y) {
-        requireThat(std::memcmp(memory.data() + y * stride, pixels.data + y * rowBytes, rowBytes) ==
-                        0,
-                    "decodeImageInto gives decodeImage's rows");
+        requireThat(
+            std::memcmp(memory.data() + y * stride, pixels.data + y * rowBytes, rowBytes) == 0,
+            "decodeImageInto gives decodeImage's rows");
     }
     requireThat(std::all_of(memory.begin() + static_cast<std::ptrdiff_t>(used), memory.end(),
                             [](uint8_t b) { return b == guard; }),
