@@ -40,7 +40,7 @@ embers::Bytes rarOf(const FileTree& files) {
         member.bytes.assign(contents.begin(), contents.end());
         members.push_back(member);
     }
-    return writeRarArchive(RarArchiveSpec(), members);
+    return writeRarArchive(RarArchiveSpec(), members).bytes;
 }
 
 embers::Bytes rar5Of(const FileTree& files, bool stored) {
@@ -52,7 +52,7 @@ embers::Bytes rar5Of(const FileTree& files, bool stored) {
         member.stored = stored;
         members.push_back(member);
     }
-    return writeRar5Archive(Rar5ArchiveSpec(), members);
+    return writeRar5Archive(Rar5ArchiveSpec(), members).bytes;
 }
 
 std::string textOf(const embers::Bytes& bytes) {

@@ -260,7 +260,7 @@ TEST(AssetsList, StatSaysHowEachKindOfEntryIsKept) {
     both[0].name = "both.txt";
     both[0].bytes = bytesOf(text);
     both[0].blake2sp = true;
-    ASSERT_TRUE(assets.mount(writeRar5Archive(Rar5ArchiveSpec(), both), "both.rar", "both"));
+    ASSERT_TRUE(assets.mount(writeRar5Archive(Rar5ArchiveSpec(), both).bytes, "both.rar", "both"));
     const struct {
         const char* name;
         MountKind mount;

@@ -36,7 +36,7 @@ Bytes storedRar(const std::string& name, const std::string& contents) {
     member.name = name;
     member.bytes = bytesOf(contents);
     member.packing = RarPacking::stored;
-    return writeRarArchive(RarArchiveSpec(), {member});
+    return writeRarArchive(RarArchiveSpec(), {member}).bytes;
 }
 
 // The offset of the first occurrence of text in the file: where a member's stored bytes are.
