@@ -337,6 +337,13 @@ bool decodeCompressed(FileData* file, const DdsHeader& header, DecodeTarget& tar
         return false;
     }
     zeroFilled.warnOf(header, target);
+    // A linear size below the top level's blocks leaves the blocks an upload walks past it unread.
+    if (layout.allocatedBytes > layout.storedBytes) {
+        target.warn(header.name + ": its header's linear size of " +
+                    std::to_string(header.linearSize) + " bytes leaves the last " +
+                    std::to_string(layout.allocatedBytes - layout.storedBytes) +
+                    " bytes of its levels unread, and they read as zeros");
+    }
     return true;
 }
 

@@ -168,6 +168,16 @@ TEST_F(ImageWarnings, DdsDataCompletedWithZerosIsCounted) {
     const embers::Result<embers::Image> whole = embers::decodeImage(plain.bytes(), "whole.dds");
     ASSERT_TRUE(whole.ok());
     EXPECT_EQ(whole->warning(), "");
+    // A linear size short of the top level's 32 bytes of blocks: the file's bytes past it stay
+    // unread.
+    blocks.data.assign(32, 0x11);
+    blocks.linearSize = 24;
+    const embers::Result<embers::Image> linear = embers::decodeImage(blocks.bytes(), "linear.dds");
+    ASSERT_TRUE(linear.ok()) << linear.error().message;
+    EXPECT_EQ(linear->warning(),
+              "linear.dds: its header's linear size of 24 bytes leaves the last "
+              "8 bytes of its levels unread, and they read as zeros");
+    EXPECT_EQ(bytesOf(linear->level(0, 0)).back(), 0);
 }
 
 // A BMP whose palette the file cuts short of the colours its header promises; one that promises
