@@ -29,7 +29,8 @@ ImageInfo describeDecoded(ImageFormat format, const Texture& texture) {
     return info;
 }
 
-// The six faces of a cube map, a face the file lacks standing as a texture without pixels.
+// The six faces of a cube map, a face the file lacks standing as a texture without pixels. The
+// faces come in their own components only: the reader refuses a request for others.
 Result<Image> decodeCubeMap(const ImageFormatEntry& format, LentFileData& lent,
                             const ImageInfo& described, int components, const ReasonScope& reasons,
                             const std::string& name) {
@@ -42,9 +43,7 @@ Result<Image> decodeCubeMap(const ImageFormatEntry& format, LentFileData& lent,
     for (std::unique_ptr<Texture>& face : read) {
         faces.push_back(face != nullptr ? std::move(face) : std::make_unique<Texture>());
     }
-    ImageInfo info = described;
-    info.components = components != 0 ? components : described.components;
-    return Image(info, std::move(faces), target.warnings());
+    return Image(described, std::move(faces), target.warnings());
 }
 
 }  // namespace
