@@ -65,7 +65,7 @@ PACK_CORES = 4
 
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
-# images/zip/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
+# images/zip/assets/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "pack" a case and
 # side of pack_load_timing.py's.
@@ -87,6 +87,10 @@ ROWS = [
                       1.1),
     *on_both_pictures("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libspng",
                       ("gb", "libspng/png_rgba"), 1.1),
+    *on_both_pictures("BMP 24-bit, decodeImage to RGBA", ("gb", "ours/bmp24_rgba"),
+                      "ours, decodeImage to RGB", ("gb", "ours/bmp24_rgb"), 1.05),
+    *on_both_pictures("JPEG quality 90, decodeImage to RGBA", ("gb", "ours/jpeg_q90_rgba"),
+                      "ours, decodeImage to RGB", ("gb", "ours/jpeg_q90_rgb"), 1.05),
     ("DDS DXT5 with all levels", ("gb", "ours/dds_dxt5"), "copying the file's bytes",
      ("gb", "copy/dds_dxt5"), 1.5),
     ("KTX 2.0 BC7 with all levels", ("gb", "ours/ktx2_bc7"), "copying the file's bytes",
@@ -101,6 +105,9 @@ ROWS = [
      "ours, 100 members", ("gb", "ours/zip_lookup_few"), 2.0),
     ("ZIP: opening a 100,000-member archive", ("gb", "ours/zip_open_many"), "libzip zip_open",
      ("gb", "libzip/zip_open_many"), 0.5),
+    ("ZIP: stream a stored 100 MiB member in 64 KiB reads (heap within 1 MiB)",
+     ("gb", "ours/assets_stream_stored"), "libzip zip_fread", ("gb", "libzip/assets_stream_stored"),
+     1.0),
     ("RAR 2.0: extract a 20 MiB member", ("rar", "ours"), "unar", ("rar", "peer"), 1.0),
     ("RAR 2.9 LZ: extract a 55 KiB WAV (corpus)", ("rar29", "lz/ours"), "unar",
      ("rar29", "lz/peer"), 1.0),
@@ -154,7 +161,7 @@ def load_json(path):
 # Our case name is the first two parts of Google Benchmark's run name.
 def google_benchmark_results(results_dir):
     found = {}
-    for program in ("images", "zip", "rar_lookup", "particles"):
+    for program in ("images", "zip", "assets", "rar_lookup", "particles"):
         for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
             name = "/".join(entry["run_name"].split("/")[:2])
             if entry.get("error_occurred"):

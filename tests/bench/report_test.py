@@ -114,7 +114,7 @@ class Verdicts(unittest.TestCase):
         specs = {(case, peer): (ours, theirs, goal) for case, ours, peer, theirs, goal in report.ROWS}
         image_rows = [key for key in specs if key[0].startswith(("BMP", "TGA", "JPEG", "PNG"))]
         synthetic = [key for key in image_rows if not key[0].endswith(", photograph")]
-        self.assertEqual(len(synthetic), 9)
+        self.assertEqual(len(synthetic), 11)
         for case, peer in synthetic:
             ours, theirs, goal = specs[(case, peer)]
             photo = specs.get((case + ", photograph", peer))

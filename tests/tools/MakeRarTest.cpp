@@ -52,11 +52,14 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
     TempDir dir;
     const std::vector<Input> inputs = makeInputs(dir);
     std::string files;
-    std::string listing;
     for (const Input& input : inputs) {
         files += " " + quoted(input.argument);
-        listing += std::to_string(input.bytes.size()) + " " + input.member + "\n";
     }
+    // As embers::Assets names them: "/" between folders, the folder a member's path implies, each
+    // folder before what it holds and in byte order.
+    const std::string listing = "0 data/\n" + std::to_string(inputs[1].bytes.size()) +
+                                " data/ramp.bin\n0 empty\n" +
+                                std::to_string(inputs[0].bytes.size()) + " notes.txt\n";
     for (const char* options :
          {"", "--solid", "--stored", "--best --table-symbols 300", "--audio 2", "--solid --audio 4",
           "--dictionary 64", "--rar5", "--rar5 --solid", "--rar5 --stored",
@@ -83,6 +86,11 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
             }
         }
         EXPECT_EQ(runCommand(tool("embers-inspect", "list " + archive)).output, listing);
+        const CommandResult tested = runCommand(tool("embers-inspect", "test " + archive));
+        EXPECT_EQ(tested.status, 0);
+        EXPECT_EQ(tested.output,
+                  "ok       data/ramp.bin\nok       empty\nok       notes.txt\n"
+                  "3 ok, 0 failed, 0 links skipped\n");
         for (const Input& input : inputs) {
             SCOPED_TRACE(input.member);
             CommandResult cat = runCommand(
