@@ -1,6 +1,6 @@
 // A program outside the framework's tree, built against the installed decode-only library, with no
 // GL header or library: consumer FOLDER NAME... decodes each image the folder holds under NAME
-// twice, through embers::Assets and embers::decodeImage, and through the Parts' lookup and loader
+// twice, through embers::Assets and embers::decodeImage, and through the global lookup and loader
 // registry (a folder source and loadTextureImage), which pull in every loader and source and so
 // every library they need. Both must give the same pixels, and a Texture's upload must say that no
 // GL uploader is installed.
@@ -39,12 +39,12 @@ bool refusesUpload(Texture& image) {
     return true;
 }
 
-// The Parts' decode of the same file, which must hold what the new API gives when asked for the
-// components the Parts' loader gives (a grey TGA file is RGB there); block data as it is stored.
+// The global API's decode of the same file, which must hold what the new API gives when asked for the
+// components the global API's loader gives (a grey TGA file is RGB there); block data as it is stored.
 bool partsAgree(const char* name, const embers::Bytes& bytes, const embers::Image& image) {
     std::unique_ptr<Texture> texture(loadTextureImage(name));
     if (texture == nullptr) {
-        std::printf("%s: the Parts' lookup gives nothing: %s\n", name, getLastError());
+        std::printf("%s: the global lookup gives nothing: %s\n", name, getLastError());
         return false;
     }
     const int components = image.isCompressed() ? 0 : texture->getNumComponents();

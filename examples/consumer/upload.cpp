@@ -1,7 +1,7 @@
 // A program outside the framework's tree that links the full framework: in a GLUT window's
 // context it loads the GL entry points, as every GL program of the framework starts, then for each
 // image consumer-upload FOLDER NAME... names, uploads it twice, with embers::uploadImage after
-// embers::Assets::loadImage, and with Texture::upload after the Parts' loadTextureImage (no
+// embers::Assets::loadImage, and with Texture::upload after the global loadTextureImage (no
 // creation function sets anything up), and reads each level back, which must hold the decoded
 // bytes.
 #include "gl/GlEntryPoints.h"

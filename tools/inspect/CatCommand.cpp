@@ -10,7 +10,7 @@
 #include "resources/ZipFileSystem.h"
 #include "tools/inspect/Commands.h"
 
-// cat shows what the Parts' lookup (loadResource and its sources) gives, rules and all: the disk
+// cat shows what the global lookup (loadResource and its sources) gives, rules and all: the disk
 // first, then each source in order up to a folder, which answers every name. What an
 // embers::Assets makes of the same archives, list and test show.
 
