@@ -39,8 +39,9 @@ bool refusesUpload(Texture& image) {
     return true;
 }
 
-// The global API's decode of the same file, which must hold what the new API gives when asked for the
-// components the global API's loader gives (a grey TGA file is RGB there); block data as it is stored.
+// The global API's decode of the same file, which must hold what the new API gives when asked for
+// the components the global API's loader gives (a grey TGA file is RGB there); block data as it is
+// stored.
 bool partsAgree(const char* name, const embers::Bytes& bytes, const embers::Image& image) {
     std::unique_ptr<Texture> texture(loadTextureImage(name));
     if (texture == nullptr) {

@@ -90,8 +90,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 }  // namespace
 
-// A strict mount refuses what the global lookup's sources take in silence: a directory cut short, one
-// whose headers fail their checks, and bytes of no archive at all. list says why and exits 1,
+// A strict mount refuses what the global lookup's sources take in silence: a directory cut short,
+// one whose headers fail their checks, and bytes of no archive at all. list says why and exits 1,
 // as bsdtar -tf fails on the same bytes; the intact archives list with 0.
 TEST(InspectArchiveChecks, ListRefusesDamagedAndTruncatedArchives) {
     TempDir dir;
