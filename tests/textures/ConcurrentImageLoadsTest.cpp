@@ -204,9 +204,8 @@ TEST(ConcurrentImageLoads, EveryThreadGetsTheImageDecodedFirst) {
             return imageCheck(image, loadTextureImage(image.path.c_str()));
         },
         [] {
-            // As long-lived as the registry that keeps it.
-            static ByteRowLoader byteRowLoader;
-            EXPECT_TRUE(registerTextureLoader("byterow", &byteRowLoader)) << getLastError();
+            // The registry owns what it accepts.
+            EXPECT_TRUE(registerTextureLoader("byterow", new ByteRowLoader)) << getLastError();
         });
     setLogSink(defaultLogSink);
     EXPECT_EQ(outcome.describe(), "");
