@@ -69,15 +69,15 @@ bool Huffman::build(const uint8_t* lengths, int count) {
     return true;
 }
 
-int Huffman::decodeLong(BitReader& in, uint32_t bits) const {
+uint32_t Huffman::lookUpLong(uint32_t bits) const {
     for (int n = fastBits + 1; n <= maxLength; ++n) {
         if (bits < limit[n]) {
             const uint32_t code = bits >> (maxLength - n);
-            in.skip(n);
-            return symbols[index[n] + code - first[n]];
+            const uint32_t symbol = symbols[index[n] + code - first[n]];
+            return symbol << lengthBits | static_cast<uint32_t>(n);
         }
     }
-    return -1;
+    return 0;
 }
 
 }  // namespace rar

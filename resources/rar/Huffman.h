@@ -32,13 +32,15 @@ class Huffman {
     // The next symbol, consumed; -1 (consuming nothing) when the bits begin no code of this table.
     int decode(BitReader& in) const {
         const uint32_t bits = in.peek(maxLength);
-        const uint16_t entry = fast[bits >> (maxLength - fastBits)];
-        const int length = entry & lengthMask;
-        if (length != 0) {
-            in.skip(length);
-            return entry >> lengthBits;
+        uint32_t entry = fast[bits >> (maxLength - fastBits)];
+        if ((entry & lengthMask) == 0) {
+            entry = lookUpLong(bits);
+            if (entry == 0) {
+                return -1;
+            }
         }
-        return decodeLong(in, bits);
+        in.skip(static_cast<int>(entry & lengthMask));
+        return static_cast<int>(entry >> lengthBits);
     }
 
   private:
@@ -47,7 +49,9 @@ class Huffman {
     static constexpr int lengthBits = 4;
     static constexpr uint16_t lengthMask = (1u << lengthBits) - 1;
 
-    int decodeLong(BitReader& in, uint32_t bits) const;
+    // The entry of a code longer than fastBits at the front of bits (maxLength of them), or 0.
+    // It sees no BitReader, so that a decoder's reader never leaves its registers.
+    uint32_t lookUpLong(uint32_t bits) const;
     void clear();
 
     std::array<uint16_t, 1u << fastBits> fast;
