@@ -215,6 +215,9 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
         }
         window.finish(out);
         in = bits;
+        if (step == Step::more && window.produced() >= filters.nextEnd()) {
+            filters.run(window);
+        }
         if (step == Step::more && window.remaining() > 0 && in.bitsConsumed() < blockEnd) {
             step = decodeSymbol(in, window);
         }
