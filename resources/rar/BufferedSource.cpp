@@ -1,0 +1,48 @@
+#include "resources/rar/BufferedSource.h"
+
+#include <cstring>
+
+namespace rar {
+
+BufferedSource::BufferedSource(const ByteSource& underlying)
+    : ByteSource(underlying.size()), source(underlying) {}
+
+bool BufferedSource::readAt(int64_t offset, void* dest, size_t count) const {
+    if (!holds(offset, count)) {
+        return false;
+    }
+    if (count == 0) {
+        return true;
+    }
+    if (const uint8_t* inPlace = source.view(offset, count)) {
+        std::memcpy(dest, inPlace, count);
+        return true;
+    }
+    if (count > bufferSize) {
+        return source.readAt(offset, dest, count);
+    }
+    const bool inBuffer = offset >= bufferStart && offset - bufferStart <= static_cast<int64_t>(buffered) &&
+                          count <= buffered - static_cast<size_t>(offset - bufferStart);
+    if (!inBuffer) {
+        buffer.resize(bufferSize);
+        const int64_t got = source.readUpTo(offset, buffer.data(), bufferSize);
+        if (got < static_cast<int64_t>(count)) {
+            buffered = 0;
+            return false;
+        }
+        bufferStart = offset;
+        buffered = static_cast<size_t>(got);
+    }
+    std::memcpy(dest, buffer.data() + (offset - bufferStart), count);
+    return true;
+}
+
+int64_t BufferedSource::readUpTo(int64_t offset, void* dest, size_t count) const {
+    return source.readUpTo(offset, dest, count);
+}
+
+const uint8_t* BufferedSource::view(int64_t offset, size_t count) const {
+    return source.view(offset, count);
+}
+
+}  // namespace rar
