@@ -27,7 +27,8 @@ def on_both_pictures(case, ours, peer, theirs, goal):
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
-# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's.
+# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
+# and side of rar_list_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -78,10 +79,14 @@ ROWS = [
      ("rarall", "solid_shuffled_16mib/peer"), None),
     ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
      "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
+    ("RAR 2.0: list 100,000 members in nested folders", ("rarlist", "rar2/ours"), "bsdtar -tf",
+     ("rarlist", "rar2/peer"), 0.3),
+    ("RAR 5.0: list 100,000 members in nested folders", ("rarlist", "rar5/ours"), "bsdtar -tf",
+     ("rarlist", "rar5/peer"), 0.3),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "unar",
      ("rar5", "large/unar"), 1.0),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "bsdtar",
-     ("rar5", "large/bsdtar"), 1.0),
+     ("rar5", "large/bsdtar"), 0.7),
     ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "unar",
      ("rar5", "varied/unar"), 1.0),
     ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "bsdtar",
@@ -137,8 +142,10 @@ def results(results_dir):
                           ("ours", "peer"))
     rar5 = corpus_sides(load_json(os.path.join(results_dir, "rar5.json")),
                         ("ours", "unar", "bsdtar"))
+    rarlist = corpus_sides(load_json(os.path.join(results_dir, "rar_list.json")),
+                           ("ours", "peer"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
-            "rar5": rar5}
+            "rar5": rar5, "rarlist": rarlist}
 
 
 # The sides of a per-case answer as "case/side" results; the heap is ours alone.
