@@ -177,8 +177,7 @@ Unpack50::Step Unpack50::decodeSymbol(BitReader& in, Output& out) {
         return Step::filterFollows;
     }
     if (symbol == repeatLastSymbol) {
-        return lastLength == 0 || out.copy(oldDistances[0], lastLength) ? Step::more
-                                                                        : Step::failed;
+        return lastLength == 0 || out.copy(oldDistances[0], lastLength) ? Step::more : Step::failed;
     }
     const int slot = symbol - oldDistanceSymbol;
     const uint64_t distance = oldDistances[slot];

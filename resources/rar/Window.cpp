@@ -229,9 +229,10 @@ void Window::makeDirectRoom() {
         // unless the stream does write past that end.
         const uint64_t doubled = std::max(storageCapacity * 2, firstCapacity);
         const uint64_t wanted = std::max(needed, std::min(doubled, memberEnd + maxStep));
-        auto* grown = wanted > SIZE_MAX ? nullptr
-                                        : static_cast<uint8_t*>(std::realloc(
-                                              direct.get(), static_cast<size_t>(wanted)));
+        auto* grown =
+            wanted > SIZE_MAX
+                ? nullptr
+                : static_cast<uint8_t*>(std::realloc(direct.get(), static_cast<size_t>(wanted)));
         if (grown == nullptr) {
             // Out of memory: the member fails, and the rest of it goes to the ring, which is
             // always there, so that every write stays in bounds.
@@ -253,8 +254,8 @@ void Window::makeDirectRoom() {
     if (!patches.empty()) {
         // Look again once the first filtered block is out of the matches' reach.
         const Patch& first = patches.front();
-        checkpoint = std::min(checkpoint,
-                              std::max(position + 1, first.start + first.bytes.size() + dictionary));
+        checkpoint = std::min(
+            checkpoint, std::max(position + 1, first.start + first.bytes.size() + dictionary));
     }
 }
 
