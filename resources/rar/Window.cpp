@@ -164,10 +164,16 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
 }
 
 void Window::read(uint64_t start, uint32_t length, uint8_t* dest) const {
+    // An empty block may come before the first byte, when a member's own storage is not there yet.
+    if (length == 0) {
+        return;
+    }
     const uint64_t from = start & mask;
     const auto first = static_cast<uint32_t>(std::min<uint64_t>(length, storageCapacity - from));
     std::memcpy(dest, &base[from], first);
-    std::memcpy(dest + first, &base[0], length - first);
+    if (first < length) {
+        std::memcpy(dest + first, &base[0], length - first);
+    }
 }
 
 void Window::emitInstead(uint64_t start, const uint8_t* replacement, uint32_t count) {
