@@ -13,7 +13,12 @@ class BitReader {
     // The most bits a decoder may take between two calls of hasBytesAhead(), in bytes.
     static constexpr size_t fastMargin = 16;
 
-    BitReader(const uint8_t* input, size_t inputSize) : data(input), size(inputSize) { refill(); }
+    BitReader(const uint8_t* input, size_t inputSize)
+        : data(input),
+          size(inputSize),
+          fastEnd(inputSize > fastMargin ? inputSize - fastMargin : 0) {
+        refill();
+    }
 
     // The next count (1 to 32) bits, without consuming them.
     uint32_t peek(int count) const { return static_cast<uint32_t>(buffer >> (64 - count)); }
@@ -47,7 +52,7 @@ class BitReader {
     // Whether at least fastMargin bytes of packed data lie ahead of the bits buffered, so that
     // a decoder's loop may read a symbol with every field it takes before it asks again, with no
     // test of its own for the end.
-    bool hasBytesAhead() const { return size - next > fastMargin && next <= size; }
+    bool hasBytesAhead() const { return next < fastEnd; }
 
     uint64_t bitsConsumed() const { return static_cast<uint64_t>(next) * 8 - available; }
 
@@ -85,6 +90,8 @@ class BitReader {
 
     const uint8_t* data;
     size_t size;
+    // Where fewer than fastMargin bytes are left to load.
+    size_t fastEnd;
     // The next byte to load; past size once the zeros after the end are being read.
     size_t next = 0;
     uint64_t buffer = 0;

@@ -21,7 +21,8 @@ bool BufferedSource::readAt(int64_t offset, void* dest, size_t count) const {
     if (count > bufferSize) {
         return source.readAt(offset, dest, count);
     }
-    const bool inBuffer = offset >= bufferStart && offset - bufferStart <= static_cast<int64_t>(buffered) &&
+    const bool inBuffer = offset >= bufferStart &&
+                          offset - bufferStart <= static_cast<int64_t>(buffered) &&
                           count <= buffered - static_cast<size_t>(offset - bufferStart);
     if (!inBuffer) {
         buffer.resize(bufferSize);

@@ -58,25 +58,21 @@ inline void copyInWords(uint8_t* to, const uint8_t* from, uint32_t length) {
 // Writes of one match inside one run of memory, each landing inside the match: a wide move that
 // overlaps the one before writes the same bytes again.
 inline void copyForward(uint8_t* to, const uint8_t* from, uint64_t distance, uint32_t length) {
-    if (distance >= length && length > 32) {
-        std::memcpy(to, from, length);
-        return;
-    }
-    if (distance < 8 && length >= 16) {
+    if (length >= 64) {
         if (distance == 1) {
             std::memset(to, *from, length);
             return;
         }
-        // A short period repeats its own output; once a word of it is written, a multiple of the
-        // period of at least a word's length repeats it just as well.
-        for (uint32_t i = 0; i < 8; ++i) {
-            to[i] = from[i];
+        // A period repeats its own output, and so does any multiple of it: each move of the run
+        // so far doubles it, until what is left needs no more than the run holds.
+        while (length > distance) {
+            std::memcpy(to, to - distance, distance);
+            to += distance;
+            length -= static_cast<uint32_t>(distance);
+            distance *= 2;
         }
-        const uint64_t period = distance * ((8 + distance - 1) / distance);
-        from = to + 8 - period;
-        to += 8;
-        length -= 8;
-        distance = period;
+        std::memcpy(to, to - distance, length);
+        return;
     }
     if (distance >= 8 && length >= 8) {
         if (length <= 16) {
