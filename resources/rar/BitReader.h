@@ -10,7 +10,7 @@ namespace rar {
 // zero bits and remembers having consumed them, so a decoder can stop instead of inventing data.
 class BitReader {
   public:
-    // The most bits a decoder may take between two calls of hasBytesAhead(), in bytes.
+    // Bytes a decoder may take between two tests against uncheckedEnd().
     static constexpr size_t fastMargin = 16;
 
     BitReader(const uint8_t* input, size_t inputSize)
@@ -49,10 +49,15 @@ class BitReader {
     // Has more been consumed than the packed data holds.
     bool overrun() const { return bitsConsumed() > bitSize(); }
 
-    // Whether at least fastMargin bytes of packed data lie ahead of the bits buffered, so that
-    // a decoder's loop may read a symbol with every field it takes before it asks again, with no
-    // test of its own for the end.
-    bool hasBytesAhead() const { return next < fastEnd; }
+    // Where a decoder's loop may read symbols with no test of its own for the end: while
+    // isBefore() of what this gives holds, at least fastMargin bytes of packed data lie ahead of
+    // the bits buffered, enough for a symbol with every field it takes, and nothing consumed yet
+    // lies at or past bitLimit.
+    size_t uncheckedEnd(uint64_t bitLimit = ~static_cast<uint64_t>(0)) const {
+        const uint64_t limit = bitLimit / 8;
+        return limit < fastEnd ? static_cast<size_t>(limit) : fastEnd;
+    }
+    bool isBefore(size_t end) const { return next < end; }
 
     uint64_t bitsConsumed() const { return static_cast<uint64_t>(next) * 8 - available; }
 

@@ -1,6 +1,7 @@
 #include "resources/rar/Unpack20.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace rar {
 
@@ -180,13 +181,26 @@ void Unpack20::readTrailingTables(BitReader& in) {
 
 template <class Output>
 Unpack20::LzStep Unpack20::decodeLzSymbol(BitReader& in, Output& out) {
-    const int symbol = mainCode.decode(in);
-    if (symbol < repeatLastSymbol) {
-        if (symbol < 0) {
-            return LzStep::failed;
-        }
+    int symbol = mainCode.decode(in);
+    if (symbol >= 0 && symbol < repeatLastSymbol) {
         out.put(static_cast<uint8_t>(symbol));
-        return LzStep::more;
+        // A literal is most often followed by another, which in a stretch with room left goes
+        // without a turn of the loop.
+        if constexpr (std::is_same_v<Output, Window::Stretch>) {
+            if (!out.hasRoom()) {
+                return LzStep::more;
+            }
+            symbol = mainCode.decode(in);
+            if (symbol >= 0 && symbol < repeatLastSymbol) {
+                out.put(static_cast<uint8_t>(symbol));
+                return LzStep::more;
+            }
+        } else {
+            return LzStep::more;
+        }
+    }
+    if (symbol < 0) {
+        return LzStep::failed;
     }
     uint32_t distance;
     uint32_t length;
@@ -231,8 +245,9 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
         // and with the reader and the write position in locals.
         Window::Stretch out = window.stretch(longestMatch);
         BitReader bits = in;
+        const size_t inputEnd = bits.uncheckedEnd();
         LzStep step = LzStep::more;
-        while (out.hasRoom() && bits.hasBytesAhead() && step == LzStep::more) {
+        while (out.hasRoom() && bits.isBefore(inputEnd) && step == LzStep::more) {
             step = decodeLzSymbol(bits, out);
         }
         window.finish(out);

@@ -1,6 +1,7 @@
 #include "resources/rar/Unpack29.h"
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "resources/rar/TableReader.h"
@@ -259,13 +260,26 @@ template <class Output>
 Unpack29::LzStep Unpack29::decodeLzSymbol(BitReader& in, Output& out) {
     using v20::lengthBase;
     using v20::lengthExtraBits;
-    const int symbol = mainCode.decode(in);
-    if (symbol < endOfBlockSymbol) {
-        if (symbol < 0) {
-            return LzStep::failed;
-        }
+    int symbol = mainCode.decode(in);
+    if (symbol >= 0 && symbol < endOfBlockSymbol) {
         out.put(static_cast<uint8_t>(symbol));
-        return LzStep::more;
+        // A literal is most often followed by another, which in a stretch with room left goes
+        // without a turn of the loop.
+        if constexpr (std::is_same_v<Output, Window::Stretch>) {
+            if (!out.hasRoom()) {
+                return LzStep::more;
+            }
+            symbol = mainCode.decode(in);
+            if (symbol >= 0 && symbol < endOfBlockSymbol) {
+                out.put(static_cast<uint8_t>(symbol));
+                return LzStep::more;
+            }
+        } else {
+            return LzStep::more;
+        }
+    }
+    if (symbol < 0) {
+        return LzStep::failed;
     }
     uint32_t distance;
     uint32_t length;
@@ -341,8 +355,9 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
         // ends.
         Window::Stretch out = window.stretch(longestMatch, filters.nextEnd());
         BitReader bits = in;
+        const size_t inputEnd = bits.uncheckedEnd();
         LzStep step = LzStep::more;
-        while (out.hasRoom() && bits.hasBytesAhead() && step == LzStep::more) {
+        while (out.hasRoom() && bits.isBefore(inputEnd) && step == LzStep::more) {
             step = decodeLzSymbol(bits, out);
         }
         window.finish(out);

@@ -1,5 +1,7 @@
 #include "resources/rar/Unpack50.h"
 
+#include <type_traits>
+
 #include "resources/rar/TableReader.h"
 
 namespace rar {
@@ -131,13 +133,26 @@ bool Unpack50::readTables(BitReader& in) {
 
 template <class Output>
 Unpack50::Step Unpack50::decodeSymbol(BitReader& in, Output& out) {
-    const int symbol = mainCode.decode(in);
-    if (symbol < literalSymbols) {
-        if (symbol < 0) {
-            return Step::failed;
-        }
+    int symbol = mainCode.decode(in);
+    if (symbol >= 0 && symbol < literalSymbols) {
         out.put(static_cast<uint8_t>(symbol));
-        return Step::more;
+        // A literal is most often followed by another, which in a stretch with room left goes
+        // without a turn of the loop.
+        if constexpr (std::is_same_v<Output, Window::Stretch>) {
+            if (!out.hasRoom()) {
+                return Step::more;
+            }
+            symbol = mainCode.decode(in);
+            if (symbol >= 0 && symbol < literalSymbols) {
+                out.put(static_cast<uint8_t>(symbol));
+                return Step::more;
+            }
+        } else {
+            return Step::more;
+        }
+    }
+    if (symbol < 0) {
+        return Step::failed;
     }
     if (symbol >= firstMatchSymbol) {
         uint32_t length = lengthOf(in, symbol - firstMatchSymbol);
@@ -207,9 +222,9 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
         // filter's block ends.
         Window::Stretch out = window.stretch(longestMatch, filters.nextEnd());
         BitReader bits = in;
+        const size_t inputEnd = bits.uncheckedEnd(blockEnd);
         Step step = Step::more;
-        while (out.hasRoom() && bits.hasBytesAhead() && bits.bitsConsumed() < blockEnd &&
-               step == Step::more) {
+        while (out.hasRoom() && bits.isBefore(inputEnd) && step == Step::more) {
             step = decodeSymbol(bits, out);
         }
         window.finish(out);
