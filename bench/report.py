@@ -28,7 +28,7 @@ def on_both_pictures(case, ours, peer, theirs, goal):
 # images/zip/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
-# and side of rar_list_timing.py's.
+# and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -77,6 +77,10 @@ ROWS = [
     ("RAR 2.0: read all 10,000 members by name, solid, shuffled, 16 MiB cache",
      ("rarall", "solid_shuffled_16mib/ours"), "unar to a folder",
      ("rarall", "solid_shuffled_16mib/peer"), None),
+    ("RAR 5.0: read all 10,000 members by name, plain, archive order", ("rar5all", "plain/ours"),
+     "libarchive, read in order", ("rar5all", "plain/peer"), None),
+    ("RAR 5.0: read all 10,000 members by name, solid, archive order", ("rar5all", "solid/ours"),
+     "libarchive, read in order", ("rar5all", "solid/peer"), None),
     ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
      "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
     ("RAR 2.0: list 100,000 members in nested folders", ("rarlist", "rar2/ours"), "bsdtar -tf",
@@ -144,8 +148,10 @@ def results(results_dir):
                         ("ours", "unar", "bsdtar"))
     rarlist = corpus_sides(load_json(os.path.join(results_dir, "rar_list.json")),
                            ("ours", "peer"))
+    rar5all = corpus_sides(load_json(os.path.join(results_dir, "rar_libarchive.json")),
+                           ("ours", "peer"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
-            "rar5": rar5, "rarlist": rarlist}
+            "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all}
 
 
 # The sides of a per-case answer as "case/side" results; the heap is ours alone.

@@ -23,7 +23,7 @@ def google_benchmark(name, ms, runs):
 
 # The file of each source whose answers are laid out "case/side", as scripts/bench writes them.
 CASE_SIDE_FILES = {"rar29": "rar29.json", "rarall": "rar_read_all.json", "rar5": "rar5.json",
-                   "rarlist": "rar_list.json"}
+                   "rarlist": "rar_list.json", "rar5all": "rar_libarchive.json"}
 
 
 # Results of every row of report.ROWS, ours taking ours_ms and each peer 10 ms, each side timed runs
