@@ -3,7 +3,8 @@
 // through addRarSource and loadResource with both spellings of each name (bsdtar -xOf is not asked
 // for empty members, some of which it streams without end). The cases cover what the corpus lacks:
 // empty and one-byte members, several megabytes, a match at the dictionary's edge, every filter,
-// many members in one solid stream, directories, links, BLAKE2sp-only members and a comment. The
+// many members in one solid stream, a solid stream of megabytes, solid groups, directories,
+// links, BLAKE2sp-only members and a comment. The
 // source list is per process and CTest runs each case in its own.
 
 #include <gtest/gtest.h>
@@ -153,6 +154,12 @@ std::vector<RoundTrip> roundTrips() {
                               text(50 + static_cast<size_t>(i) * 7, static_cast<uint32_t>(i % 5))));
     }
     trips.push_back({"ManyMembersInASolidStream", solidArchive(), many});
+    // Far more of the stream after its first member than a filter's block may wait for.
+    trips.push_back(
+        {"SolidStreamOfSeveralMegabytes",
+         solidArchive(),
+         {member("first.txt", text(20000, 17)), member("large.bin", mixture(6 << 20, 18)),
+          member("after.txt", text(30000, 19)), member("last.txt", {'z'})}});
     const std::vector<uint8_t> program = mixture(200000, 9);
     trips.push_back(
         {"EveryFilter",
@@ -163,6 +170,15 @@ std::vector<RoundTrip> roundTrips() {
           withFilters(
               "arm.bin", program,
               {{RarFilter50::arm, 0, 40000, 1, 0}, {RarFilter50::delta, 50000, 9000, 4, 0}})}});
+    // Each filtered member after the first starts a solid group, a stream of its own that the
+    // readers take up afresh in the middle of the solid archive.
+    trips.push_back({"SolidGroups",
+                     solidArchive(),
+                     {member("one.txt", text(9000, 20)),
+                      withFilters("two.bin", program, {{RarFilter50::x86Calls, 100, 60000, 1, 0}}),
+                      member("three.txt", text(9000, 21)), member("four.txt", text(200, 22)),
+                      withFilters("five.bin", program, {{RarFilter50::delta, 0, 5000, 2, 0}}),
+                      member("six.txt", text(3000, 23))}});
     trips.push_back({"Directories",
                      {},
                      {directory("docs"), member("docs/readme.txt", text(2000, 10)),
@@ -224,8 +240,9 @@ class Rar5ArchiveRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(Rar5ArchiveRoundTrip, BothPeersAndOurDecoderGiveTheMembersBack) {
     const RoundTrip& trip = GetParam();
-    const std::vector<uint8_t> bytes = writeRar5Archive(trip.archive, trip.members);
-    ASSERT_FALSE(bytes.empty()) << "the writer refused the case";
+    const RarWriteResult written = writeRar5Archive(trip.archive, trip.members);
+    ASSERT_EQ(written.refusal, "");
+    const std::vector<uint8_t>& bytes = written.bytes;
     TempDir dir;
     const std::string path = dir.file("trip.rar");
     writeFileBytes(path, bytes);

@@ -415,8 +415,9 @@ TEST_P(RarRoundTrip, UnarAndOurDecoderGiveTheMembersBack) {
     spec.solid = archiveCase.solid;
     spec.dictionarySize = archiveCase.dictionarySize;
     std::vector<RarPackStats> stats;
-    const std::vector<uint8_t> archive = writeRarArchive(spec, members, &stats);
-    ASSERT_FALSE(archive.empty());
+    const RarWriteResult written = writeRarArchive(spec, members, &stats);
+    ASSERT_EQ(written.refusal, "");
+    const std::vector<uint8_t>& archive = written.bytes;
     EXPECT_EQ(exercisedBy(stats) & archiveCase.exercises, archiveCase.exercises)
         << "the data no longer makes the writer use every code the case is about";
     for (const RarPackStats& member : stats) {

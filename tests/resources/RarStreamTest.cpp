@@ -59,7 +59,7 @@ TestArchive writeArchive(bool solid, int count, size_t size) {
     }
     RarArchiveSpec archive;
     archive.solid = solid;
-    made.bytes = writeRarArchive(archive, specs);
+    made.bytes = writeRarArchive(archive, specs).bytes;
     return made;
 }
 

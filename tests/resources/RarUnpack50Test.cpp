@@ -266,8 +266,8 @@ constexpr uint64_t miB = 1024 * kiB;
 constexpr uint64_t bsdtarLargestDictionary = 64 * miB;
 
 // Members of a stream: records, text, empty and short members, code under each filter at an
-// offset inside its member. In a solid stream only the first member has filters: unar waits for
-// the filter code that ends each member's stream before applying any later one.
+// offset inside its member, either in the first member only or in every fifth. In a solid archive
+// each filtered member after the first starts a solid group (see RarWriter50.h).
 std::vector<MemberCase> streamMembers(int count, bool filtersInEach) {
     const MemberCase withFilter[] = {
         {Content::x86, 20000, withFilters({{RarFilter50::x86CallsAndJumps, 1000, 18000, 0, 0}}),
@@ -365,6 +365,17 @@ const Case cases[] = {
        deltaFilter | tableChanges}}},
     {"SolidStreamOfManyMembers", 1 * miB, true, streamMembers(40, false),
      tablesCarriedOver | matches},
+    {"SolidGroupsOfFilteredMembers", 1 * miB, true, streamMembers(12, true),
+     tablesCarriedOver | matches},
+    // Far more of the stream after its first member than a filter's block may wait for.
+    {"SolidStreamOfSeveralMegabytes",
+     1 * miB,
+     true,
+     {{Content::records, 3000},
+      {Content::mixture, 5 * miB, {}, matches | farMatches},
+      {Content::text, 20000},
+      {Content::text, 1}},
+     tablesCarriedOver},
     {"ManyMembersEachOnItsOwn", 1 * miB, false, streamMembers(8, true)},
     {"SeveralMegabytes", 4 * miB, false, {{Content::mixture, 5 * miB, {}, matches | farMatches}}},
     // bsdtar reads dictionaries up to 64 MiB; unar alone checks the larger ones.
@@ -391,8 +402,9 @@ TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
     Rar5ArchiveSpec spec;
     spec.solid = c.solid;
     spec.dictionarySize = c.dictionary;
-    const Bytes archive = writeRar5Archive(spec, written, &stats);
-    ASSERT_FALSE(archive.empty());
+    const RarWriteResult result = writeRar5Archive(spec, written, &stats);
+    ASSERT_EQ(result.refusal, "");
+    const Bytes& archive = result.bytes;
 
     for (size_t i = 0; i < c.members.size(); ++i) {
         const RarPack50Stats& s = stats[i];
@@ -426,6 +438,16 @@ TEST_P(RarUnpack50RoundTrip, PeersAndOurDecoderGiveTheMembersBack) {
     std::vector<Rar5FixtureMember> members;
     ASSERT_TRUE(walkRar5(archive, members));
     ASSERT_EQ(members.size(), written.size());
+    // A packed member of a solid archive goes on with the stream before it, unless it is the
+    // first or has filters.
+    bool first = true;
+    for (size_t i = 0; c.solid && i < written.size(); ++i) {
+        if (!written[i].bytes.empty()) {
+            EXPECT_EQ(members[i].solid, !first && written[i].settings.filters.empty())
+                << written[i].name;
+            first = false;
+        }
+    }
     const auto decoded = decodeRar5Members(archive, members);
     for (size_t i = 0; i < written.size(); ++i) {
         if (written[i].bytes.empty()) {

@@ -193,22 +193,42 @@ TEST(MakeRar, RefusesWhatItCannotWrite) {
     struct Case {
         const char* arguments;
         int status;
+        // What it prints: the one cause for a request the writer or the files refuse, the usage
+        // for arguments it does not take.
+        const char* says;
     };
-    // A stored member cannot be part of a solid stream; the other cases are usage errors.
-    for (const Case& c :
-         {Case{"--solid --stored out.rar a.txt", 1}, Case{"out.rar missing", 1},
-          Case{"--audio 5 out.rar a.txt", 2}, Case{"--dictionary 100 out.rar a.txt", 1},
-          Case{"out.rar", 2}, Case{"--frobnicate out.rar a.txt", 2},
-          Case{"--rar5 --solid --stored out.rar a.txt", 1}, Case{"--rar5 --best out.rar a.txt", 2},
-          Case{"--blake2sp out.rar a.txt", 2}, Case{"--rar5 --dictionary 64 out.rar a.txt", 2},
-          Case{"--rar5 --dictionary 300 out.rar a.txt", 1},
-          Case{"--rar5 --dictionary 100 out.rar a.txt", 2},
-          Case{"--rar5 --audio 2 out.rar a.txt", 2}, Case{"--dictionary 2048 out.rar a.txt", 2}}) {
+    const std::string usage = "usage: embers-make-rar";
+    for (const Case& c : {
+             Case{"--solid --stored out.rar a.txt", 1,
+                  "embers-make-rar: a.txt: a stored member cannot be part of a solid archive\n"},
+             Case{"out.rar missing", 1, "embers-make-rar: cannot read missing\n"},
+             Case{"--dictionary 100 out.rar a.txt", 1,
+                  "embers-make-rar: dictionary size 100 KiB is not a power of two from 64 KiB "
+                  "to 1 MiB\n"},
+             Case{"--rar5 --solid --stored out.rar a.txt", 1,
+                  "embers-make-rar: a.txt: a stored member cannot be part of a solid archive\n"},
+             Case{"--rar5 --dictionary 300 out.rar a.txt", 1,
+                  "embers-make-rar: dictionary size 300 KiB is not a power of two from 128 KiB "
+                  "to 4 GiB\n"},
+             Case{"--audio 5 out.rar a.txt", 2, nullptr},
+             Case{"out.rar", 2, nullptr},
+             Case{"--frobnicate out.rar a.txt", 2, nullptr},
+             Case{"--rar5 --best out.rar a.txt", 2, nullptr},
+             Case{"--blake2sp out.rar a.txt", 2, nullptr},
+             Case{"--rar5 --dictionary 64 out.rar a.txt", 2, nullptr},
+             Case{"--rar5 --dictionary 100 out.rar a.txt", 2, nullptr},
+             Case{"--rar5 --audio 2 out.rar a.txt", 2, nullptr},
+             Case{"--dictionary 2048 out.rar a.txt", 2, nullptr},
+         }) {
         SCOPED_TRACE(c.arguments);
         CommandResult result = runCommand("cd " + dir.path() + " && " +
                                           tool("embers-make-rar", c.arguments) + " 2>&1");
         EXPECT_EQ(result.status, c.status) << result.output;
-        EXPECT_FALSE(result.output.empty()) << "a refusal says why";
+        if (c.says != nullptr) {
+            EXPECT_EQ(result.output, c.says);
+        } else {
+            EXPECT_EQ(result.output.compare(0, usage.size(), usage), 0) << result.output;
+        }
         EXPECT_TRUE(readFileBytes(archive).empty()) << "nothing is written on a refusal";
     }
 }

@@ -106,7 +106,7 @@ struct Rar5Options {
 
 int writeArchive(const RarArchiveSpec& archive, const Rar5Options& rar5,
                  const std::vector<RarMemberSpec>& members, const std::string& output) {
-    std::vector<uint8_t> bytes;
+    RarWriteResult written;
     if (rar5.chosen) {
         Rar5ArchiveSpec spec;
         spec.solid = archive.solid;
@@ -126,18 +126,15 @@ int writeArchive(const RarArchiveSpec& archive, const Rar5Options& rar5,
             member5.settings.blockSymbols = member.tableSymbols;
             members5.push_back(std::move(member5));
         }
-        bytes = writeRar5Archive(spec, members5);
+        written = writeRar5Archive(spec, members5);
     } else {
-        bytes = writeRarArchive(archive, members);
+        written = writeRarArchive(archive, members);
     }
-    if (bytes.empty()) {
-        std::fputs(
-            "embers-make-rar: these members cannot be written (a stored member in a solid "
-            "archive, a dictionary size that is not a power of two, a member of 4 GiB?)\n",
-            stderr);
+    if (!written.written()) {
+        std::fprintf(stderr, "embers-make-rar: %s\n", written.refusal.c_str());
         return 1;
     }
-    if (!writeFile(output, bytes)) {
+    if (!writeFile(output, written.bytes)) {
         std::fprintf(stderr, "embers-make-rar: cannot write %s\n", output.c_str());
         return 1;
     }

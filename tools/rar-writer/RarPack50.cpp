@@ -29,8 +29,10 @@ constexpr uint32_t maxDeltaChannels = 32;
 constexpr uint32_t x86FileSize = 0x1000000;
 // The shortest block bsdtar takes a filter code for.
 constexpr uint32_t trailerLength = 4;
-// The farthest ahead the decoders take a filter's block to start.
-constexpr uint32_t maxTrailerAhead = 0x400000;
+// As far as a filter's start can say: past the end of any stream the packer's offsets allow.
+constexpr uint32_t trailerAhead = 0xFFFFFFFF;
+// Offsets into the stream are 32-bit.
+constexpr uint64_t longestStream = 0xFFFFFFFF;
 
 // How many bytes a match at this distance is longer than its length code says.
 uint32_t bonusOf(uint64_t distance) {
@@ -93,22 +95,55 @@ void putFilterNumber(RarBitWriter& out, uint32_t value) {
     }
 }
 
-bool filtersFit(const std::vector<RarFilter50>& filters, size_t size) {
-    uint64_t previousEnd = 0;
-    for (const RarFilter50& filter : filters) {
-        if (filter.kind > RarFilter50::arm || filter.length == 0 ||
-            filter.length > maxFilterBlock || filter.start < previousEnd ||
-            uint64_t{filter.start} + filter.length > size || filter.sentAhead > filter.start ||
-            (filter.kind == RarFilter50::delta &&
-             (filter.channels == 0 || filter.channels > maxDeltaChannels))) {
-            return false;
-        }
-        previousEnd = uint64_t{filter.start} + filter.length;
+// Why one filter cannot go where the list puts it; "" when it can.
+std::string filterRefusal(const RarFilter50& filter, uint64_t previousEnd, uint64_t memberSize) {
+    const uint64_t end = uint64_t{filter.start} + filter.length;
+    if (filter.kind > RarFilter50::arm) {
+        return "is of kind " + std::to_string(filter.kind) + ", where the format has 0 to 3";
     }
-    return true;
+    if (filter.length == 0) {
+        return "covers no bytes";
+    }
+    if (filter.length > maxFilterBlock) {
+        return "covers " + std::to_string(filter.length) +
+               " bytes, more than the 4 MiB a block holds";
+    }
+    if (filter.start < previousEnd) {
+        return "starts at " + std::to_string(filter.start) +
+               ", before the filter before it ends at " + std::to_string(previousEnd);
+    }
+    if (end > memberSize) {
+        return "ends at " + std::to_string(end) + ", past the member's " +
+               std::to_string(memberSize) + " bytes";
+    }
+    if (filter.sentAhead > filter.start) {
+        return "is sent " + std::to_string(filter.sentAhead) + " bytes ahead of its start at " +
+               std::to_string(filter.start) + ", before the member begins";
+    }
+    if (filter.kind == RarFilter50::delta &&
+        (filter.channels == 0 || filter.channels > maxDeltaChannels)) {
+        return "has " + std::to_string(filter.channels) + " delta channels, where 1 to 32 can be";
+    }
+    return "";
 }
 
 }  // namespace
+
+std::string rar5PackingRefusal(const RarPack50Settings& settings, uint64_t memberSize) {
+    if (settings.blockSymbols == 0) {
+        return "a block of 0 symbols, where a block codes at least 1";
+    }
+    uint64_t previousEnd = 0;
+    for (size_t i = 0; i < settings.filters.size(); ++i) {
+        const RarFilter50& filter = settings.filters[i];
+        const std::string why = filterRefusal(filter, previousEnd, memberSize);
+        if (!why.empty()) {
+            return "filter " + std::to_string(i + 1) + " " + why;
+        }
+        previousEnd = uint64_t{filter.start} + filter.length;
+    }
+    return "";
+}
 
 void applyRar5Filter(const RarFilter50& filter, uint8_t* data, uint32_t fileOffset) {
     const uint32_t length = filter.length;
@@ -179,14 +214,13 @@ void RarPack50Encoder::restart() {
 std::vector<uint8_t> RarPack50Encoder::pack(const std::vector<uint8_t>& bytes, bool solid,
                                             const RarPack50Settings& settings,
                                             RarPack50Stats& stats) {
-    if (!filtersFit(settings.filters, bytes.size()) || settings.blockSymbols == 0 ||
-        settings.bytesAfter > maxTrailerAhead) {
+    if (!rar5PackingRefusal(settings, bytes.size()).empty()) {
         return {};
     }
     if (!solid) {
         restart();
     }
-    if (bytes.empty()) {
+    if (bytes.empty() || history.size() + bytes.size() > longestStream) {
         return {};
     }
     const auto begin = static_cast<uint32_t>(history.size());
@@ -247,17 +281,12 @@ void RarPack50Encoder::packMember(uint32_t begin, uint32_t end, const RarPack50S
             memberStart = false;
         }
     }
-    // unar reads a few bytes past a member's last code and fails where the packed data ends
-    // there. A filter code gives it those bytes: its block would start where the stream ends, so
-    // no decoder applies it (and in a solid stream a decoder forgets it when the next member
-    // starts).
-    if (settings.endFilter) {
-        RarFilter50 trailer;
-        trailer.kind = RarFilter50::delta;
-        trailer.length = trailerLength;
-        addFilter(trailer, settings.bytesAfter, stats);
-        --stats.filters[RarFilter50::delta];
-    }
+    // The bytes unar reads past the last code (see pack).
+    RarFilter50 trailer;
+    trailer.kind = RarFilter50::delta;
+    trailer.length = trailerLength;
+    addFilter(trailer, trailerAhead, stats);
+    --stats.filters[RarFilter50::delta];
     flushBlock(true, memberStart, settings, stats);
 }
 

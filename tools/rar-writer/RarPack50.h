@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "RarBitWriter.h"
@@ -44,13 +45,12 @@ struct RarPack50Settings {
     int chainDepth = 16;
     // Sorted by start; the blocks must not overlap and must lie inside the member.
     std::vector<RarFilter50> filters;
-    // How many bytes the members after this one add to a solid stream (at most 4 MiB): the
-    // stream's last code, a filter that no decoder applies, starts its block past them.
-    uint32_t bytesAfter = 0;
-    // Whether to send that filter code at all (unar fails where the packed data ends within a
-    // few bits of the last code, but waits for such a filter before any later one).
-    bool endFilter = true;
 };
+
+// Why the packer cannot pack a member of memberSize bytes with these settings (a filter out of
+// order, outside the member or of a kind, length or channel count the format has not, no symbols
+// a block), or "" when it can. The reason names a filter by its place in the list, from 1.
+std::string rar5PackingRefusal(const RarPack50Settings& settings, uint64_t memberSize);
 
 // The 5.0 packing method, writer side: a greedy LZ parse with one byte of look-ahead over a hash
 // matcher, every code kind the method has, blocks with or without new tables, and the four
@@ -63,7 +63,15 @@ class RarPack50Encoder {
 
     // The packed stream of the next member. Without solid, the state starts afresh first, as the
     // decoder's does. An empty member packs to no bytes and leaves the state alone. Empty when
-    // the filters are out of order, overlap or leave the member.
+    // rar5PackingRefusal refuses the settings, or when the stream would pass 4 GiB - 1 bytes, the
+    // reach of the packer's 32-bit offsets.
+    //
+    // The stream ends with a filter code whose block would start 4 GiB - 1 bytes past the
+    // member's end: unar reads a few bytes past a member's last code and fails where the packed
+    // data ends there, and a filter code is the one code that adds no bytes (bsdtar decodes the
+    // whole of the last block, and takes bytes after it for another block). No decoder applies
+    // it: the stream, never longer than that, ends before the block starts (and decoders that
+    // stop at the member's end never read it).
     std::vector<uint8_t> pack(const std::vector<uint8_t>& bytes, bool solid,
                               const RarPack50Settings& settings, RarPack50Stats& stats);
 

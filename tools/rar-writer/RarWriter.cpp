@@ -62,33 +62,70 @@ int dictionaryCode(uint32_t size) {
     return -1;
 }
 
-bool canWrite(const RarArchiveSpec& archive, const std::vector<RarMemberSpec>& members) {
+// The longest name a header's 16-bit size field leaves room for beside the fixed fields.
+constexpr size_t longestName = 0xFFFF - 32;
+// Sizes in the headers are 32-bit.
+constexpr uint64_t largestMember = 0xFFFFFFFF;
+
+std::string memberRefusal(const RarArchiveSpec& archive, const RarMemberSpec& member,
+                          size_t index) {
+    if (member.name.empty()) {
+        return "member " + std::to_string(index + 1) + " has an empty name";
+    }
+    if (member.name.size() > longestName) {
+        return "member " + std::to_string(index + 1) + " has a name of " +
+               std::to_string(member.name.size()) + " bytes, longer than the " +
+               std::to_string(longestName) + " a header holds";
+    }
+    if (member.bytes.size() > largestMember) {
+        return member.name + ": a member of 4 GiB or more, past a header's 32-bit sizes";
+    }
+    if (member.audioChannels < 0 || member.audioChannels > 4) {
+        return member.name + ": " + std::to_string(member.audioChannels) +
+               " audio channels, where 0 (LZ blocks) to 4 can be";
+    }
+    if (member.tableSymbols == 0) {
+        return member.name + ": tables that code 0 symbols, where they code at least 1";
+    }
+    if (archive.solid && member.packing == RarPacking::stored) {
+        return member.name + ": a stored member cannot be part of a solid archive";
+    }
+    return "";
+}
+
+std::string refusal(const RarArchiveSpec& archive, const std::vector<RarMemberSpec>& members) {
     if (dictionaryCode(archive.dictionarySize) < 0) {
-        return false;
+        return "dictionary size " + refusalSize(archive.dictionarySize) +
+               " is not a power of two from 64 KiB to 1 MiB";
     }
     uint64_t streamSize = 0;
-    for (const RarMemberSpec& member : members) {
-        if (member.name.empty() || member.name.size() > 0xFFFF - 32 ||
-            member.bytes.size() > 0xFFFFFFFFu || member.audioChannels < 0 ||
-            member.audioChannels > 4 || member.tableSymbols == 0 ||
-            (archive.solid && member.packing == RarPacking::stored)) {
-            return false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::string why = memberRefusal(archive, members[i], i);
+        if (!why.empty()) {
+            return why;
         }
-        streamSize += member.bytes.size();
+        // The writer's matcher indexes a solid stream with 32-bit offsets.
+        streamSize += members[i].bytes.size();
+        if (archive.solid && streamSize >= 0xFFFFFFFFu) {
+            return members[i].name + ": the solid stream reaches 4 GiB here, past the packer's " +
+                   "32-bit offsets";
+        }
     }
-    // The writer's matcher indexes the whole stream with 32-bit offsets.
-    return streamSize < 0xFFFFFFFFu;
+    return "";
 }
 
 }  // namespace
 
-std::vector<uint8_t> writeRarArchive(const RarArchiveSpec& archive,
-                                     const std::vector<RarMemberSpec>& members,
-                                     std::vector<RarPackStats>* stats) {
-    if (!canWrite(archive, members)) {
-        return {};
+RarWriteResult writeRarArchive(const RarArchiveSpec& archive,
+                               const std::vector<RarMemberSpec>& members,
+                               std::vector<RarPackStats>* stats) {
+    RarWriteResult result;
+    result.refusal = refusal(archive, members);
+    if (!result.written()) {
+        return result;
     }
-    std::vector<uint8_t> out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    std::vector<uint8_t>& out = result.bytes;
+    out = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
     size_t start = beginHeader(out, mainHeaderType, archive.solid ? solidArchiveFlag : 0, 13);
     put16(out, 0);
     put32(out, 0);
@@ -114,8 +151,8 @@ std::vector<uint8_t> writeRarArchive(const RarArchiveSpec& archive,
             settings.chainDepth = member.packing == RarPacking::best ? 128 : 16;
             packed = encoder.pack(member.bytes, continues, settings, memberStats);
         }
-        if (packed.size() > 0xFFFFFFFFu) {
-            return {};
+        if (packed.size() > largestMember) {
+            return {{}, member.name + ": packs to 4 GiB or more, past a header's 32-bit sizes"};
         }
         if (stats != nullptr) {
             (*stats)[i] = memberStats;
@@ -143,5 +180,5 @@ std::vector<uint8_t> writeRarArchive(const RarArchiveSpec& archive,
 
     start = beginHeader(out, endHeaderType, skipIfUnknownFlag, 7);
     finishHeader(out, start);
-    return out;
+    return result;
 }

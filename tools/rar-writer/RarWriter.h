@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RarPack20.h"
+#include "RarWriteResult.h"
 
 // Writes RAR 2.x archives for tests and benchmarks: no archiver that makes them exists on
 // Debian. Members are stored, or packed with the 2.0 method (LZ or multimedia blocks), in normal
@@ -33,10 +34,10 @@ struct RarArchiveSpec {
     uint32_t dictionarySize = 1u << 20;
 };
 
-// The archive's bytes, or empty when the request cannot be written: a dictionary size or channel
-// count out of range, a name empty or too long, a member of 4 GiB or more, or a stored member in
-// a solid archive (its bytes would not pass through the shared window). When stats is given it
-// gets one record per member.
-std::vector<uint8_t> writeRarArchive(const RarArchiveSpec& archive,
-                                     const std::vector<RarMemberSpec>& members,
-                                     std::vector<RarPackStats>* stats = nullptr);
+// The archive's bytes, or the one reason it cannot be written: a dictionary size, channel count
+// or table size out of range, a name empty or too long, a member (or its packed bytes) of 4 GiB
+// or more, a solid stream of 4 GiB or more, or a stored member in a solid archive (its bytes would
+// not pass through the shared window). When stats is given it gets one record per member.
+RarWriteResult writeRarArchive(const RarArchiveSpec& archive,
+                               const std::vector<RarMemberSpec>& members,
+                               std::vector<RarPackStats>* stats = nullptr);

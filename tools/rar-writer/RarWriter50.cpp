@@ -98,26 +98,69 @@ std::vector<uint8_t> extraArea(const Rar5MemberSpec& member, const std::vector<u
     return area;
 }
 
-bool canWrite(const Rar5ArchiveSpec& archive, const std::vector<Rar5MemberSpec>& members) {
+// The packer's offsets are 32-bit: one packed stream holds less than 4 GiB.
+constexpr uint64_t longestGroup = 0xFFFFFFFF;
+
+bool isPacked(const Rar5MemberSpec& member) {
+    return !member.directory && member.link == Rar5Link::none && !member.stored &&
+           !member.bytes.empty();
+}
+
+std::string memberRefusal(const Rar5ArchiveSpec& archive,
+                          const std::vector<Rar5MemberSpec>& members, size_t index) {
+    const Rar5MemberSpec& member = members[index];
+    if (member.name.empty()) {
+        return "member " + std::to_string(index + 1) + " has an empty name";
+    }
+    // A stored member's bytes would not pass through the shared window of a solid stream.
+    if (archive.solid && member.stored && !member.directory && member.link == Rar5Link::none &&
+        !member.bytes.empty()) {
+        return member.name + ": a stored member cannot be part of a solid archive";
+    }
+    if (isByteLink(member) && earlierMember(members, index, member.linkTarget) == nullptr) {
+        return member.name +
+               (member.link == Rar5Link::hardLink ? ": a hard link to " : ": a file copy of ") +
+               member.linkTarget + ", which is no earlier member";
+    }
+    if (!isPacked(member)) {
+        return "";
+    }
+    if (member.bytes.size() > longestGroup) {
+        return member.name + ": a packed member of 4 GiB or more, past the packer's 32-bit offsets";
+    }
+    const std::string packing = rar5PackingRefusal(member.settings, member.bytes.size());
+    return packing.empty() ? "" : member.name + ": " + packing;
+}
+
+std::string refusal(const Rar5ArchiveSpec& archive, const std::vector<Rar5MemberSpec>& members) {
     const uint64_t dictionary = archive.dictionarySize;
     if (dictionary < (uint64_t{1} << 17) || dictionary > (uint64_t{1} << 32) ||
         (dictionary & (dictionary - 1)) != 0) {
-        return false;
+        return "dictionary size " + refusalSize(dictionary) +
+               " is not a power of two from 128 KiB to 4 GiB";
     }
-    for (const Rar5MemberSpec& member : members) {
-        // A stored member's bytes would not pass through the shared window of a solid stream.
-        if (member.name.empty() || (archive.solid && member.stored && !member.directory &&
-                                    member.link == Rar5Link::none && !member.bytes.empty())) {
-            return false;
-        }
-        if (isByteLink(member) &&
-            earlierMember(members, static_cast<size_t>(&member - members.data()),
-                          member.linkTarget) == nullptr) {
-            return false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::string why = memberRefusal(archive, members, i);
+        if (!why.empty()) {
+            return why;
         }
     }
-    return true;
+    return "";
 }
+
+// Which packed members of a solid archive start a solid group (see RarWriter50.h).
+class SolidGroups {
+  public:
+    bool startsGroup(const Rar5MemberSpec& member) {
+        const bool starts = groupBytes == 0 || !member.settings.filters.empty() ||
+                            groupBytes + member.bytes.size() > longestGroup;
+        groupBytes = (starts ? 0 : groupBytes) + member.bytes.size();
+        return starts;
+    }
+
+  private:
+    uint64_t groupBytes = 0;
+};
 
 // checked: the bytes the member stands for, which its size and checks are those of.
 std::vector<uint8_t> fileHeaderBody(const Rar5MemberSpec& member, uint64_t dataSize,
@@ -166,13 +209,16 @@ void appendService(std::vector<uint8_t>& out, const std::string& name,
 
 }  // namespace
 
-std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
-                                      const std::vector<Rar5MemberSpec>& members,
-                                      std::vector<RarPack50Stats>* stats) {
-    if (!canWrite(archive, members)) {
-        return {};
+RarWriteResult writeRar5Archive(const Rar5ArchiveSpec& archive,
+                                const std::vector<Rar5MemberSpec>& members,
+                                std::vector<RarPack50Stats>* stats) {
+    RarWriteResult result;
+    result.refusal = refusal(archive, members);
+    if (!result.written()) {
+        return result;
     }
-    std::vector<uint8_t> out(std::begin(signature), std::end(signature));
+    std::vector<uint8_t>& out = result.bytes;
+    out.assign(std::begin(signature), std::end(signature));
     std::vector<uint8_t> main;
     putVint(main, mainHeader);
     putVint(main, 0);
@@ -184,16 +230,8 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
     }
 
     RarPack50Encoder encoder(archive.dictionarySize);
+    SolidGroups groups;
     bool streamStarted = false;
-    // What each member leaves to the rest of a solid stream, where its end-of-stream filter code
-    // goes. unar takes a filter code that waits past its member for the last of the stream, so
-    // a member followed by members with filters of their own cannot send one.
-    std::vector<uint64_t> bytesAfter(members.size(), 0);
-    std::vector<bool> filtersAfter(members.size(), false);
-    for (size_t i = members.size(); archive.solid && i-- > 1;) {
-        bytesAfter[i - 1] = bytesAfter[i] + members[i].bytes.size();
-        filtersAfter[i - 1] = filtersAfter[i] || !members[i].settings.filters.empty();
-    }
     for (size_t i = 0; i < members.size(); ++i) {
         const Rar5MemberSpec& member = members[i];
         RarPack50Stats memberStats;
@@ -211,7 +249,7 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
         } else if (member.link != Rar5Link::none) {
             checked = &linkName;
             compression = compressionInfo(false, 0, archive.dictionarySize);
-        } else if (member.stored || member.bytes.empty()) {
+        } else if (!isPacked(member)) {
             // As the RAR archiver does, an empty file is stored: bsdtar takes no packed stream
             // of no bytes.
             // unar takes a stored member without the solid flag for the end of the stream.
@@ -219,14 +257,8 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
             compression =
                 compressionInfo(archive.solid && streamStarted, 0, archive.dictionarySize);
         } else {
-            const bool solid = archive.solid && streamStarted;
-            RarPack50Settings settings = member.settings;
-            settings.bytesAfter = static_cast<uint32_t>(std::min<uint64_t>(bytesAfter[i], ~0u));
-            settings.endFilter = !filtersAfter[i];
-            data = encoder.pack(member.bytes, solid, settings, memberStats);
-            if (data.empty() && !member.bytes.empty()) {
-                return {};
-            }
+            const bool solid = archive.solid && !groups.startsGroup(member);
+            data = encoder.pack(member.bytes, solid, member.settings, memberStats);
             compression = compressionInfo(solid, normalMethod, archive.dictionarySize);
             streamStarted = true;
         }
@@ -241,5 +273,5 @@ std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
     putVint(end, 0);
     putVint(end, 0);
     appendHeader(out, end);
-    return out;
+    return result;
 }

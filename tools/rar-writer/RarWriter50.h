@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RarPack50.h"
+#include "RarWriteResult.h"
 
 // Writes RAR 5.0 archives for tests and benchmarks: no archiver that makes them exists on Debian.
 // Members are stored or packed with the 5.0 method, in normal or solid archives; every header
@@ -16,11 +17,18 @@
 //   one, and takes no packed stream of no bytes); in a solid archive it keeps the solid flag, or
 //   unar takes it for the end of the stream;
 // - each member's packed stream ends with a filter code that no decoder applies (see
-//   RarPack50Settings::bytesAfter): unar reads a few bytes past the last code;
+//   RarPack50Encoder::pack): unar reads a few bytes past the last code;
 // - no step runs over a multiple of the dictionary size in the stream (unar overwrites its
 //   window's first bytes before handing them on otherwise);
-// - in a solid archive only members before any member with filters may carry that last filter
-//   code, so put filtered members first (unar applies filters in the order they came);
+// - unar applies filters in the order they came, and keeps a filter whose block lies past the
+//   end of the stream waiting until a member starts the stream afresh: a member's filters wait
+//   behind the end filter codes of the members before it in its stream. So the members of a
+//   solid archive go in solid groups, as the RAR archiver's own solid groups do: each group one
+//   packed stream, its first member without the solid flag. A member with filters starts a new
+//   group, unless it is the first packed member of the archive; so does a member that would make
+//   its group 4 GiB long, where the end filter codes of its members would no longer reach past
+//   the group's end (and the packer's offsets end). Put filtered members first to keep one
+//   group;
 // - bsdtar reads dictionaries up to 64 MiB and filters of at least 4 bytes; "bsdtar -xOf" gives an
 //   endless stream for some empty members, "bsdtar -xf" into a folder does not.
 
@@ -52,7 +60,8 @@ struct Rar5MemberSpec {
 };
 
 struct Rar5ArchiveSpec {
-    // Packed members after the first continue the packed stream before them.
+    // Packed members after the first continue the packed stream before them, in solid groups
+    // (see above).
     bool solid = false;
     // 128 KiB to 4 GiB, a power of two: the header's dictionary size and the farthest match.
     uint64_t dictionarySize = uint64_t{1} << 20;
@@ -60,12 +69,13 @@ struct Rar5ArchiveSpec {
     std::string comment;
 };
 
-// The archive's bytes, or empty when the request cannot be written (a dictionary size out of
-// range, an empty name, filters the packer refuses, a hard link or file copy naming no earlier
-// member). When stats is given it gets one record per member.
-std::vector<uint8_t> writeRar5Archive(const Rar5ArchiveSpec& archive,
-                                      const std::vector<Rar5MemberSpec>& members,
-                                      std::vector<RarPack50Stats>* stats = nullptr);
+// The archive's bytes, or the one reason it cannot be written: a dictionary size out of range, an
+// empty name, a stored member in a solid archive, settings the packer refuses
+// (rar5PackingRefusal), a packed member of 4 GiB or more, a hard link or file copy naming no
+// earlier member. When stats is given it gets one record per member.
+RarWriteResult writeRar5Archive(const Rar5ArchiveSpec& archive,
+                                const std::vector<Rar5MemberSpec>& members,
+                                std::vector<RarPack50Stats>* stats = nullptr);
 
 // The pieces the archive is made of, for tests that build headers of their own.
 namespace rar5 {
