@@ -24,10 +24,6 @@ constexpr uint32_t keepLengthsFlag = 1;
 // two thresholds every match has.
 constexpr uint32_t longerRepeatDistance = 0x101;
 
-// The longest match a symbol sends: the longest length code with every bonus.
-constexpr uint32_t longestMatch = lengthBase[lengthSymbols - 1] + 3 + 31 + 3;
-static_assert(longestMatch <= Window::maxUncheckedSpan, "a match fits the window's room");
-
 // Trailing tables are only looked for when at least this much data follows the last symbol, so
 // the padding of the final byte is never taken for a table change.
 constexpr int trailingTablesMinimumBits = 40;
@@ -243,15 +239,17 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
     while (window.remaining() > 0) {
         // While the input and the window have room, symbols go without the tests for their ends,
         // and with the reader and the write position in locals.
-        Window::Stretch out = window.stretch(longestMatch);
+        Window::Stretch out = window.stretch();
         BitReader bits = in;
         const size_t inputEnd = bits.uncheckedEnd();
         LzStep step = LzStep::more;
         while (out.hasRoom() && bits.isBefore(inputEnd) && step == LzStep::more) {
             step = decodeLzSymbol(bits, out);
         }
-        window.finish(out);
         in = bits;
+        if (!window.finish(out)) {
+            return false;
+        }
         if (step != LzStep::more) {
             return step == LzStep::tablesFollow && readTables(in);
         }

@@ -24,9 +24,6 @@ constexpr int firstLengthSymbol = 271;
 // Distance codes from here on send their low four bits through the low-distance code.
 constexpr int firstLowDistanceCode = 10;
 
-// The longest match an LZ symbol sends: the longest length code with both bonuses.
-constexpr uint32_t longestMatch = v20::lengthBase[v20::lengthSymbols - 1] + 3 + 31 + 2;
-static_assert(longestMatch <= Window::maxUncheckedSpan, "a match fits the window's room");
 constexpr int repeatLowDistanceSymbol = 16;
 constexpr uint32_t lowDistanceRepeatCount = 16;
 
@@ -353,15 +350,17 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
         // While the input and the window have room, symbols go without the tests for their ends,
         // and with the reader and the write position in locals; they stop where a filter's block
         // ends.
-        Window::Stretch out = window.stretch(longestMatch, filters.nextEnd());
+        Window::Stretch out = window.stretch(filters.nextEnd());
         BitReader bits = in;
         const size_t inputEnd = bits.uncheckedEnd();
         LzStep step = LzStep::more;
         while (out.hasRoom() && bits.isBefore(inputEnd) && step == LzStep::more) {
             step = decodeLzSymbol(bits, out);
         }
-        window.finish(out);
         in = bits;
+        if (!window.finish(out, true)) {
+            return false;
+        }
         if (step == LzStep::more) {
             if (!runFilters(window)) {
                 return false;

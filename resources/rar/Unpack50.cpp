@@ -25,11 +25,6 @@ constexpr int firstMatchSymbol = 262;
 // Far matches are one byte longer than their length code says past each of these distances.
 constexpr uint64_t bonusDistances[] = {0x100, 0x2000, 0x40000};
 
-// The longest match a symbol sends: the last length code with all its extra bits, and every
-// bonus.
-constexpr uint32_t longestMatch = (7u << 9) + 2 + 511 + 3;
-static_assert(longestMatch <= Window::maxUncheckedSpan, "a match fits the window's room");
-
 // Length code n: 2 to 9 for the first eight, then four codes for each count of extra bits.
 inline uint32_t lengthOf(BitReader& in, int code) {
     if (code < 8) {
@@ -220,15 +215,17 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
         // While the input, the block and the window have room, symbols go without the tests for
         // their ends, and with the reader and the write position in locals; they stop where a
         // filter's block ends.
-        Window::Stretch out = window.stretch(longestMatch, filters.nextEnd());
+        Window::Stretch out = window.stretch(filters.nextEnd());
         BitReader bits = in;
         const size_t inputEnd = bits.uncheckedEnd(blockEnd);
         Step step = Step::more;
         while (out.hasRoom() && bits.isBefore(inputEnd) && step == Step::more) {
             step = decodeSymbol(bits, out);
         }
-        window.finish(out);
         in = bits;
+        if (!window.finish(out)) {
+            return false;
+        }
         if (step == Step::more && window.produced() >= filters.nextEnd()) {
             filters.run(window);
         }

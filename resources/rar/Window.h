@@ -121,8 +121,6 @@ class Window {
     static constexpr uint64_t maxDictionary = uint64_t{1} << 32;
     // A held block and the bytes before it never need more than this, whatever the dictionary.
     static constexpr uint64_t maxHeldSpan = uint64_t{4} * size;
-    // The most one symbol may write through a Stretch.
-    static constexpr uint32_t maxUncheckedSpan = 0x2000;
 
     Window();
 
@@ -178,12 +176,13 @@ class Window {
 
     class Stretch;
     // The write position and storage in a Stretch of the decoder's own, for a loop that writes
-    // many symbols of at most longest bytes each (at most maxUncheckedSpan) with no test of room:
-    // while Stretch::hasRoom() holds, the room they need is there and the member's end is not
-    // near. It stops short of stopAt too. finish() takes the position back; the window is not to
-    // be used in between.
-    Stretch stretch(uint32_t longest, uint64_t stopAt = ~static_cast<uint64_t>(0)) const;
-    void finish(const Stretch& done);
+    // many symbols with no test of room: while Stretch::hasRoom() holds, a literal has its room,
+    // and a match too long for the room left stops the stretch instead of being written. It
+    // stops at stopAt too. finish() takes the position back and writes such a match as copy()
+    // does (copyPastEnd() with pastEnd); the window is not to be used in between. False when the
+    // match cannot be written.
+    Stretch stretch(uint64_t stopAt = ~static_cast<uint64_t>(0)) const;
+    bool finish(const Stretch& done, bool pastEnd = false);
 
     // Where the current member's bytes begin in the stream.
     uint64_t memberStart() const { return memberStartPosition; }
@@ -284,13 +283,21 @@ class Window::Stretch {
     bool hasRoom() const { return position < end; }
     uint64_t produced() const { return position; }
 
+    // Requires hasRoom().
     void put(uint8_t byte) { base[position++ & mask] = byte; }
 
     // False, with nothing written, when the match starts outside the stream or the dictionary.
+    // A match longer than the room left is kept for finish(), and the stretch stops.
     bool copy(uint64_t distance, uint32_t length) {
         const uint64_t reach = position < dictionary ? position : dictionary;
         if (distance - 1 >= reach) {
             return false;
+        }
+        if (length > limit - position) {
+            waitingDistance = distance;
+            waitingLength = length;
+            end = 0;
+            return true;
         }
         const uint64_t start = position & mask;
         if (start >= distance && start + length <= capacity) {
@@ -308,12 +315,13 @@ class Window::Stretch {
   private:
     friend class Window;
     Stretch(uint8_t* storage, uint64_t storageMask, uint64_t storageCapacity,
-            uint64_t dictionarySize, uint64_t at, uint64_t stopAt)
+            uint64_t dictionarySize, uint64_t at, uint64_t writeLimit, uint64_t stopAt)
         : base(storage),
           mask(storageMask),
           capacity(storageCapacity),
           dictionary(dictionarySize),
           position(at),
+          limit(writeLimit),
           end(stopAt) {}
 
     uint8_t* base;
@@ -321,17 +329,28 @@ class Window::Stretch {
     uint64_t capacity;
     uint64_t dictionary;
     uint64_t position;
+    // Writes end at or before this: the room made, and the member's end.
+    uint64_t limit;
     uint64_t end;
+    // A match that did not fit the room left, for finish() to write.
+    uint64_t waitingDistance = 0;
+    uint32_t waitingLength = 0;
 };
 
-inline void Window::finish(const Stretch& done) {
+inline bool Window::finish(const Stretch& done, bool pastEnd) {
     position = done.position;
+    if (done.waitingLength == 0) {
+        return true;
+    }
+    return pastEnd ? copyPastEnd(done.waitingDistance, done.waitingLength)
+                   : copy(done.waitingDistance, done.waitingLength);
 }
 
-inline Window::Stretch Window::stretch(uint32_t longest, uint64_t stopAt) const {
-    uint64_t end = checkpoint < memberEnd ? checkpoint : memberEnd;
-    end = end > longest ? end - longest : 0;
-    return Stretch(base, mask, storageCapacity, dictionary, position, end < stopAt ? end : stopAt);
+inline Window::Stretch Window::stretch(uint64_t stopAt) const {
+    uint64_t limit = checkpoint < memberEnd ? checkpoint : memberEnd;
+    limit = limit > position ? limit : position;
+    return Stretch(base, mask, storageCapacity, dictionary, position, limit,
+                   limit < stopAt ? limit : stopAt);
 }
 
 }  // namespace rar
