@@ -1,11 +1,14 @@
 #include "resources/rar/BufferedSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rar {
 
 BufferedSource::BufferedSource(const ByteSource& underlying)
-    : ByteSource(underlying.size()), source(underlying) {}
+    : ByteSource(underlying.size()),
+      source(underlying),
+      capacity(static_cast<size_t>(std::min<int64_t>(underlying.size(), bufferSize))) {}
 
 bool BufferedSource::readAt(int64_t offset, void* dest, size_t count) const {
     if (!holds(offset, count)) {
@@ -25,8 +28,11 @@ bool BufferedSource::readAt(int64_t offset, void* dest, size_t count) const {
                           offset - bufferStart <= static_cast<int64_t>(buffered) &&
                           count <= buffered - static_cast<size_t>(offset - bufferStart);
     if (!inBuffer) {
-        buffer.resize(bufferSize);
-        const int64_t got = source.readUpTo(offset, buffer.data(), bufferSize);
+        if (buffer == nullptr) {
+            // Not make_unique, which would zero it.
+            buffer.reset(new uint8_t[capacity]);
+        }
+        const int64_t got = source.readUpTo(offset, buffer.get(), capacity);
         if (got < static_cast<int64_t>(count)) {
             buffered = 0;
             return false;
@@ -34,7 +40,7 @@ bool BufferedSource::readAt(int64_t offset, void* dest, size_t count) const {
         bufferStart = offset;
         buffered = static_cast<size_t>(got);
     }
-    std::memcpy(dest, buffer.data() + (offset - bufferStart), count);
+    std::memcpy(dest, buffer.get() + (offset - bufferStart), count);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "resources/ByteSource.h"
 
@@ -25,7 +25,10 @@ class BufferedSource : public ByteSource {
 
   private:
     const ByteSource& source;
-    mutable std::vector<uint8_t> buffer;
+    // Made on the first read, no larger than the source; left uninitialised, as every byte read
+    // from it was read into it first.
+    mutable std::unique_ptr<uint8_t[]> buffer;
+    size_t capacity;
     // Where the buffered bytes begin in the source, and how many there are.
     mutable int64_t bufferStart = 0;
     mutable size_t buffered = 0;
