@@ -90,7 +90,7 @@ bool Window::endMember() {
     applyPatches(end);
     const auto count = static_cast<size_t>(end);
     if (count > 0) {
-        // The room kept for one more step goes back; shrinking a block never moves its bytes.
+        // The room kept for one more step goes back; shrinking a block costs no copy.
         if (auto* shrunk = static_cast<uint8_t*>(std::realloc(direct.get(), count))) {
             direct.release();  // NOLINT(bugprone-unused-return-value): realloc took the old block
             direct.reset(shrunk);
