@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     archive_read_support_format_all(reader);
     archive_read_support_filter_all(reader);
     if (archive_read_open_filename(reader, argv[1], size_t{1} << 16) != ARCHIVE_OK) {
-        std::fprintf(stderr, "embers-bench-libarchive-read-all: %s\n", archive_error_string(reader));
+        std::fprintf(stderr, "embers-bench-libarchive-read-all: %s\n",
+                     archive_error_string(reader));
         archive_read_free(reader);
         return 1;
     }
@@ -41,17 +42,17 @@ int main(int argc, char** argv) {
             got += static_cast<size_t>(read);
         }
         const auto crc = static_cast<uint32_t>(crc32(0, member.data(), static_cast<uInt>(got)));
-        const unsigned char bytes[4] = {static_cast<unsigned char>(crc),
-                                        static_cast<unsigned char>(crc >> 8),
-                                        static_cast<unsigned char>(crc >> 16),
-                                        static_cast<unsigned char>(crc >> 24)};
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
+            static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
         digest = crc32(digest, bytes, 4);
         ++members;
         total += got;
     }
     const bool ended = status == ARCHIVE_EOF;
     if (!ended) {
-        std::fprintf(stderr, "embers-bench-libarchive-read-all: %s\n", archive_error_string(reader));
+        std::fprintf(stderr, "embers-bench-libarchive-read-all: %s\n",
+                     archive_error_string(reader));
     }
     archive_read_free(reader);
     if (!ended) {

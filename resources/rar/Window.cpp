@@ -126,9 +126,6 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
     while (length > 0) {
         if (position >= checkpoint) {
             makeRoom();
-            if (hasFailed && base != ring.get()) {
-                return false;
-            }
         }
         const uint32_t step = std::min(length, maxStep);
         uint64_t from = position - distance;
