@@ -47,3 +47,9 @@ inline std::string rarLookupList(int members) {
 inline std::string rarLookupArchive(int members) {
     return "rar-lookup-" + std::to_string(members) + ".rar";
 }
+
+// The texture pack (bench/TexturePack.h): embers-bench-pack writes its textures under packFolder
+// and their list, NAME=PATH lines with PATH relative to the inputs folder, to packList;
+// bench/texture_pack.py packs them into the archives the pack's cases read.
+constexpr const char* packFolder = "pack";
+constexpr const char* packList = "pack.list";

@@ -1,7 +1,8 @@
 """Checks the table scripts/bench wrote: every row of report.ROWS there, in order, each with a
 numeric ratio. The RAR rows may say "not built" only while embers-make-rar is not built. With
 --quick (the table of scripts/bench --quick) every row with a goal must say it was not judged;
-otherwise each says whether it met its goal.
+otherwise each says whether it met its goal, or for the texture pack's rows that the run had too
+few cores to judge it.
 
 usage: check_results.py RESULTS_CSV BIN_DIR [--quick]"""
 
@@ -13,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report  # noqa: E402
 
 
-def verdict_problem(row, goal, quick):
+def verdict_problem(row, source, goal, quick):
     met = row["met"]
     if goal is None:
         return None if met == "—" else f"{row['case']}: a row without a goal says met {met!r}"
@@ -22,6 +23,8 @@ def verdict_problem(row, goal, quick):
     except ValueError:
         return None  # no figures, nothing to judge; the ratio check speaks for the row
     allowed = (report.NOT_JUDGED,) if quick else ("yes", "no")
+    if source == "pack" and not quick:
+        allowed += tuple(report.too_few_cores(cores) for cores in range(1, report.PACK_CORES))
     if met not in allowed:
         return f"{row['case']} against {row['peer']}: met is {met!r}, expected one of {allowed}"
     return None
@@ -34,8 +37,8 @@ def problems(rows, bin_dir, quick):
     listed = [(row["case"], row["peer"]) for row in rows]
     if listed != expected:
         found.append(f"rows {listed} are not the expected {expected}")
-    for row, (_, _, _, _, goal) in zip(rows, report.ROWS):
-        problem = verdict_problem(row, goal, quick)
+    for row, (_, (source, _), _, _, goal) in zip(rows, report.ROWS):
+        problem = verdict_problem(row, source, goal, quick)
         if problem:
             found.append(problem)
     for row in rows:

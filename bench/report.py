@@ -7,6 +7,7 @@ usage: report.py RESULTS_DIR CSV_OUT"""
 
 import csv
 import json
+import math
 import os
 import sys
 
@@ -23,12 +24,52 @@ def on_both_pictures(case, ours, peer, theirs, goal):
             (case + ", photograph", photographic(ours), peer, photographic(theirs), goal)]
 
 
+# The texture pack's rows (pack_load_timing.py): every texture loaded on 1, 2 and 4 threads, ours
+# against PhysFS with stb_image from the folder and the ZIP; ours on 4 threads against ours on 1
+# from the folder, the ZIP and the plain RAR 5.0 archive, for a speed-up of at least 3; and the
+# solid RAR 5.0 archive reported beside the plain one.
+PACK_THREADS = (1, 2, 4)
+PACK_SOURCES = (("folder", "the folder"), ("zip", "the ZIP"))
+PACK_SCALED = (("folder", "the folder"), ("zip", "the ZIP"),
+               ("rar5_plain", "the plain RAR 5.0 archive"))
+SPEED_UP = 3.0
+
+
+def threads_text(threads):
+    return f"{threads} thread" + ("s" if threads > 1 else "")
+
+
+def pack_rows():
+    rows = []
+    for source, where in PACK_SOURCES:
+        for threads in PACK_THREADS:
+            case = f"{source}_t{threads}"
+            rows.append((f"Texture pack: load every texture from {where}, {threads_text(threads)}",
+                         ("pack", case + "/ours"), "PhysFS + stb_image", ("pack", case + "/peer"),
+                         1.0))
+    for source, where in PACK_SCALED:
+        rows.append((f"Texture pack: {where}, ours on 4 threads vs on 1 (speed-up ≥ {SPEED_UP:g})",
+                     ("pack", f"{source}_t4/ours"), "ours, 1 thread",
+                     ("pack", f"{source}_t1/ours"), 1 / SPEED_UP))
+    for threads in PACK_THREADS:
+        rows.append((f"Texture pack: load every texture from the solid RAR 5.0 archive, "
+                     f"{threads_text(threads)}", ("pack", f"rar5_solid_t{threads}/ours"),
+                     "ours, plain RAR 5.0 archive", ("pack", f"rar5_plain_t{threads}/ours"), None))
+    return rows
+
+
+# The fewest cores on which the pack's rows with more than one thread say anything: a run on fewer
+# judges none of the pack's goals.
+PACK_CORES = 4
+
+
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
-# and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's.
+# and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's,
+# "pack" a case and side of pack_load_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -98,6 +139,7 @@ ROWS = [
     ("Demo simulation: 1,000,000 particles, one transform-feedback pass",
      ("gb", "ours/particles_feedback"), "one CPU thread + upload",
      ("gb", "cpu/particles_feedback"), None),
+    *pack_rows(),
 ]
 
 # What the met column says of a row with a goal whose figures come from single runs.
@@ -150,8 +192,20 @@ def results(results_dir):
                            ("ours", "peer"))
     rar5all = corpus_sides(load_json(os.path.join(results_dir, "rar_libarchive.json")),
                            ("ours", "peer"))
+    pack = load_json(os.path.join(results_dir, "pack.json"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
-            "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all}
+            "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all, "pack": pack_sides(pack),
+            "pack_cores": pack.get("cores")}
+
+
+# The pack's cases as "case/side" results, without a heap figure.
+def pack_sides(answer):
+    found = {}
+    for case, sides in answer.get("cases", {}).items():
+        for side, result in sides.items():
+            if side != "status":
+                found[case + "/" + side] = {"ms": result["median_ms"], "runs": result["runs"]}
+    return found
 
 
 # The sides of a per-case answer as "case/side" results; the heap is ours alone.
@@ -194,12 +248,20 @@ def heap_text(heap):
 
 # One run says nothing about a goal: a cold cache or a busy neighbour can double a time. runs holds
 # each side's count of timed runs, None where its source does not say.
-def verdict(ratio, goal, runs):
+def verdict(ratio, goal, runs, cores=None):
     if goal is None:
         return "—"
     if any(count is not None and count < 2 for count in runs):
         return NOT_JUDGED
-    return "yes" if ratio <= goal else "no"
+    if cores is not None and cores < PACK_CORES:
+        return too_few_cores(cores)
+    # A goal of a third is not exact in binary: a speed-up of exactly 3 meets it.
+    return "yes" if ratio <= goal or math.isclose(ratio, goal) else "no"
+
+
+# What the met column says of a pack row with a goal, timed on too few cores to judge it.
+def too_few_cores(cores):
+    return f"{NOT_JUDGED}: {cores} cores"
 
 
 def table_rows(found):
@@ -207,7 +269,7 @@ def table_rows(found):
     for case, ours_key, peer, peer_key, goal in ROWS:
         ours = lookup(found, ours_key)
         theirs = lookup(found, peer_key)
-        row = {"case": case, "peer": peer, "goal": "report" if goal is None else f"≤ {goal:g}"}
+        row = {"case": case, "peer": peer, "goal": "report" if goal is None else f"≤ {goal:.3g}"}
         row["ours median (ms)"] = ours.get("error") or figure(ours["ms"])
         row["ours heap beyond result"] = "—" if "error" in ours else heap_text(ours.get("heap"))
         row["peer median (ms)"] = theirs.get("error") or figure(theirs["ms"])
@@ -217,7 +279,8 @@ def table_rows(found):
         else:
             ratio = ours["ms"] / theirs["ms"]
             row["ours/peer"] = figure(ratio)
-            row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")])
+            cores = found["pack_cores"] if ours_key[0] == "pack" else None
+            row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")], cores)
         rows.append(row)
     return rows
 
@@ -229,9 +292,21 @@ def markdown(rows):
     return "\n".join(lines)
 
 
+# The line under the table that says how many cores the pack's rows ran on.
+def cores_note(found):
+    cores = found.get("pack_cores")
+    if cores is None:
+        return "The texture pack's rows were not timed."
+    return (f"The texture pack's rows ran on {cores} cores; their goals are judged on "
+            f"{PACK_CORES} or more.")
+
+
 def main(results_dir, csv_out):
-    rows = table_rows(results(results_dir))
+    found = results(results_dir)
+    rows = table_rows(found)
     print(markdown(rows))
+    print()
+    print(cores_note(found))
     with open(csv_out, "w", newline="") as out:
         writer = csv.DictWriter(out, fieldnames=COLUMNS)
         writer.writeheader()

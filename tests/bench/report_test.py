@@ -26,14 +26,29 @@ CASE_SIDE_FILES = {"rar29": "rar29.json", "rarall": "rar_read_all.json", "rar5":
                    "rarlist": "rar_list.json", "rar5all": "rar_libarchive.json"}
 
 
+# The texture pack's time for a side at a thread count: base on one thread, speed_up times less on
+# four, in between on two.
+def pack_ms(name, ours_ms, speed_up):
+    case, side = name.rsplit("/", 1)
+    threads = int(case.rsplit("_t", 1)[1])
+    base = ours_ms if side == "ours" else 10.0
+    return base / (1 + (speed_up - 1) * (threads - 1) / 3)
+
+
 # Results of every row of report.ROWS, ours taking ours_ms and each peer 10 ms, each side timed runs
-# times; written into folder as scripts/bench writes them.
-def write_results(folder, runs, ours_ms):
+# times (the pack's on the given cores, both sides speed_up times faster on four threads than on
+# one); written into folder as scripts/bench writes them.
+def write_results(folder, runs, ours_ms, cores, speed_up):
     gb, pillow, rar = [], {}, {}
     by_case = {source: {} for source in CASE_SIDE_FILES}
+    pack = {"cores": cores, "cases": {}}
     for _, ours, _, theirs, _ in report.ROWS:
         for (source, name), ms in ((ours, ours_ms), (theirs, 10.0)):
-            if source == "gb":
+            if source == "pack":
+                case, side = name.rsplit("/", 1)
+                pack["cases"].setdefault(case, {"status": "measured"})[side] = {
+                    "median_ms": pack_ms(name, ours_ms, speed_up), "runs": runs}
+            elif source == "gb":
                 gb.append(google_benchmark(name, ms, runs))
             elif source == "pillow":
                 pillow[name] = {"median_ms": ms, "min_ms": ms, "runs": runs}
@@ -46,7 +61,8 @@ def write_results(folder, runs, ours_ms):
                 answer = by_case[source].setdefault(
                     case, {"status": "measured", "heap_beyond_result": 0})
                 answer[side] = {"median_ms": ms, "runs": runs}
-    files = {"images.json": {"benchmarks": gb}, "pillow.json": pillow, "rar.json": rar}
+    files = {"images.json": {"benchmarks": gb}, "pillow.json": pillow, "rar.json": rar,
+             "pack.json": pack}
     for source, name in CASE_SIDE_FILES.items():
         files[name] = by_case[source]
     for name, content in files.items():
@@ -54,14 +70,19 @@ def write_results(folder, runs, ours_ms):
             json.dump(content, out)
 
 
-def table(runs, ours_ms):
+def results(runs, ours_ms, cores=8, speed_up=1.0):
     with tempfile.TemporaryDirectory() as folder:
-        write_results(folder, runs, ours_ms)
-        return report.table_rows(report.results(folder))
+        write_results(folder, runs, ours_ms, cores, speed_up)
+        return report.results(folder)
 
 
-def goal_rows(rows):
-    return [row for row, spec in zip(rows, report.ROWS) if spec[4] is not None]
+def table(runs, ours_ms, cores=8, speed_up=1.0):
+    return report.table_rows(results(runs, ours_ms, cores, speed_up))
+
+
+def goal_rows(rows, source=None):
+    return [row for row, spec in zip(rows, report.ROWS)
+            if spec[4] is not None and source in (None, spec[1][0])]
 
 
 class Verdicts(unittest.TestCase):
@@ -86,7 +107,7 @@ class Verdicts(unittest.TestCase):
 
     def test_a_full_table_says_met_or_not(self):
         slow = table(runs=9, ours_ms=30.0)
-        fast = table(runs=9, ours_ms=0.01)
+        fast = table(runs=9, ours_ms=0.01, speed_up=4.0)
         self.assertEqual({row["met"] for row in goal_rows(slow)}, {"no"})
         self.assertEqual({row["met"] for row in goal_rows(fast)}, {"yes"})
 
@@ -104,6 +125,51 @@ class Verdicts(unittest.TestCase):
             self.assertNotEqual(photo[1], theirs)
 
 
+class TexturePack(unittest.TestCase):
+    def rows_of(self, rows, words):
+        return [row for row in rows if words in row["case"]]
+
+    def test_both_sides_at_each_thread_count_and_ours_scaled_from_one_to_four(self):
+        specs = [spec for spec in report.ROWS if spec[1][0] == "pack"]
+        against_peer = [spec for spec in specs if spec[2] == "PhysFS + stb_image"]
+        self.assertEqual(len(against_peer), 6)
+        for case, ours, _, theirs, goal in against_peer:
+            self.assertEqual(ours[1].replace("/ours", "/peer"), theirs[1], case)
+            self.assertEqual(goal, 1.0)
+        scaled = [spec for spec in specs if spec[2] == "ours, 1 thread"]
+        self.assertEqual([spec[1][1] for spec in scaled],
+                         ["folder_t4/ours", "zip_t4/ours", "rar5_plain_t4/ours"])
+        for _, ours, _, theirs, goal in scaled:
+            self.assertEqual(theirs[1], ours[1].replace("_t4/", "_t1/"))
+            self.assertAlmostEqual(goal, 1 / 3)
+        solid = [spec for spec in specs if "solid" in spec[0]]
+        self.assertEqual(len(solid), 3)
+        self.assertEqual({spec[4] for spec in solid}, {None})
+
+    def test_a_speed_up_of_three_meets_the_scaling_goal_and_less_does_not(self):
+        for speed_up, expected in ((3.0, "yes"), (2.9, "no"), (4.0, "yes")):
+            with self.subTest(speed_up=speed_up):
+                rows = table(runs=9, ours_ms=5.0, speed_up=speed_up)
+                scaling = self.rows_of(rows, "ours on 4 threads vs on 1")
+                self.assertEqual(len(scaling), 3)
+                self.assertEqual({row["met"] for row in scaling}, {expected})
+
+    def test_a_run_on_fewer_than_four_cores_judges_none_of_the_packs_goals(self):
+        for cores in (1, 3):
+            with self.subTest(cores=cores):
+                rows = table(runs=9, ours_ms=0.01, cores=cores, speed_up=4.0)
+                self.assertEqual({row["met"] for row in goal_rows(rows, "pack")},
+                                 {report.too_few_cores(cores)})
+                others = [row for row in goal_rows(rows) if row not in goal_rows(rows, "pack")]
+                self.assertEqual({row["met"] for row in others}, {"yes"})
+        on_four = table(runs=9, ours_ms=0.01, cores=4, speed_up=4.0)
+        self.assertEqual({row["met"] for row in goal_rows(on_four, "pack")}, {"yes"})
+
+    def test_the_note_under_the_table_gives_the_cores(self):
+        self.assertIn("ran on 3 cores", report.cores_note(results(9, 1.0, cores=3)))
+        self.assertIn("not timed", report.cores_note({}))
+
+
 class Checks(unittest.TestCase):
     def problems(self, rows, quick):
         # A bin folder with embers-make-rar absent: every RAR row here has figures anyway.
@@ -117,6 +183,15 @@ class Checks(unittest.TestCase):
     def test_the_full_check_wants_every_goal_judged(self):
         self.assertEqual(self.problems(table(9, 30.0), quick=False), [])
         self.assertNotEqual(self.problems(table(1, 30.0), quick=False), [])
+
+    def test_the_full_check_takes_the_packs_goals_unjudged_on_too_few_cores_only(self):
+        self.assertEqual(self.problems(table(9, 30.0, cores=2), quick=False), [])
+        self.assertEqual(self.problems(table(1, 30.0, cores=2), quick=True), [])
+        rows = table(9, 30.0)
+        for row in goal_rows(rows):
+            row["met"] = report.too_few_cores(2)
+        problems = self.problems(rows, quick=False)
+        self.assertEqual(len(problems), len(goal_rows(rows)) - len(goal_rows(rows, "pack")))
 
 
 if __name__ == "__main__":

@@ -193,42 +193,48 @@ TEST(MakeRar, RefusesWhatItCannotWrite) {
     struct Case {
         const char* arguments;
         int status;
-        // What it prints: the one cause for a request the writer or the files refuse, the usage
-        // for arguments it does not take.
+        // The line that says why: the writer's refusal, a file it cannot read, or for arguments
+        // it does not take (status 2) the cause, which the usage follows.
         const char* says;
     };
     const std::string usage = "usage: embers-make-rar";
     for (const Case& c : {
              Case{"--solid --stored out.rar a.txt", 1,
-                  "embers-make-rar: a.txt: a stored member cannot be part of a solid archive\n"},
-             Case{"out.rar missing", 1, "embers-make-rar: cannot read missing\n"},
+                  "a.txt: a stored member cannot be part of a solid archive"},
+             Case{"out.rar missing", 1, "cannot read missing"},
              Case{"--dictionary 100 out.rar a.txt", 1,
-                  "embers-make-rar: dictionary size 100 KiB is not a power of two from 64 KiB "
-                  "to 1 MiB\n"},
+                  "dictionary size 100 KiB is not a power of two from 64 KiB to 1 MiB"},
              Case{"--rar5 --solid --stored out.rar a.txt", 1,
-                  "embers-make-rar: a.txt: a stored member cannot be part of a solid archive\n"},
+                  "a.txt: a stored member cannot be part of a solid archive"},
              Case{"--rar5 --dictionary 300 out.rar a.txt", 1,
-                  "embers-make-rar: dictionary size 300 KiB is not a power of two from 128 KiB "
-                  "to 4 GiB\n"},
-             Case{"--audio 5 out.rar a.txt", 2, nullptr},
-             Case{"out.rar", 2, nullptr},
-             Case{"--frobnicate out.rar a.txt", 2, nullptr},
-             Case{"--rar5 --best out.rar a.txt", 2, nullptr},
-             Case{"--blake2sp out.rar a.txt", 2, nullptr},
-             Case{"--rar5 --dictionary 64 out.rar a.txt", 2, nullptr},
-             Case{"--rar5 --dictionary 100 out.rar a.txt", 2, nullptr},
-             Case{"--rar5 --audio 2 out.rar a.txt", 2, nullptr},
-             Case{"--dictionary 2048 out.rar a.txt", 2, nullptr},
+                  "dictionary size 300 KiB is not a power of two from 128 KiB to 4 GiB"},
+             Case{"--files-from missing.list out.rar", 1, "cannot read missing.list"},
+             Case{"--audio 5 out.rar a.txt", 2, "--audio takes 1 to 4, not 5"},
+             Case{"--table-symbols", 2, "--table-symbols takes 1 to 2147483647, and no value"},
+             Case{"--dictionary 32 out.rar a.txt", 2, "--dictionary takes 64 to 4194304, not 32"},
+             Case{"out.rar", 2, "no FILE given to pack"},
+             Case{"--solid", 2, "no OUT.rar given"},
+             Case{"--frobnicate out.rar a.txt", 2, "no such option --frobnicate"},
+             Case{"--rar5 --best out.rar a.txt", 2,
+                  "--best is an option of the 2.0 method, which --rar5 does not write"},
+             Case{"--rar5 --audio 2 out.rar a.txt", 2,
+                  "--audio is an option of the 2.0 method, which --rar5 does not write"},
+             Case{"--blake2sp out.rar a.txt", 2, "--blake2sp is an option of --rar5 archives"},
+             Case{"--rar5 --dictionary 64 out.rar a.txt", 2,
+                  "a RAR 5.0 dictionary is 128 KiB to 4 GiB, not 64 KiB"},
+             Case{"--rar5 --dictionary 100 out.rar a.txt", 2,
+                  "a RAR 5.0 dictionary is 128 KiB to 4 GiB, not 100 KiB"},
+             Case{"--dictionary 2048 out.rar a.txt", 2,
+                  "a RAR 2.x dictionary is 64 to 1024 KiB, not 2048 KiB"},
          }) {
         SCOPED_TRACE(c.arguments);
         CommandResult result = runCommand("cd " + dir.path() + " && " +
                                           tool("embers-make-rar", c.arguments) + " 2>&1");
         EXPECT_EQ(result.status, c.status) << result.output;
-        if (c.says != nullptr) {
-            EXPECT_EQ(result.output, c.says);
-        } else {
-            EXPECT_EQ(result.output.compare(0, usage.size(), usage), 0) << result.output;
-        }
+        const std::string line = "embers-make-rar: " + std::string(c.says) + "\n";
+        EXPECT_EQ(result.output.substr(0, line.size()), line);
+        const std::string after = result.output.substr(std::min(line.size(), result.output.size()));
+        EXPECT_EQ(after.compare(0, usage.size(), usage) == 0, c.status == 2) << result.output;
         EXPECT_TRUE(readFileBytes(archive).empty()) << "nothing is written on a refusal";
     }
 }

@@ -100,9 +100,46 @@ bool parseCount(const char* text, long low, long high, long& value) {
 struct Rar5Options {
     bool chosen = false;
     bool blake2sp = false;
-    bool onlyRar2Options = false;
+    // The first option given that only the 2.0 method takes, or null.
+    const char* rar2Option = nullptr;
     long dictionaryKib = 0;
 };
+
+// A command line that asks for nothing that can be done: why, then how to ask.
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "embers-make-rar: %s\n%s", why.c_str(), usage);
+    return 2;
+}
+
+// An option whose value is missing or outside low..high.
+int valueError(const std::string& option, long low, long high, int arg, int argc, char** argv) {
+    const std::string range =
+        option + " takes " + std::to_string(low) + " to " + std::to_string(high);
+    return usageError(arg + 1 < argc ? range + ", not " + argv[arg + 1] : range + ", and no value");
+}
+
+// Why the options read do not go together; "" when they do.
+std::string conflict(const Rar5Options& rar5) {
+    if (rar5.chosen && rar5.rar2Option != nullptr) {
+        return std::string(rar5.rar2Option) + " is an option of the 2.0 method, which --rar5 " +
+               "does not write";
+    }
+    if (rar5.blake2sp && !rar5.chosen) {
+        return "--blake2sp is an option of --rar5 archives";
+    }
+    if (rar5.dictionaryKib == 0) {
+        return "";
+    }
+    if (rar5.chosen && rar5.dictionaryKib < 128) {
+        return "a RAR 5.0 dictionary is 128 KiB to 4 GiB, not " +
+               std::to_string(rar5.dictionaryKib) + " KiB";
+    }
+    if (!rar5.chosen && rar5.dictionaryKib > 1024) {
+        return "a RAR 2.x dictionary is 64 to 1024 KiB, not " + std::to_string(rar5.dictionaryKib) +
+               " KiB";
+    }
+    return "";
+}
 
 int writeArchive(const RarArchiveSpec& archive, const Rar5Options& rar5,
                  const std::vector<RarMemberSpec>& members, const std::string& output) {
@@ -163,17 +200,24 @@ int main(int argc, char** argv) {
             defaults.packing = RarPacking::stored;
         } else if (option == "--best") {
             defaults.packing = RarPacking::best;
-            rar5.onlyRar2Options = true;
-        } else if (option == "--audio" && hasValue && parseCount(argv[arg + 1], 1, 4, value)) {
+            rar5.rar2Option = rar5.rar2Option != nullptr ? rar5.rar2Option : "--best";
+        } else if (option == "--audio") {
+            if (!hasValue || !parseCount(argv[arg + 1], 1, 4, value)) {
+                return valueError(option, 1, 4, arg, argc, argv);
+            }
             defaults.audioChannels = static_cast<int>(value);
-            rar5.onlyRar2Options = true;
+            rar5.rar2Option = rar5.rar2Option != nullptr ? rar5.rar2Option : "--audio";
             ++arg;
-        } else if (option == "--table-symbols" && hasValue &&
-                   parseCount(argv[arg + 1], 1, 0x7FFFFFFF, value)) {
+        } else if (option == "--table-symbols") {
+            if (!hasValue || !parseCount(argv[arg + 1], 1, 0x7FFFFFFF, value)) {
+                return valueError(option, 1, 0x7FFFFFFF, arg, argc, argv);
+            }
             defaults.tableSymbols = static_cast<uint32_t>(value);
             ++arg;
-        } else if (option == "--dictionary" && hasValue &&
-                   parseCount(argv[arg + 1], 64, 4L << 20, value)) {
+        } else if (option == "--dictionary") {
+            if (!hasValue || !parseCount(argv[arg + 1], 64, 4L << 20, value)) {
+                return valueError(option, 64, 4L << 20, arg, argc, argv);
+            }
             // Checked against the format chosen once every option is read.
             archive.dictionarySize = static_cast<uint32_t>(std::min(value, 1024L)) * 1024;
             rar5.dictionaryKib = value;
@@ -184,18 +228,20 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else {
-            std::fputs(usage, stderr);
-            return 2;
+            return usageError(option == "--files-from" ? "--files-from takes a LIST, and no value"
+                                                       : "no such option " + option);
         }
     }
-    const bool dictionaryFits =
-        rar5.dictionaryKib == 0 ||
-        (rar5.chosen ? rar5.dictionaryKib >= 128 : rar5.dictionaryKib <= 1024);
     files.insert(files.end(), argv + std::min(arg + 1, argc), argv + argc);
-    if (arg >= argc || files.empty() || (rar5.chosen && rar5.onlyRar2Options) ||
-        (rar5.blake2sp && !rar5.chosen) || !dictionaryFits) {
-        std::fputs(usage, stderr);
-        return 2;
+    if (arg >= argc) {
+        return usageError("no OUT.rar given");
+    }
+    if (files.empty()) {
+        return usageError("no FILE given to pack");
+    }
+    const std::string why = conflict(rar5);
+    if (!why.empty()) {
+        return usageError(why);
     }
     const std::string output = argv[arg];
     std::vector<RarMemberSpec> members;
