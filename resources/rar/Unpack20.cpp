@@ -1,7 +1,6 @@
 #include "resources/rar/Unpack20.h"
 
 #include <cstring>
-#include <type_traits>
 
 namespace rar {
 
@@ -177,26 +176,13 @@ void Unpack20::readTrailingTables(BitReader& in) {
 
 template <class Output>
 Unpack20::LzStep Unpack20::decodeLzSymbol(BitReader& in, Output& out) {
-    int symbol = mainCode.decode(in);
-    if (symbol >= 0 && symbol < repeatLastSymbol) {
-        out.put(static_cast<uint8_t>(symbol));
-        // A literal is most often followed by another, which in a stretch with room left goes
-        // without a turn of the loop.
-        if constexpr (std::is_same_v<Output, Window::Stretch>) {
-            if (!out.hasRoom()) {
-                return LzStep::more;
-            }
-            symbol = mainCode.decode(in);
-            if (symbol >= 0 && symbol < repeatLastSymbol) {
-                out.put(static_cast<uint8_t>(symbol));
-                return LzStep::more;
-            }
-        } else {
-            return LzStep::more;
+    const int symbol = mainCode.decode(in);
+    if (symbol < repeatLastSymbol) {
+        if (symbol < 0) {
+            return LzStep::failed;
         }
-    }
-    if (symbol < 0) {
-        return LzStep::failed;
+        out.put(static_cast<uint8_t>(symbol));
+        return LzStep::more;
     }
     uint32_t distance;
     uint32_t length;
@@ -243,8 +229,18 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
         BitReader bits = in;
         const size_t inputEnd = bits.uncheckedEnd();
         LzStep step = LzStep::more;
-        while (out.hasRoom() && bits.isBefore(inputEnd) && step == LzStep::more) {
+        while (out.hasRoom() && bits.isBefore(inputEnd)) {
+            // Literals, most of the symbols in data that packs badly, in the fewest steps.
+            const uint32_t entry = mainCode.fastEntry(bits);
+            if (Huffman::isShortCodeBelow(entry, repeatLastSymbol)) {
+                bits.skip(Huffman::entryLength(entry));
+                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+                continue;
+            }
             step = decodeLzSymbol(bits, out);
+            if (step != LzStep::more) {
+                break;
+            }
         }
         in = bits;
         if (!window.finish(out)) {

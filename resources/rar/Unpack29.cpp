@@ -1,7 +1,6 @@
 #include "resources/rar/Unpack29.h"
 
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "resources/rar/TableReader.h"
@@ -257,26 +256,13 @@ template <class Output>
 Unpack29::LzStep Unpack29::decodeLzSymbol(BitReader& in, Output& out) {
     using v20::lengthBase;
     using v20::lengthExtraBits;
-    int symbol = mainCode.decode(in);
-    if (symbol >= 0 && symbol < endOfBlockSymbol) {
-        out.put(static_cast<uint8_t>(symbol));
-        // A literal is most often followed by another, which in a stretch with room left goes
-        // without a turn of the loop.
-        if constexpr (std::is_same_v<Output, Window::Stretch>) {
-            if (!out.hasRoom()) {
-                return LzStep::more;
-            }
-            symbol = mainCode.decode(in);
-            if (symbol >= 0 && symbol < endOfBlockSymbol) {
-                out.put(static_cast<uint8_t>(symbol));
-                return LzStep::more;
-            }
-        } else {
-            return LzStep::more;
+    const int symbol = mainCode.decode(in);
+    if (symbol < endOfBlockSymbol) {
+        if (symbol < 0) {
+            return LzStep::failed;
         }
-    }
-    if (symbol < 0) {
-        return LzStep::failed;
+        out.put(static_cast<uint8_t>(symbol));
+        return LzStep::more;
     }
     uint32_t distance;
     uint32_t length;
@@ -354,8 +340,18 @@ bool Unpack29::decodeLz(BitReader& in, Window& window) {
         BitReader bits = in;
         const size_t inputEnd = bits.uncheckedEnd();
         LzStep step = LzStep::more;
-        while (out.hasRoom() && bits.isBefore(inputEnd) && step == LzStep::more) {
+        while (out.hasRoom() && bits.isBefore(inputEnd)) {
+            // Literals, most of the symbols in data that packs badly, in the fewest steps.
+            const uint32_t entry = mainCode.fastEntry(bits);
+            if (Huffman::isShortCodeBelow(entry, endOfBlockSymbol)) {
+                bits.skip(Huffman::entryLength(entry));
+                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+                continue;
+            }
             step = decodeLzSymbol(bits, out);
+            if (step != LzStep::more) {
+                break;
+            }
         }
         in = bits;
         if (!window.finish(out, true)) {

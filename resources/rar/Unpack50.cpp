@@ -1,7 +1,5 @@
 #include "resources/rar/Unpack50.h"
 
-#include <type_traits>
-
 #include "resources/rar/TableReader.h"
 
 namespace rar {
@@ -128,26 +126,13 @@ bool Unpack50::readTables(BitReader& in) {
 
 template <class Output>
 Unpack50::Step Unpack50::decodeSymbol(BitReader& in, Output& out) {
-    int symbol = mainCode.decode(in);
-    if (symbol >= 0 && symbol < literalSymbols) {
-        out.put(static_cast<uint8_t>(symbol));
-        // A literal is most often followed by another, which in a stretch with room left goes
-        // without a turn of the loop.
-        if constexpr (std::is_same_v<Output, Window::Stretch>) {
-            if (!out.hasRoom()) {
-                return Step::more;
-            }
-            symbol = mainCode.decode(in);
-            if (symbol >= 0 && symbol < literalSymbols) {
-                out.put(static_cast<uint8_t>(symbol));
-                return Step::more;
-            }
-        } else {
-            return Step::more;
+    const int symbol = mainCode.decode(in);
+    if (symbol < literalSymbols) {
+        if (symbol < 0) {
+            return Step::failed;
         }
-    }
-    if (symbol < 0) {
-        return Step::failed;
+        out.put(static_cast<uint8_t>(symbol));
+        return Step::more;
     }
     if (symbol >= firstMatchSymbol) {
         uint32_t length = lengthOf(in, symbol - firstMatchSymbol);
@@ -219,8 +204,18 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
         BitReader bits = in;
         const size_t inputEnd = bits.uncheckedEnd(blockEnd);
         Step step = Step::more;
-        while (out.hasRoom() && bits.isBefore(inputEnd) && step == Step::more) {
+        while (out.hasRoom() && bits.isBefore(inputEnd)) {
+            // Literals, most of the symbols in data that packs badly, in the fewest steps.
+            const uint32_t entry = mainCode.fastEntry(bits);
+            if (Huffman::isShortCodeBelow(entry, literalSymbols)) {
+                bits.skip(Huffman::entryLength(entry));
+                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+                continue;
+            }
             step = decodeSymbol(bits, out);
+            if (step != Step::more) {
+                break;
+            }
         }
         in = bits;
         if (!window.finish(out)) {
