@@ -69,7 +69,8 @@ PACK_CORES = 4
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
 # and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's,
-# "pack" a case and side of pack_load_timing.py's.
+# "pack" a case and side of pack_load_timing.py's, "packbytes" a case and side of
+# pack_bytes_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -140,6 +141,17 @@ ROWS = [
      ("gb", "ours/particles_feedback"), "one CPU thread + upload",
      ("gb", "cpu/particles_feedback"), None),
     *pack_rows(),
+    ("Texture pack: every member's bytes from the RAR 5.0 archive", ("packbytes", "rar5_plain/ours"),
+     "libarchive, read in order", ("packbytes", "rar5_plain/peer"), 0.35),
+    ("Texture pack: every member's bytes from the solid RAR 5.0 archive",
+     ("packbytes", "rar5_solid/ours"), "libarchive, read in order", ("packbytes", "rar5_solid/peer"),
+     None),
+    ("Texture pack: every member's bytes from the RAR 2.x archive (2.0 method)",
+     ("packbytes", "rar2_plain/ours"), "unar to a folder", ("packbytes", "rar2_plain/peer"), 0.25),
+    ("Texture pack: every member's bytes from the solid RAR 2.x archive (2.0 method)",
+     ("packbytes", "rar2_solid/ours"), "unar to a folder", ("packbytes", "rar2_solid/peer"), 0.25),
+    ("Texture pack: every member's bytes from the RAR 5.0 archive vs from the ZIP",
+     ("packbytes", "rar5_zip/ours"), "ours, the ZIP", ("packbytes", "rar5_zip/peer"), 2.0),
 ]
 
 # What the met column says of a row with a goal whose figures come from single runs.
@@ -192,10 +204,12 @@ def results(results_dir):
                            ("ours", "peer"))
     rar5all = corpus_sides(load_json(os.path.join(results_dir, "rar_libarchive.json")),
                            ("ours", "peer"))
+    packbytes = corpus_sides(load_json(os.path.join(results_dir, "pack_bytes.json")),
+                             ("ours", "peer"))
     pack = load_json(os.path.join(results_dir, "pack.json"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
-            "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all, "pack": pack_sides(pack),
-            "pack_cores": pack.get("cores")}
+            "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all, "packbytes": packbytes,
+            "pack": pack_sides(pack), "pack_cores": pack.get("cores")}
 
 
 # The pack's cases as "case/side" results, without a heap figure.

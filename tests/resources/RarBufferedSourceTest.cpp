@@ -1,13 +1,12 @@
 // The block readers' buffered source over a file: every read gives what the file itself gives,
 // a read outside fails as the file's does, and reads close together cost one read of the file.
-#include "resources/rar/BufferedSource.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "resources/rar/BufferedSource.h"
 #include "support/TestFiles.h"
 
 namespace {
