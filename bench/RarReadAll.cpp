@@ -1,5 +1,6 @@
 // embers-bench-rar-read-all ARCHIVE LIST ORDER CACHE_BYTES [REQUESTS]: reads every member that
-// LIST names from ARCHIVE through addRarSource and loadResource, as a program that ships its assets
+// LIST names from ARCHIVE through addRarSource (addZipSource for a name ending in ".zip", to set
+// the same members in a ZIP beside it) and loadResource, as a program that ships its assets
 // in the archive does, in archive order ("archive") or a fixed shuffled one ("shuffled"), with the
 // source's solid-stream cache bounded at CACHE_BYTES; with REQUESTS only the first that many
 // requests of the order are made. Timed as a whole process by
@@ -22,6 +23,7 @@
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
+#include "resources/ZipFileSystem.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ std::vector<size_t> requestOrder(size_t count, bool shuffled) {
 }
 
 bool addSource(const char* archive, size_t cacheBytes) {
+    const size_t length = std::strlen(archive);
+    if (length >= 4 && std::strcmp(archive + length - 4, ".zip") == 0) {
+        return addZipSource(archive);
+    }
     if (cacheBytes == RarFileSystem::defaultCacheLimit) {
         return addRarSource(archive);
     }
@@ -60,6 +66,8 @@ int main(int argc, char** argv) {
                      "CACHE_BYTES [REQUESTS]\n");
         return 2;
     }
+    // Standard output carries the JSON alone, not the framework's "Added zip source" line.
+    setLogSink(nullptr);
     const std::vector<std::string> names = readRarListNames(argv[2]);
     const size_t cacheBytes = std::strtoull(argv[4], nullptr, 10);
     if (names.empty() || !addSource(argv[1], cacheBytes)) {

@@ -51,9 +51,10 @@ def make(bin_dir, inputs):
                        check=True)
 
 
-def expected_digest(inputs):
+# The digest embers-bench-rar-read-all prints for the members a NAME=PATH list names.
+def expected_digest(inputs, list_name=LIST):
     digest = 0
-    with open(os.path.join(inputs, LIST)) as listed:
+    with open(os.path.join(inputs, list_name)) as listed:
         for line in listed:
             path = line.rstrip("\n").split("=", 1)[1]
             with open(os.path.join(inputs, path), "rb") as member:
@@ -77,8 +78,8 @@ def summary(times):
     return {"median_ms": statistics.median(times), "min_ms": min(times), "runs": len(times)}
 
 
-def unar_gives_every_member(folder, inputs):
-    with open(os.path.join(inputs, LIST)) as listed:
+def unar_gives_every_member(folder, inputs, list_name=LIST):
+    with open(os.path.join(inputs, list_name)) as listed:
         for line in listed:
             name, path = line.rstrip("\n").split("=", 1)
             with open(os.path.join(inputs, path), "rb") as member:

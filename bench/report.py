@@ -67,8 +67,10 @@ PACK_CORES = 4
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
 # images/zip/assets/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
-# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "pack" a case and
-# side of pack_load_timing.py's.
+# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
+# and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's,
+# "pack" a case and side of pack_load_timing.py's, "packbytes" a case and side of
+# pack_bytes_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -128,12 +130,20 @@ ROWS = [
     ("RAR 2.0: read all 10,000 members by name, solid, shuffled, 16 MiB cache",
      ("rarall", "solid_shuffled_16mib/ours"), "unar to a folder",
      ("rarall", "solid_shuffled_16mib/peer"), None),
+    ("RAR 5.0: read all 10,000 members by name, plain, archive order", ("rar5all", "plain/ours"),
+     "libarchive, read in order", ("rar5all", "plain/peer"), None),
+    ("RAR 5.0: read all 10,000 members by name, solid, archive order", ("rar5all", "solid/ours"),
+     "libarchive, read in order", ("rar5all", "solid/peer"), None),
     ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
      "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
+    ("RAR 2.0: list 100,000 members in nested folders", ("rarlist", "rar2/ours"), "bsdtar -tf",
+     ("rarlist", "rar2/peer"), 0.3),
+    ("RAR 5.0: list 100,000 members in nested folders", ("rarlist", "rar5/ours"), "bsdtar -tf",
+     ("rarlist", "rar5/peer"), 0.3),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "unar",
      ("rar5", "large/unar"), 1.0),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "bsdtar",
-     ("rar5", "large/bsdtar"), 1.0),
+     ("rar5", "large/bsdtar"), 0.7),
     ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "unar",
      ("rar5", "varied/unar"), 1.0),
     ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "bsdtar",
@@ -142,6 +152,17 @@ ROWS = [
      ("gb", "ours/particles_feedback"), "one CPU thread + upload",
      ("gb", "cpu/particles_feedback"), None),
     *pack_rows(),
+    ("Texture pack: every member's bytes from the RAR 5.0 archive", ("packbytes", "rar5_plain/ours"),
+     "libarchive, read in order", ("packbytes", "rar5_plain/peer"), 0.35),
+    ("Texture pack: every member's bytes from the solid RAR 5.0 archive",
+     ("packbytes", "rar5_solid/ours"), "libarchive, read in order", ("packbytes", "rar5_solid/peer"),
+     None),
+    ("Texture pack: every member's bytes from the RAR 2.x archive (2.0 method)",
+     ("packbytes", "rar2_plain/ours"), "unar to a folder", ("packbytes", "rar2_plain/peer"), 0.25),
+    ("Texture pack: every member's bytes from the solid RAR 2.x archive (2.0 method)",
+     ("packbytes", "rar2_solid/ours"), "unar to a folder", ("packbytes", "rar2_solid/peer"), 0.25),
+    ("Texture pack: every member's bytes from the RAR 5.0 archive vs from the ZIP",
+     ("packbytes", "rar5_zip/ours"), "ours, the ZIP", ("packbytes", "rar5_zip/peer"), 2.0),
 ]
 
 # What the met column says of a row with a goal whose figures come from single runs.
@@ -190,9 +211,16 @@ def results(results_dir):
                           ("ours", "peer"))
     rar5 = corpus_sides(load_json(os.path.join(results_dir, "rar5.json")),
                         ("ours", "unar", "bsdtar"))
+    rarlist = corpus_sides(load_json(os.path.join(results_dir, "rar_list.json")),
+                           ("ours", "peer"))
+    rar5all = corpus_sides(load_json(os.path.join(results_dir, "rar_libarchive.json")),
+                           ("ours", "peer"))
+    packbytes = corpus_sides(load_json(os.path.join(results_dir, "pack_bytes.json")),
+                             ("ours", "peer"))
     pack = load_json(os.path.join(results_dir, "pack.json"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
-            "rar5": rar5, "pack": pack_sides(pack), "pack_cores": pack.get("cores"),
+            "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all, "packbytes": packbytes,
+            "pack": pack_sides(pack), "pack_cores": pack.get("cores"),
             "pack_free_cores": pack.get("free_cores")}
 
 

@@ -3,8 +3,9 @@
   texture_pack.py make BIN_DIR INPUTS [--quick]
       embers-bench-pack writes the textures under INPUTS/pack and their list INPUTS/pack.list
       (NAME=PATH lines); then Info-ZIP's zip packs them into pack.zip as a user would (each
-      member deflated, or stored where deflating gains nothing), and embers-make-rar --rar5
-      into a plain and a solid RAR 5.0 archive, all in the list's order. --quick makes the small
+      member deflated, or stored where deflating gains nothing), and embers-make-rar into a
+      plain and a solid RAR 5.0 archive and a plain and a solid RAR 2.x one (the 2.0 method),
+      all in the list's order. --quick makes the small
       pack of 60 textures that scripts/bench --quick reads.
 
 Importable: FOLDER, LIST and ARCHIVES name what make leaves in INPUTS, for every case that
@@ -21,10 +22,14 @@ LIST = "pack.list"
 ZIP = "pack.zip"
 RAR5_PLAIN = "pack-plain.rar"
 RAR5_SOLID = "pack-solid.rar"
+RAR2_PLAIN = "pack-legacy-plain.rar"
+RAR2_SOLID = "pack-legacy-solid.rar"
 # archive: the embers-make-rar options that write it.
 RAR_OPTIONS = {
     RAR5_PLAIN: ["--rar5"],
     RAR5_SOLID: ["--rar5", "--solid"],
+    RAR2_PLAIN: [],
+    RAR2_SOLID: ["--solid"],
 }
 ARCHIVES = [ZIP, *RAR_OPTIONS]
 

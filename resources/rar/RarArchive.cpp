@@ -7,6 +7,7 @@
 #include "resources/Crc32.h"
 #include "resources/Errors.h"
 #include "resources/LittleEndian.h"
+#include "resources/rar/BufferedSource.h"
 #include "resources/rar/MemberName.h"
 #include "resources/rar/Rar5Archive.h"
 
@@ -322,7 +323,8 @@ bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::s
         setLastError(ErrorCode::notAnArchive, "%s: not a RAR archive", archiveName.c_str());
         return false;
     }
-    if (!format->read(*source, archiveName, directory)) {
+    const BufferedSource headers(*source);
+    if (!format->read(headers, archiveName, directory)) {
         directory = Directory();
         return false;
     }

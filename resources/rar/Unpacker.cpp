@@ -126,7 +126,13 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
         startStream(member);
     }
     BitReader in(packedData, packedSize);
-    window.beginMember(member.unpackedSize, out);
+    // A member of a non-solid archive is the only one its stream ever has: it needs no ring,
+    // only its result.
+    if (!archive.isSolid() && out != nullptr && out->size() == 0) {
+        window.beginDirectMember(member.unpackedSize, *out);
+    } else {
+        window.beginMember(member.unpackedSize, out);
+    }
     const bool decoded = decode(member, in, solid);
     streamStarted = true;
     return window.endMember() && decoded && window.remaining() == 0 && !in.overrun();
