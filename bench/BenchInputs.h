@@ -31,6 +31,11 @@ inline std::string zipArchiveName(int members) {
     return "members-" + std::to_string(members) + ".zip";
 }
 
+// One stored member of 100 MiB, streamed through a reader.
+constexpr const char* storedZipArchive = "stored-100mib.zip";
+constexpr const char* storedZipMember = "large.bin";
+constexpr size_t storedZipMemberSize = size_t{100} << 20;
+
 constexpr const char* rarMemberFile = "member.bin";
 constexpr size_t rarMemberSize = 20u << 20;
 

@@ -1,5 +1,6 @@
 // The image loaders beside the peers, every decoder given the same file bytes already in memory.
-// Ours is called as an application calls it: TextureLoader::load on a FileData.
+// Ours is called as an application calls it: TextureLoader::load on a FileData, and decodeImage
+// asked for 3 and for 4 components, whose rows come from the decoder's own conversion.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "bench/BenchRunner.h"
 #include "bench/HeapCounter.h"
 #include "bench/PeerDecoders.h"
+#include "embers/Image.h"
 #include "resources/FileData.h"
 #include "textures/BmpLoader.h"
 #include "textures/DdsLoader.h"
@@ -111,6 +113,52 @@ void timePeer(benchmark::State& state, const Peer& peer, const std::vector<uint8
     }
 }
 
+// decodeImage of RGB files to RGB and to RGBA: the RGBA decode must give the RGB one's pixels with
+// an opaque alpha, and is timed beside it.
+struct ComponentCase {
+    std::string name;
+    std::string file;
+    int components;
+};
+
+bool rgbaOfRgb(const embers::Image& rgba, const embers::Image& rgb) {
+    const embers::ByteView four = rgba.pixels();
+    const embers::ByteView three = rgb.pixels();
+    if (four.size / 4 != three.size / 3 || four.size % 4 != 0) {
+        return false;
+    }
+    for (size_t i = 0, j = 0; i < four.size; i += 4, j += 3) {
+        if (std::memcmp(four.data + i, three.data + j, 3) != 0 || four.data[i + 3] != 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void timeDecodeImage(benchmark::State& state, const ComponentCase& image,
+                     const std::vector<uint8_t>& bytes) {
+    long long transient = 0;
+    {
+        heap::PeakWatch watch;
+        embers::Result<embers::Image> decoded = embers::decodeImage(bytes, "", image.components);
+        transient = watch.transientBytes();
+        const embers::Result<embers::Image> rgb = embers::decodeImage(bytes, "", 3);
+        if (!decoded.ok() || !rgb.ok()) {
+            state.SkipWithError("decodeImage refused the file");
+            return;
+        }
+        if (image.components == 4 && !rgbaOfRgb(*decoded, *rgb)) {
+            state.SkipWithError("the RGBA pixels are not the RGB ones with an opaque alpha");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        embers::Result<embers::Image> decoded = embers::decodeImage(bytes, "", image.components);
+        benchmark::DoNotOptimize(decoded->pixels().data);
+    }
+    reportTransientHeap(state, transient);
+}
+
 // Surfaces made for the GPU, not a photograph's containers.
 bool isGpuSurface(const std::string& file) {
     return file == dxt5SurfaceFile || file == bc7SurfaceFile || file == bc7ZstdSurfaceFile;
@@ -118,13 +166,14 @@ bool isGpuSurface(const std::string& file) {
 
 // Every image case on the synthetic picture, and each but the GPU surfaces again on the
 // photographic picture as NAME_photo.
-std::vector<ImageCase> withPhotographs(std::vector<ImageCase> cases) {
+template <typename Case>
+std::vector<Case> withPhotographs(std::vector<Case> cases) {
     const size_t synthetic = cases.size();
     for (size_t i = 0; i < synthetic; ++i) {
         if (isGpuSurface(cases[i].file)) {
             continue;
         }
-        ImageCase photo = cases[i];
+        Case photo = cases[i];
         photo.name += "_photo";
         photo.file = photoInput(cases[i].file.c_str());
         cases.push_back(photo);
@@ -133,7 +182,7 @@ std::vector<ImageCase> withPhotographs(std::vector<ImageCase> cases) {
 }
 
 const std::vector<ImageCase>& imageCases() {
-    static const std::vector<ImageCase> cases = withPhotographs({
+    static const std::vector<ImageCase> cases = withPhotographs<ImageCase>({
         {"bmp24", bitmap24, make<BmpLoader>, {{"stb_image", decodeWithStbImage, true}}},
         {"bmp_rle8", rle8BitmapFile, make<BmpLoader>, {}},
         {"tga_rle32", targaRle32, make<TgaLoader>, {{"stb_image", decodeWithStbImage, true}}},
@@ -151,6 +200,16 @@ const std::vector<ImageCase>& imageCases() {
          bc7ZstdSurfaceFile,
          make<KtxLoader>,
          {{"libzstd", decompressKtx2Levels, false}}},
+    });
+    return cases;
+}
+
+const std::vector<ComponentCase>& componentCases() {
+    static const std::vector<ComponentCase> cases = withPhotographs<ComponentCase>({
+        {"bmp24_rgb", bitmap24, 3},
+        {"bmp24_rgba", bitmap24, 4},
+        {"jpeg_q90_rgb", jpeg, 3},
+        {"jpeg_q90_rgba", jpeg, 4},
     });
     return cases;
 }
@@ -176,6 +235,17 @@ int main(int argc, char** argv) {
             addCase(options, std::string(peer.name) + "/" + image.name,
                     [&peer, bytes](benchmark::State& state) { timePeer(state, peer, *bytes); });
         }
+    }
+    for (const ComponentCase& image : componentCases()) {
+        auto bytes = std::make_shared<std::vector<uint8_t>>(readInput(options.input(image.file)));
+        if (bytes->empty()) {
+            std::fprintf(stderr, "bench_images: %s is missing; run scripts/bench\n",
+                         image.file.c_str());
+            return 1;
+        }
+        addCase(options, "ours/" + image.name, [&image, bytes](benchmark::State& state) {
+            timeDecodeImage(state, image, *bytes);
+        });
     }
     return runCases(argc, argv);
 }

@@ -1,8 +1,8 @@
 // embers-bench-inputs DIR: writes the inputs that scripts/bench measures and that Pillow cannot
 // make: the two raw pictures (synthetic and photographic) the other image files are made from, the
-// RLE8 bitmap of each, the DXT5 and BC7 surfaces, the ZIP archives, the member the RAR case packs,
-// the members and lists of the RAR read-all and lookup cases, and the long solid stream with its
-// list. Everything comes from fixed seeds.
+// RLE8 bitmap of each, the DXT5 and BC7 surfaces, the ZIP archives (one of them a stored member of
+// 100 MiB), the member the RAR case packs, the members and lists of the RAR read-all and lookup
+// cases, and the long solid stream with its list. Everything comes from fixed seeds.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,6 +75,8 @@ bool writeInputs(const std::string& dir) {
            writeZipArchive(dir + "/" + zipArchiveName(fewMembers), fewMembers, MemberSize::line) &&
            writeZipArchive(dir + "/" + zipArchiveName(manyMembers), manyMembers,
                            MemberSize::line) &&
+           writeStoredZipArchive(dir + "/" + storedZipArchive, storedZipMember,
+                                 storedZipMemberSize) &&
            writeFile(dir + "/" + rarMemberFile, rarMember(picture)) &&
            writeRarReadAllInputs(dir, rarReadAllFolder, rarReadAllList, rarReadAllMembers,
                                  picture) &&

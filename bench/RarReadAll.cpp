@@ -1,10 +1,11 @@
 // embers-bench-rar-read-all ARCHIVE LIST ORDER CACHE_BYTES: reads every member that LIST names
-// from ARCHIVE through addRarSource and loadResource, as a program that ships its assets in the
-// archive does, in archive order ("archive"), a fixed shuffled one ("shuffled") or backwards
-// ("reverse"), with the source's solid-stream cache bounded at CACHE_BYTES. Timed as a whole
-// process by rar_read_all_timing.py beside unar. Prints one JSON object: the requests made, the
-// bytes read, a digest of them in list order, and the most heap a request needed beyond its result
-// and what was held before the first request.
+// from ARCHIVE through addRarSource (addZipSource for a name ending in ".zip", to set the same
+// members in a ZIP beside it) and loadResource, as a program that ships its assets in the archive
+// does, in archive order ("archive"), a fixed shuffled one ("shuffled") or backwards ("reverse"),
+// with the source's solid-stream cache bounded at CACHE_BYTES. Timed as a whole process by
+// rar_read_all_timing.py beside unar. Prints one JSON object: the requests made, the bytes read, a
+// digest of them in list order, and the most heap a request needed beyond its result and what was
+// held before the first request.
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
+#include "resources/ZipFileSystem.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ std::vector<size_t> requestOrder(size_t count, const std::string& kind) {
 }
 
 bool addSource(const char* archive, size_t cacheBytes) {
+    const size_t length = std::strlen(archive);
+    if (length >= 4 && std::strcmp(archive + length - 4, ".zip") == 0) {
+        return addZipSource(archive);
+    }
     if (cacheBytes == RarFileSystem::defaultCacheLimit) {
         return addRarSource(archive);
     }
@@ -60,6 +66,8 @@ int main(int argc, char** argv) {
                      "CACHE_BYTES\n");
         return 2;
     }
+    // Standard output carries the JSON alone, not the framework's "Added zip source" line.
+    setLogSink(nullptr);
     const std::vector<std::string> names = readRarListNames(argv[2]);
     const size_t cacheBytes = std::strtoull(argv[4], nullptr, 10);
     if (names.empty() || !addSource(argv[1], cacheBytes)) {

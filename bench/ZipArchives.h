@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The member names and archives the ZIP cases read, all members deflated text.
@@ -15,3 +16,7 @@ std::string zipMemberName(int index);
 std::string zipMemberText(int index, MemberSize size);
 // Writes an archive of members 0 .. count - 1 with libzip; false when it cannot.
 bool writeZipArchive(const std::string& path, int count, MemberSize size);
+
+// Writes an archive of one member stored as it is, size bytes of varied data, with libzip, which
+// reads the member from a file of its own beside the archive; false when it cannot.
+bool writeStoredZipArchive(const std::string& path, const std::string& member, size_t size);

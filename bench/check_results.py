@@ -2,7 +2,7 @@
 numeric ratio. The RAR rows may say "not built" only while embers-make-rar is not built. With
 --quick (the table of scripts/bench --quick) every row with a goal must say it was not judged;
 otherwise each says whether it met its goal, or for the texture pack's rows that the run had too
-few cores to judge it.
+few free cores to judge it.
 
 usage: check_results.py RESULTS_CSV BIN_DIR [--quick]"""
 
@@ -23,8 +23,8 @@ def verdict_problem(row, source, goal, quick):
     except ValueError:
         return None  # no figures, nothing to judge; the ratio check speaks for the row
     allowed = (report.NOT_JUDGED,) if quick else ("yes", "no")
-    if source == "pack" and not quick:
-        allowed += tuple(report.too_few_cores(cores) for cores in range(1, report.PACK_CORES))
+    if source == "pack" and not quick and report.says_too_few_cores(met):
+        return None
     if met not in allowed:
         return f"{row['case']} against {row['peer']}: met is {met!r}, expected one of {allowed}"
     return None

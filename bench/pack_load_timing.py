@@ -10,16 +10,19 @@ which PhysFS does not read.
       run of each that warms the page cache: every run of one side must give the same bytes
       (their CRC-32) from every source and thread count. Runs start in an empty folder, so that
       no name of the pack is found on disk first. Prints one JSON object: the cores this process
-      may run on (which the thread rows need four of), the check's answer, and each case's
+      may run on, how many of them the rest of the machine left free while it ran (their busy
+      time in /proc/stat less the runs' own, on average), the check's answer, and each case's
       times by side."""
 
 import json
 import os
+import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import texture_pack  # noqa: E402
@@ -35,8 +38,34 @@ SOURCES = {
 PROGRAM_SIDE = {"ours": "ours", "peer": "physfs"}
 
 
-def cores():
-    return len(os.sched_getaffinity(0))
+# The time the cores this process may run on have spent busy, in seconds.
+def busy_seconds(cores):
+    busy = 0
+    with open("/proc/stat") as stat:
+        for line in stat:
+            fields = line.split()
+            if fields[0][:3] == "cpu" and fields[0][3:].isdigit() and int(fields[0][3:]) in cores:
+                ticks = [int(field) for field in fields[1:]]
+                busy += sum(ticks) - ticks[3] - ticks[4]  # less idle and waiting for I/O
+    return busy / os.sysconf("SC_CLK_TCK")
+
+
+# The CPU time of this process and of the runs it waited for, in seconds.
+def own_seconds():
+    return sum(resource.getrusage(who).ru_utime + resource.getrusage(who).ru_stime
+               for who in (resource.RUSAGE_SELF, resource.RUSAGE_CHILDREN))
+
+
+# Watches the cores this process may run on: how many of them other processes left free.
+class FreeCores:
+    def __init__(self):
+        self.cores = os.sched_getaffinity(0)
+        self.start = (time.monotonic(), busy_seconds(self.cores), own_seconds())
+
+    def free(self):
+        elapsed = time.monotonic() - self.start[0]
+        others = (busy_seconds(self.cores) - self.start[1]) - (own_seconds() - self.start[2])
+        return max(0.0, len(self.cores) - max(0.0, others) / elapsed)
 
 
 def run(command, cwd):
@@ -52,6 +81,7 @@ def measure(bin_dir, inputs, runs):
     listed = os.path.join(inputs, texture_pack.LIST)
     count = len(texture_pack.names(inputs))
     empty = tempfile.mkdtemp(prefix="embers-pack-")
+    watch = FreeCores()
     try:
         checked = run([program, "check", os.path.join(inputs, texture_pack.FOLDER), listed], empty)
         jobs = {}
@@ -80,7 +110,8 @@ def measure(bin_dir, inputs, runs):
         cases.setdefault(case, {"status": "measured"})[side] = {
             "median_ms": statistics.median(measured), "min_ms": min(measured),
             "runs": len(measured)}
-    return {"cores": cores(), "textures": count, "check": checked, "cases": cases}
+    return {"cores": len(watch.cores), "free_cores": round(watch.free(), 1), "textures": count,
+            "check": checked, "cases": cases}
 
 
 if __name__ == "__main__":

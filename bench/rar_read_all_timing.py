@@ -30,6 +30,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import texture_pack  # noqa: E402
 
+MEMBERS = 10000
 LIST = "rar-read-all.list"
 LOOKUP = {100: "rar-lookup-100", 100000: "rar-lookup-100000"}
 DEFAULT_CACHE = 64 << 20
@@ -80,12 +81,13 @@ def make(bin_dir, inputs):
                        check=True)
 
 
-def listed_members(inputs, listed):
+def listed_members(inputs, listed=LIST):
     with open(os.path.join(inputs, listed)) as lines:
         return [line.rstrip("\n").split("=", 1) for line in lines if line.strip()]
 
 
-def expected_digest(inputs, listed):
+# The digest embers-bench-rar-read-all prints for the members a NAME=PATH list names.
+def expected_digest(inputs, listed=LIST):
     digest = 0
     crcs = {}
     for _, path in listed_members(inputs, listed):
@@ -116,7 +118,7 @@ def summary(times):
     return {"median_ms": statistics.median(times), "min_ms": min(times), "runs": len(times)}
 
 
-def unar_gives_every_member(folder, inputs, listed):
+def unar_gives_every_member(folder, inputs, listed=LIST):
     for name, path in listed_members(inputs, listed):
         with open(os.path.join(inputs, path), "rb") as member:
             expected = member.read()

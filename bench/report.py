@@ -72,17 +72,19 @@ def solid_pack_rows():
     return rows
 
 
-# The fewest cores on which the pack's rows with more than one thread say anything: a run on fewer
-# judges none of the pack's goals.
+# The fewest free cores on which the pack's rows with more than one thread say anything: a run
+# with fewer judges none of the pack's goals.
 PACK_CORES = 4
 
 
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
 # for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
-# images/zip/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
+# images/zip/assets/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
-# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "pack" a case and
-# side of pack_load_timing.py's.
+# side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
+# and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's,
+# "pack" a case and side of pack_load_timing.py's, "packbytes" a case and side of
+# pack_bytes_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -101,6 +103,10 @@ ROWS = [
                       1.1),
     *on_both_pictures("PNG RGBA 8-bit", ("gb", "ours/png_rgba"), "libspng",
                       ("gb", "libspng/png_rgba"), 1.1),
+    *on_both_pictures("BMP 24-bit, decodeImage to RGBA", ("gb", "ours/bmp24_rgba"),
+                      "ours, decodeImage to RGB", ("gb", "ours/bmp24_rgb"), 1.05),
+    *on_both_pictures("JPEG quality 90, decodeImage to RGBA", ("gb", "ours/jpeg_q90_rgba"),
+                      "ours, decodeImage to RGB", ("gb", "ours/jpeg_q90_rgb"), 1.05),
     ("DDS DXT5 with all levels", ("gb", "ours/dds_dxt5"), "copying the file's bytes",
      ("gb", "copy/dds_dxt5"), 1.5),
     ("KTX 2.0 BC7 with all levels", ("gb", "ours/ktx2_bc7"), "copying the file's bytes",
@@ -115,6 +121,9 @@ ROWS = [
      "ours, 100 members", ("gb", "ours/zip_lookup_few"), 2.0),
     ("ZIP: opening a 100,000-member archive", ("gb", "ours/zip_open_many"), "libzip zip_open",
      ("gb", "libzip/zip_open_many"), 0.5),
+    ("ZIP: stream a stored 100 MiB member in 64 KiB reads (heap within 1 MiB)",
+     ("gb", "ours/assets_stream_stored"), "libzip zip_fread", ("gb", "libzip/assets_stream_stored"),
+     1.0),
     ("RAR 2.0: extract a 20 MiB member", ("rar", "ours"), "unar", ("rar", "peer"), 1.0),
     ("RAR 2.9 LZ: extract a 55 KiB WAV (corpus)", ("rar29", "lz/ours"), "unar",
      ("rar29", "lz/peer"), 1.0),
@@ -139,12 +148,20 @@ ROWS = [
      ("rarall", "long_solid_reverse/ours"), "ours, archive order",
      ("rarall", "long_solid_reverse/peer"), 2.0),
     *solid_pack_rows(),
+    ("RAR 5.0: read all 10,000 members by name, plain, archive order", ("rar5all", "plain/ours"),
+     "libarchive, read in order", ("rar5all", "plain/peer"), None),
+    ("RAR 5.0: read all 10,000 members by name, solid, archive order", ("rar5all", "solid/ours"),
+     "libarchive, read in order", ("rar5all", "solid/peer"), None),
     ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
      "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
+    ("RAR 2.0: list 100,000 members in nested folders", ("rarlist", "rar2/ours"), "bsdtar -tf",
+     ("rarlist", "rar2/peer"), 0.3),
+    ("RAR 5.0: list 100,000 members in nested folders", ("rarlist", "rar5/ours"), "bsdtar -tf",
+     ("rarlist", "rar5/peer"), 0.3),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "unar",
      ("rar5", "large/unar"), 1.0),
     ("RAR 5.0: extract Large.rar's 64 MiB member (corpus)", ("rar5", "large/ours"), "bsdtar",
-     ("rar5", "large/bsdtar"), 1.0),
+     ("rar5", "large/bsdtar"), 0.7),
     ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "unar",
      ("rar5", "varied/unar"), 1.0),
     ("RAR 5.0: extract a 20 MiB member of varied data", ("rar5", "varied/ours"), "bsdtar",
@@ -153,6 +170,17 @@ ROWS = [
      ("gb", "ours/particles_feedback"), "one CPU thread + upload",
      ("gb", "cpu/particles_feedback"), None),
     *pack_rows(),
+    ("Texture pack: every member's bytes from the RAR 5.0 archive", ("packbytes", "rar5_plain/ours"),
+     "libarchive, read in order", ("packbytes", "rar5_plain/peer"), 0.35),
+    ("Texture pack: every member's bytes from the solid RAR 5.0 archive",
+     ("packbytes", "rar5_solid/ours"), "libarchive, read in order", ("packbytes", "rar5_solid/peer"),
+     None),
+    ("Texture pack: every member's bytes from the RAR 2.x archive (2.0 method)",
+     ("packbytes", "rar2_plain/ours"), "unar to a folder", ("packbytes", "rar2_plain/peer"), 0.25),
+    ("Texture pack: every member's bytes from the solid RAR 2.x archive (2.0 method)",
+     ("packbytes", "rar2_solid/ours"), "unar to a folder", ("packbytes", "rar2_solid/peer"), 0.25),
+    ("Texture pack: every member's bytes from the RAR 5.0 archive vs from the ZIP",
+     ("packbytes", "rar5_zip/ours"), "ours, the ZIP", ("packbytes", "rar5_zip/peer"), 2.0),
 ]
 
 # What the met column says of a row with a goal whose figures come from single runs.
@@ -172,7 +200,7 @@ def load_json(path):
 # Our case name is the first two parts of Google Benchmark's run name.
 def google_benchmark_results(results_dir):
     found = {}
-    for program in ("images", "zip", "rar_lookup", "particles"):
+    for program in ("images", "zip", "assets", "rar_lookup", "particles"):
         for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
             name = "/".join(entry["run_name"].split("/")[:2])
             if entry.get("error_occurred"):
@@ -201,9 +229,17 @@ def results(results_dir):
                           ("ours", "peer"))
     rar5 = corpus_sides(load_json(os.path.join(results_dir, "rar5.json")),
                         ("ours", "unar", "bsdtar"))
+    rarlist = corpus_sides(load_json(os.path.join(results_dir, "rar_list.json")),
+                           ("ours", "peer"))
+    rar5all = corpus_sides(load_json(os.path.join(results_dir, "rar_libarchive.json")),
+                           ("ours", "peer"))
+    packbytes = corpus_sides(load_json(os.path.join(results_dir, "pack_bytes.json")),
+                             ("ours", "peer"))
     pack = load_json(os.path.join(results_dir, "pack.json"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
-            "rar5": rar5, "pack": pack_sides(pack), "pack_cores": pack.get("cores")}
+            "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all, "packbytes": packbytes,
+            "pack": pack_sides(pack), "pack_cores": pack.get("cores"),
+            "pack_free_cores": pack.get("free_cores")}
 
 
 # The pack's cases as "case/side" results, without a heap figure.
@@ -267,9 +303,13 @@ def verdict(ratio, goal, runs, cores=None):
     return "yes" if ratio <= goal or math.isclose(ratio, goal) else "no"
 
 
-# What the met column says of a pack row with a goal, timed on too few cores to judge it.
-def too_few_cores(cores):
-    return f"{NOT_JUDGED}: {cores} cores"
+# What the met column says of a pack row with a goal, timed with too few free cores to judge it.
+def too_few_cores(free):
+    return f"{NOT_JUDGED}: {free:g} free cores"
+
+
+def says_too_few_cores(met):
+    return met.startswith(NOT_JUDGED + ": ") and met.endswith(" free cores")
 
 
 def table_rows(found):
@@ -287,7 +327,7 @@ def table_rows(found):
         else:
             ratio = ours["ms"] / theirs["ms"]
             row["ours/peer"] = figure(ratio)
-            cores = found["pack_cores"] if ours_key[0] == "pack" else None
+            cores = found["pack_free_cores"] if ours_key[0] == "pack" else None
             row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")], cores)
         rows.append(row)
     return rows
@@ -300,13 +340,14 @@ def markdown(rows):
     return "\n".join(lines)
 
 
-# The line under the table that says how many cores the pack's rows ran on.
+# The line under the table that says how many cores the pack's rows ran on, and how many of them
+# the rest of the machine left free.
 def cores_note(found):
     cores = found.get("pack_cores")
     if cores is None:
         return "The texture pack's rows were not timed."
-    return (f"The texture pack's rows ran on {cores} cores; their goals are judged on "
-            f"{PACK_CORES} or more.")
+    return (f"The texture pack's rows ran on {cores} cores, {found['pack_free_cores']:g} of them "
+            f"free on average; their goals are judged on {PACK_CORES} free cores or more.")
 
 
 def main(results_dir, csv_out):

@@ -5,8 +5,8 @@
       (NAME=PATH lines); then Info-ZIP's zip packs them into pack.zip as a user would (each
       member deflated, or stored where deflating gains nothing), and embers-make-rar into a
       plain and a solid RAR 5.0 archive and a plain and a solid RAR 2.x one (the 2.0 method),
-      all in the list's order. --quick makes the small pack of 60 textures that
-      scripts/bench --quick reads.
+      all in the list's order. --quick makes the small
+      pack of 60 textures that scripts/bench --quick reads.
 
 Importable: FOLDER, LIST and ARCHIVES name what make leaves in INPUTS, for every case that
 reads the pack. An archive's name holds no number: unar takes archives in one folder whose names
@@ -22,7 +22,6 @@ LIST = "pack.list"
 ZIP = "pack.zip"
 RAR5_PLAIN = "pack-plain.rar"
 RAR5_SOLID = "pack-solid.rar"
-# The RAR 2.x block format, which RAR 4 and before write.
 RAR2_PLAIN = "pack-legacy-plain.rar"
 RAR2_SOLID = "pack-legacy-solid.rar"
 # archive: the embers-make-rar options that write it.

@@ -4,11 +4,25 @@ include(CMakePackageConfigHelpers)
 
 install(TARGETS embers_resources embers_images embers EXPORT embersTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+set(embers_installed_programs embers-inspect embers-make-rar)
+install(TARGETS ${embers_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# What the install copies, as one target to build: cmake --install builds nothing, so a build tree
+# that built only some targets (scripts/run-demo builds the demo) builds this one too, and any
+# build tree either README command leaves installs.
+add_custom_target(embers-installable)
+add_dependencies(embers-installable embers_resources embers_images embers
+                 ${embers_installed_programs})
 
 # What a user of the documented API includes; the decoders' and the RAR reader's internals stay
 # in the tree. A public header includes only public ones, which the consumer example checks by
 # compiling every installed header.
 set(embers_public_headers
+    embers/Assets.h
+    embers/Bytes.h
+    embers/Error.h
+    embers/Image.h
+    embers/ImageUpload.h
     gl/BufferObject.h
     gl/Extensions.h
     gl/GlEntryPointList.h
@@ -91,9 +105,8 @@ set(embers_images_pc_modules "zlib libpng libjpeg libdeflate libb2 libzstd")
 embers_pc_file(embers-images "Image decoders and resource lookup of the embers framework, no GL"
     "-lembers_images -lembers_resources" "${embers_images_pc_modules}" "")
 # freeglut is a plain -lglut: its .pc sends static links after X libraries (Xxf86vm, Xrandr) that
-# the shared libglut does not need and the project does not install. The --undefined flag comes
-# before -lembers, for the reason given in textures/gl/CMakeLists.txt.
+# the shared libglut does not need and the project does not install.
 embers_pc_file(embers
     "Small OpenGL framework: extension loader, shaders, math, camera, image loaders, resources"
-    "${EMBERS_KEEP_GL_UPLOAD} -lembers -lembers_images -lembers_resources"
+    "-lembers -lembers_images -lembers_resources"
     "gl glu glx ${embers_images_pc_modules}" "-lglut")

@@ -10,6 +10,7 @@
 #include "gl/GlEntryPointTable.h"
 #include "gl/platform/Platform.h"
 #include "resources/Errors.h"
+#include "textures/gl/TextureUpload.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ const char* glString(GLenum name) {
 }  // namespace
 
 void loadGlEntryPoints() {
+    // The start-up call of every GL program, so its textures upload through GL from here on.
+    installGlTextureUploader();
     if (entryPointsLoaded) {
         return;
     }

@@ -7,9 +7,12 @@
 #include <mutex>
 #include <string>
 
+#include "resources/FileErrorCode.h"
+
 namespace {
 
 thread_local std::string lastError;
+thread_local embers::ErrorCode lastErrorCode = embers::ErrorCode::none;
 // Counts the reasons recorded on this thread, so a checkpoint tells a new reason from an old one
 // of the same text.
 thread_local unsigned long reasonsRecorded = 0;
@@ -32,38 +35,58 @@ std::string formatted(const char* format, va_list arguments) {
     return text;
 }
 
+void record(embers::ErrorCode code, const char* format, va_list arguments) {
+    // Formatted before it is stored: the arguments may quote the reason it replaces.
+    std::string reason = formatted(format, arguments);
+    lastError = std::move(reason);
+    lastErrorCode = code;
+    ++reasonsRecorded;
+}
+
 }  // namespace
 
 const char* getLastError() {
     return lastError.c_str();
 }
 
+embers::ErrorCode getLastErrorCode() {
+    return lastErrorCode;
+}
+
+void setLastError(embers::ErrorCode code, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    record(code, format, arguments);
+    va_end(arguments);
+}
+
 void setLastError(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    // Formatted before it is stored: the arguments may quote the reason it replaces.
-    std::string reason = formatted(format, arguments);
+    record(lastErrorCode, format, arguments);
     va_end(arguments);
-    lastError = std::move(reason);
-    ++reasonsRecorded;
 }
 
-void setFileError(const char* name, int errorNumber) {
+embers::Error fileError(const std::string& name, int errorNumber) {
+    const embers::ErrorCode code = fileErrorCode(errorNumber);
     switch (errorNumber) {
         case ENOENT:
         case ENOTDIR:
-            setLastError("%s: no such file", name);
-            break;
+            return {code, name + ": no such file"};
         case EISDIR:
-            setLastError("%s: is a directory", name);
-            break;
+            return {code, name + ": is a directory"};
         default:
-            setLastError("%s: cannot be read (%s)", name, std::strerror(errorNumber));
-            break;
+            return {code, name + ": cannot be read (" + std::strerror(errorNumber) + ")"};
     }
 }
 
-ReasonCheckpoint::ReasonCheckpoint() : saved(lastError), recorded(reasonsRecorded) {}
+void setFileError(const char* name, int errorNumber) {
+    const embers::Error error = fileError(name, errorNumber);
+    setLastError(error.code, "%s", error.message.c_str());
+}
+
+ReasonCheckpoint::ReasonCheckpoint()
+    : saved(lastError), savedCode(lastErrorCode), recorded(reasonsRecorded) {}
 
 bool ReasonCheckpoint::hasNewReason() const {
     return reasonsRecorded != recorded;
@@ -71,6 +94,7 @@ bool ReasonCheckpoint::hasNewReason() const {
 
 void ReasonCheckpoint::restore() const {
     lastError = saved;
+    lastErrorCode = savedCode;
 }
 
 void setLogSink(LogSink sink) {
@@ -95,3 +119,37 @@ void logMessage(LogStream stream, const char* format, ...) {
         currentSink(stream, text.c_str());
     }
 }
+
+namespace embers {
+
+const char* errorCodeName(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::none:
+            return "none";
+        case ErrorCode::notFound:
+            return "not found";
+        case ErrorCode::io:
+            return "I/O error";
+        case ErrorCode::notAnArchive:
+            return "not an archive";
+        case ErrorCode::damaged:
+            return "damaged";
+        case ErrorCode::truncated:
+            return "truncated";
+        case ErrorCode::unsupported:
+            return "unsupported";
+        case ErrorCode::encrypted:
+            return "encrypted";
+        case ErrorCode::checksum:
+            return "checksum mismatch";
+        case ErrorCode::limit:
+            return "beyond a limit";
+        case ErrorCode::outOfMemory:
+            return "out of memory";
+        case ErrorCode::invalidArgument:
+            return "invalid argument";
+    }
+    return "unknown";
+}
+
+}  // namespace embers

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "embers/Error.h"
+
 // Why the last failing call of this thread failed, and where the framework's messages go.
 
 // The reason the last failure on this thread left, such as "x.png: truncated in IDAT" or
@@ -10,13 +12,22 @@
 // valid until this thread's next failure.
 const char* getLastError();
 
-// Records the reason of a failure: printf-style, conventionally "NAME: what was wrong". Each
-// thread has its own, so a failure on one thread never overwrites another's.
+// The kind of the same failure, to switch on; ErrorCode::none when none has failed yet.
+embers::ErrorCode getLastErrorCode();
+
+// Records the reason of a failure and its kind: printf-style, conventionally "NAME: what was
+// wrong". Each thread has its own, so a failure on one thread never overwrites another's.
+void setLastError(embers::ErrorCode code, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// The same with the code left as the last failure's: for a reason that only adds to one just
+// recorded.
 void setLastError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Records why a file could not be opened or read, from the errno its system call left:
 // "NAME: no such file", "NAME: is a directory", "NAME: cannot be read (permission denied)".
 void setFileError(const char* name, int errorNumber);
+// The same failure as an Error, recorded nowhere.
+embers::Error fileError(const std::string& name, int errorNumber);
 
 // For a call made of steps that may fail on their way to its success (a source that lacks the
 // name before one that has it, a loader that refuses a file before another decodes it): taken
@@ -33,6 +44,7 @@ class ReasonCheckpoint {
 
   private:
     std::string saved;
+    embers::ErrorCode savedCode;
     unsigned long recorded;
 };
 

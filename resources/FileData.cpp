@@ -39,14 +39,15 @@ FileData::FileData(const char* name)
     // A size the signed 32-bit length cannot hold must not wrap into a small or negative one.
     const int64_t size = file->size();
     if (size > std::numeric_limits<int32_t>::max()) {
-        setLastError("%s: too large to read (%lld bytes)", shownName, static_cast<long long>(size));
+        setLastError(embers::ErrorCode::limit, "%s: too large to read (%lld bytes)", shownName,
+                     static_cast<long long>(size));
         return;
     }
     // malloc(0) may legally give null; one spare byte keeps an empty file ok everywhere.
     data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
     if (data == nullptr) {
-        setLastError("%s: out of memory for its %lld bytes", shownName,
-                     static_cast<long long>(size));
+        setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory for its %lld bytes",
+                     shownName, static_cast<long long>(size));
         return;
     }
     // The count read, not the size asked for: a file that shrank leaves no unread bytes counted,

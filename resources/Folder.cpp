@@ -12,7 +12,8 @@ FileData* Folder::getFile(const std::string& name) {
     struct stat status;
     if (!file->isOk() && !path.empty() &&
         (stat(withSeparators(path, '/').c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
-        setLastError("%s: no such folder (looking for %s)", path.c_str(), name.c_str());
+        setLastError(embers::ErrorCode::notFound, "%s: no such folder (looking for %s)",
+                     path.c_str(), name.c_str());
     }
     return file;
 }

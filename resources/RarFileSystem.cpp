@@ -1,20 +1,34 @@
 #include "resources/RarFileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "resources/FileErrorCode.h"
 #include "resources/Resources.h"
 #include "resources/rar/Extractor.h"
 #include "resources/rar/RarArchive.h"
 
 RarFileSystem::RarFileSystem(const std::string& archiveName)
-    : RarFileSystem(archiveName, openFileSource(archiveName.c_str())) {}
+    : fileName(archiveName), broken(true), archive(std::make_unique<rar::Archive>()) {
+    std::unique_ptr<ByteSource> source = openFileSource(fileName.c_str());
+    // errno is read before anything else can change it.
+    const embers::ErrorCode unopened =
+        source == nullptr ? fileErrorCode(errno) : embers::ErrorCode::none;
+    start(std::move(source), unopened);
+}
 
 RarFileSystem::RarFileSystem(const std::string& name, std::unique_ptr<ByteSource> source)
     : fileName(name), broken(true), archive(std::make_unique<rar::Archive>()) {
-    if (!archive->open(std::move(source), fileName)) {
+    // No bytes at all: a null or unreadable FileData was handed over.
+    start(std::move(source), embers::ErrorCode::invalidArgument);
+}
+
+void RarFileSystem::start(std::unique_ptr<ByteSource> source, embers::ErrorCode unopened) {
+    if (!archive->open(std::move(source), fileName, unopened)) {
+        whyBroken = getLastErrorCode();
         archive.reset();
         return;
     }
@@ -33,12 +47,13 @@ RarFileSystem::~RarFileSystem() = default;
 
 FileData* RarFileSystem::getFile(const std::string& name) {
     if (broken) {
-        setLastError("%s: not a usable RAR archive", fileName.c_str());
+        setLastError(whyBroken, "%s: not a usable RAR archive", fileName.c_str());
         return nullptr;
     }
     const int index = archive->find(name);
     if (index < 0) {
-        setLastError("%s: no member %s", fileName.c_str(), name.c_str());
+        setLastError(embers::ErrorCode::notFound, "%s: no member %s", fileName.c_str(),
+                     name.c_str());
         return nullptr;
     }
     rar::OutputBuffer out(archive->members()[static_cast<size_t>(index)].unpackedSize);
@@ -48,7 +63,8 @@ FileData* RarFileSystem::getFile(const std::string& name) {
     const int length = static_cast<int>(out.size());
     uint8_t* bytes = out.release();
     if (bytes == nullptr) {
-        setLastError("%s: no memory for %s", fileName.c_str(), name.c_str());
+        setLastError(embers::ErrorCode::outOfMemory, "%s: no memory for %s", fileName.c_str(),
+                     name.c_str());
         return nullptr;
     }
     // The extractor never hands out more than a FileData can count.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "embers/Error.h"
 #include "resources/FileSystem.h"
 
 class ByteSource;
@@ -74,6 +75,11 @@ class RarFileSystem : public FileSystem {
     bool broken;
 
   private:
+    // Opens the archive over source; with no source, records why, of the kind given.
+    void start(std::unique_ptr<ByteSource> source, embers::ErrorCode unopened);
+
+    // The kind of the failure that left the source broken, for every request after it.
+    embers::ErrorCode whyBroken = embers::ErrorCode::none;
     std::unique_ptr<rar::Archive> archive;
     std::unique_ptr<rar::Extractor> extractor;
 };

@@ -11,6 +11,7 @@
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/Folder.h"
+#include "resources/LookupBegun.h"
 #include "resources/Paths.h"
 
 namespace {
@@ -31,18 +32,15 @@ std::shared_ptr<const SourceList> currentSources() {
     return sources;
 }
 
-// Constant-initialised, so a hook set by another file's static initialiser stands whatever order
-// the two run in.
-std::atomic<void (*)()> beforeLookupHook{nullptr};
+// Set by the first lookup and never cleared (see LookupBegun.h).
+std::atomic<bool> lookupBegun{false};
 
 }  // namespace
 
 FileData* loadResource(const char* name) {
-    if (void (*hook)() = beforeLookupHook.load()) {
-        hook();
-    }
+    lookupBegun.store(true);
     if (name == nullptr) {
-        setLastError("(null): no resource name given");
+        setLastError(embers::ErrorCode::invalidArgument, "(null): no resource name given");
         return nullptr;
     }
     // A FileData that cannot be read has said why itself.
@@ -52,6 +50,9 @@ FileData* loadResource(const char* name) {
     const ReasonCheckpoint beforeSources;
     // What each source that lacked the name said, so the final reason tells every place looked in.
     std::string whyNot;
+    // A source that holds the name but cannot give it (damaged, encrypted, ...) says more than
+    // "not found": the first such source's kind is the lookup's.
+    embers::ErrorCode kind = embers::ErrorCode::notFound;
     const std::shared_ptr<const SourceList> searched = currentSources();
     for (const auto& source : searched != nullptr ? *searched : noSources) {
         const ReasonCheckpoint beforeThisSource;
@@ -65,16 +66,16 @@ FileData* loadResource(const char* name) {
             return found;
         }
         if (beforeThisSource.hasNewReason()) {
+            if (kind == embers::ErrorCode::notFound &&
+                getLastErrorCode() != embers::ErrorCode::none) {
+                kind = getLastErrorCode();
+            }
             whyNot += "; ";
             whyNot += getLastError();
         }
     }
-    setLastError("%s: no such file%s", name, whyNot.c_str());
+    setLastError(kind, "%s: no such file%s", name, whyNot.c_str());
     return nullptr;
-}
-
-void setBeforeLookupHook(void (*hook)()) {
-    beforeLookupHook.store(hook);
 }
 
 bool addFileSystem(FileSystem* source) {
@@ -92,6 +93,10 @@ bool addFileSystem(FileSystem* source) {
 
 bool addFolderSource(const char* directory) {
     return addFileSystem(new Folder(directory != nullptr ? directory : ""));
+}
+
+bool resourceLookupHasBegun() {
+    return lookupBegun.load();
 }
 
 bool fileExists(const char* name) {

@@ -11,11 +11,6 @@ class FileData;
 // caller deletes, or null when nobody has the name.
 FileData* loadResource(const char* name);
 
-// Makes hook the function called at the start of every loadResource (null: none). The texture
-// registry sets it before main to register its built-in loaders on the first lookup, so that the
-// lookup runs above this layer's code without depending on it.
-void setBeforeLookupHook(void (*hook)());
-
 // Takes ownership of the source: kept when it is ok, destroyed at once otherwise (false). Null is
 // refused.
 bool addFileSystem(FileSystem* source);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "embers/Error.h"
 #include "resources/FileSystem.h"
 
 class ByteSource;
@@ -52,6 +53,8 @@ class ZipFileSystem : public FileSystem {
     bool broken;
 
   private:
+    // Reads the directory; with no archive, records why, of the kind given.
+    void start(embers::ErrorCode unopened);
     void readDirectory();
     FileData* extract(const ZipEntry& entry, const std::string& request) const;
 

@@ -2,12 +2,17 @@
 
 EMBERS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# embers_build DIR [cmake options...]: configures DIR and builds it with every core.
-embers_build() {
+# embers_configure DIR [cmake options...]: configures DIR as every build tree of the scripts is.
+embers_configure() {
     local dir=$1
     shift
     cmake -S "$EMBERS_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# embers_build DIR [cmake options...]: configures DIR and builds it with every core.
+embers_build() {
+    embers_configure "$@"
+    cmake --build "$1" --parallel "$(nproc)"
 }
 
 # embers_has_display: is there a local X server behind DISPLAY? A stale DISPLAY left over from an

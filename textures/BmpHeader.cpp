@@ -1,5 +1,7 @@
 #include "textures/BmpHeader.h"
 
+#include <string>
+
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
 
@@ -26,7 +28,12 @@ bool readBmpHeader(const FileData& file, BmpHeader* header) {
     header->planes = readLe16(p + 26);
     header->bitsPerPixel = readLe16(p + 28);
     header->compression = readLe32(p + 30);
+    header->coloursUsed = readLe32(p + 46);
     return true;
+}
+
+int bmpComponents(const BmpHeader& header) {
+    return header.bitsPerPixel == 32 ? 4 : 3;
 }
 
 int64_t bmpUnpaddedRowBytes(uint32_t bitsPerPixel, int width) {
@@ -37,47 +44,55 @@ int64_t bmpPaddedRowBytes(uint32_t bitsPerPixel, int width) {
     return (bmpUnpaddedRowBytes(bitsPerPixel, width) + 3) & ~3;
 }
 
-std::string bmpRefusal(const BmpHeader& h, int fileLength) {
+Refusal bmpRefusal(const BmpHeader& h, int fileLength) {
+    using embers::ErrorCode;
     if (h.signature != 0x4D42) {
-        return "not a BMP file (bad signature)";
+        return {ErrorCode::notAnArchive, "not a BMP file (bad signature)"};
     }
     if (h.infoSize != 40) {
-        return "BMP information header of " + std::to_string(h.infoSize) +
-               " bytes is not supported (only 40)";
+        return {ErrorCode::unsupported, "BMP information header of " + std::to_string(h.infoSize) +
+                                            " bytes is not supported (only 40)"};
     }
     if (h.planes != 1) {
-        return "BMP with " + std::to_string(h.planes) + " planes is not supported";
+        return {ErrorCode::unsupported,
+                "BMP with " + std::to_string(h.planes) + " planes is not supported"};
     }
     if (!isSupportedDepth(h.bitsPerPixel)) {
-        return std::to_string(h.bitsPerPixel) + "-bit BMP is not supported";
+        return {ErrorCode::unsupported,
+                std::to_string(h.bitsPerPixel) + "-bit BMP is not supported"};
     }
     if (h.compression > bmpRle4) {
-        return "BMP compression " + std::to_string(h.compression) + " is not supported";
+        return {ErrorCode::unsupported,
+                "BMP compression " + std::to_string(h.compression) + " is not supported"};
     }
     if (h.width <= 0 || h.height <= 0) {
-        return "bad BMP size " + std::to_string(h.width) + " x " + std::to_string(h.height);
+        // A negative height is a bitmap stored top row first, which writers do make.
+        return {h.width > 0 && h.height < 0 ? ErrorCode::unsupported : ErrorCode::damaged,
+                "bad BMP size " + std::to_string(h.width) + " x " + std::to_string(h.height)};
     }
     if (h.pixelOffset > static_cast<uint32_t>(fileLength)) {
-        return "pixel data offset " + std::to_string(h.pixelOffset) + " lies beyond the " +
-               std::to_string(fileLength) + "-byte file";
+        return {ErrorCode::truncated, "pixel data offset " + std::to_string(h.pixelOffset) +
+                                          " lies beyond the " + std::to_string(fileLength) +
+                                          "-byte file"};
     }
     if (h.compression != bmpNone) {
-        return "";
+        return {};
     }
     // Two bits per pixel is a valid header, but only the run-length decoders accept that depth.
     if (h.bitsPerPixel == 2) {
-        return "2-bit BMP is not supported";
+        return {ErrorCode::unsupported, "2-bit BMP is not supported"};
     }
     // Uncompressed rows must all be present, so a header that claims more than the file holds is
     // refused before anything is allocated.
     const int64_t available = fileLength - static_cast<int64_t>(h.pixelOffset);
     if (bmpPaddedRowBytes(h.bitsPerPixel, h.width) > available / h.height) {
-        return "truncated: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-               " pixels need more than the " + std::to_string(available) + " bytes of pixel data";
+        return {ErrorCode::truncated, "truncated: " + std::to_string(h.width) + " x " +
+                                          std::to_string(h.height) + " pixels need more than the " +
+                                          std::to_string(available) + " bytes of pixel data"};
     }
-    return "";
+    return {};
 }
 
 bool isDecodableBmp(const BmpHeader& h, int fileLength) {
-    return bmpRefusal(h, fileLength).empty();
+    return !bmpRefusal(h, fileLength).refuses();
 }

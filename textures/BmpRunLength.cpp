@@ -4,26 +4,27 @@
 
 #include "resources/FileData.h"
 #include "textures/BmpDecoders.h"
-#include "textures/Texture.h"
+#include "textures/DecodeTarget.h"
 
 namespace {
 
-// Walks an RLE8 or RLE4 stream and writes straight into the texture. Each row is entered once
-// (rows only move up), so writing in place gives what a cleared row buffer stored at each end of
-// line would: the pixels the stream sets, black elsewhere. Columns and rows are clamped at the
-// image's size: everything beyond it is dropped anyway, and the clamp keeps a long stream of deltas
-// from overflowing the counters.
+// Walks an RLE8 or RLE4 stream and writes straight into the rows, of pixels of `components`
+// bytes. Each row is entered once (rows only move up), so writing in place gives what a cleared
+// row buffer stored at each end of line would: the pixels the stream sets, black elsewhere.
+// Columns and rows are clamped at the image's size: everything beyond it is dropped anyway, and
+// the clamp keeps a long stream of deltas from overflowing the counters.
+template <int components>
 class RunLengthDecoder {
   public:
     RunLengthDecoder(const FileData& file, const BmpHeader& header, const BmpPalette& colours,
-                     Texture* texture)
+                     const PixelRows& pixelRows)
         : in(file.pointerAt(0) + header.pixelOffset),
           end(file.pointerAt(0) + file.getLength()),
           rle4(header.compression == bmpRle4),
           width(header.width),
           height(header.height),
           palette(colours),
-          pixels(texture->getData()) {}
+          rows(pixelRows) {}
 
     bool decode();
 
@@ -38,7 +39,7 @@ class RunLengthDecoder {
     // The pixels that fit in the current row from the current column on, at most count.
     int room(int count) const { return row < height ? std::min(count, width - column) : 0; }
     // The current pixel; only asked for where room() is not 0.
-    uint8_t* at() const { return pixels + (static_cast<std::size_t>(row) * width + column) * 3; }
+    uint8_t* at() const { return rows.row(row) + static_cast<std::size_t>(column) * components; }
     void advance(int count) { column = std::min(column + count, width); }
     void run(int count, uint8_t value);
     bool absolute(int count);
@@ -50,41 +51,50 @@ class RunLengthDecoder {
     const int width;
     const int height;
     const BmpPalette& palette;
-    uint8_t* const pixels;
+    const PixelRows rows;
     int row = 0;
     int column = 0;
 };
 
-// Each pixel but the last is stored as one 4-byte word whose spare byte the next pixel
-// overwrites; the last is stored as 3 bytes, so nothing lands past the run.
-void fillColour(uint8_t* out, std::array<uint8_t, 3> colour, int count) {
-    const uint8_t bytes[4] = {colour[0], colour[1], colour[2], 0};
-    uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    for (int i = 1; i < count; i++, out += 3) {
-        std::memcpy(out, &word, 4);
+// For 3-byte pixels, each pixel but the last is stored as one 4-byte word whose spare byte the
+// next pixel overwrites; the last is stored as 3 bytes, so nothing lands past the run.
+template <int components>
+void fillColour(uint8_t* out, const std::array<uint8_t, 4>& colour, int count) {
+    if constexpr (components == 3) {
+        const uint8_t bytes[4] = {colour[0], colour[1], colour[2], 0};
+        uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        for (int i = 1; i < count; i++, out += 3) {
+            std::memcpy(out, &word, 4);
+        }
+        std::memcpy(out, bytes, 3);
+    } else {
+        for (int i = 0; i < count; i++, out += components) {
+            std::memcpy(out, colour.data(), components);
+        }
     }
-    std::memcpy(out, bytes, 3);
 }
 
 // An encoded run: one colour (RLE8), or two alternating ones, high nibble first (RLE4).
-void RunLengthDecoder::run(int count, uint8_t value) {
+template <int components>
+void RunLengthDecoder<components>::run(int count, uint8_t value) {
     const int n = room(count);
     if (n > 0 && !rle4) {
-        fillColour(at(), palette[value], n);
+        fillColour<components>(at(), palette[value], n);
     } else if (n > 0) {
-        const std::array<uint8_t, 3> first = palette[value >> 4];
-        const std::array<uint8_t, 3> second = palette[value & 0x0F];
+        const std::array<uint8_t, 4>& first = palette[value >> 4];
+        const std::array<uint8_t, 4>& second = palette[value & 0x0F];
         uint8_t* out = at();
-        for (int i = 0; i < n; i++, out += 3) {
-            putColour((i & 1) == 0 ? first : second, out);
+        for (int i = 0; i < n; i++, out += components) {
+            std::memcpy(out, ((i & 1) == 0 ? first : second).data(), components);
         }
     }
     advance(count);
 }
 
 // Absolute runs keep the stream 16-bit aligned: an odd number of bytes is followed by a pad byte.
-bool RunLengthDecoder::absolute(int count) {
+template <int components>
+bool RunLengthDecoder<components>::absolute(int count) {
     const std::size_t bytes = rle4 ? (count + 1) / 2 : count;
     const uint8_t* indices = in;
     if (!take(bytes + bytes % 2)) {
@@ -92,18 +102,19 @@ bool RunLengthDecoder::absolute(int count) {
     }
     const int n = room(count);
     uint8_t* out = n > 0 ? at() : nullptr;
-    for (int i = 0; i < n; i++, out += 3) {
+    for (int i = 0; i < n; i++, out += components) {
         const int index = !rle4          ? indices[i]
                           : (i & 1) == 0 ? indices[i >> 1] >> 4
                                          : indices[i >> 1] & 0x0F;
-        putColour(palette[index], out);
+        std::memcpy(out, palette[index].data(), components);
     }
     advance(count);
     return true;
 }
 
 // A delta skips dx columns and dy rows; a move within the row keeps what is decoded there.
-bool RunLengthDecoder::delta() {
+template <int components>
+bool RunLengthDecoder<components>::delta() {
     const uint8_t* d = in;
     if (!take(2)) {
         return false;
@@ -113,7 +124,8 @@ bool RunLengthDecoder::delta() {
     return true;
 }
 
-bool RunLengthDecoder::decode() {
+template <int components>
+bool RunLengthDecoder<components>::decode() {
     while (true) {
         const uint8_t* pair = in;
         if (!take(2)) {
@@ -146,6 +158,15 @@ bool RunLengthDecoder::decode() {
 }  // namespace
 
 bool decodeBmpRunLength(const FileData& file, const BmpHeader& header, const BmpPalette& palette,
-                        Texture* texture) {
-    return RunLengthDecoder(file, header, palette, texture).decode();
+                        int components, const PixelRows& rows) {
+    switch (components) {
+        case 1:
+            return RunLengthDecoder<1>(file, header, palette, rows).decode();
+        case 2:
+            return RunLengthDecoder<2>(file, header, palette, rows).decode();
+        case 3:
+            return RunLengthDecoder<3>(file, header, palette, rows).decode();
+        default:
+            return RunLengthDecoder<4>(file, header, palette, rows).decode();
+    }
 }

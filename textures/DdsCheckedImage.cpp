@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
+#include "textures/DecodeTarget.h"
 #include "textures/PlainPixels.h"
 #include "textures/Texture.h"
+#include "textures/TextureTarget.h"
 
 namespace {
 
@@ -61,15 +64,15 @@ bool chooseFormat(const DdsHeader& header, Image* image) {
     if (header.extended) {
         image->format = findDxgiFormat(header.dxgiFormat);
         if (image->format == nullptr) {
-            setLastError("%s: DXGI format %u is not supported", header.name.c_str(),
-                         header.dxgiFormat);
+            setLastError(embers::ErrorCode::unsupported, "%s: DXGI format %u is not supported",
+                         header.name.c_str(), header.dxgiFormat);
             return false;
         }
     } else {
         image->format = findFourCCFormat(header.fourCC);
         if (image->format == nullptr) {
-            setLastError("%s: FourCC '%s' is not supported", header.name.c_str(),
-                         printableFourCC(header.fourCC).c_str());
+            setLastError(embers::ErrorCode::unsupported, "%s: FourCC '%s' is not supported",
+                         header.name.c_str(), printableFourCC(header.fourCC).c_str());
             return false;
         }
     }
@@ -88,24 +91,26 @@ bool checkExtendedShape(const DdsHeader& header, Image* image) {
     const char* name = header.name.c_str();
     const uint32_t dimension = header.resourceDimension;
     if (dimension == ddsDimensionTexture3D) {
-        setLastError("%s: volume textures are not supported", name);
+        setLastError(embers::ErrorCode::unsupported, "%s: volume textures are not supported", name);
         return false;
     }
     if (dimension != ddsDimensionUnknown && dimension != ddsDimensionTexture2D &&
         dimension != ddsDimensionTexture1D) {
-        setLastError("%s: resource dimension %u is not supported", name, dimension);
+        setLastError(embers::ErrorCode::unsupported, "%s: resource dimension %u is not supported",
+                     name, dimension);
         return false;
     }
     if (dimension == ddsDimensionTexture1D && header.height > 1) {
-        setLastError("%s: a 1D texture of height %u", name, header.height);
+        setLastError(embers::ErrorCode::damaged, "%s: a 1D texture of height %u", name,
+                     header.height);
         return false;
     }
     if (dimension != ddsDimensionUnknown && header.arraySize == 0) {
-        setLastError("%s: array size 0", name);
+        setLastError(embers::ErrorCode::damaged, "%s: array size 0", name);
         return false;
     }
     if (dimension != ddsDimensionUnknown && header.arraySize > 1) {
-        setLastError("%s: array textures are not supported", name);
+        setLastError(embers::ErrorCode::unsupported, "%s: array textures are not supported", name);
         return false;
     }
     // An extended cube map always holds all six faces; caps2 is not consulted.
@@ -118,7 +123,8 @@ bool checkShape(const DdsHeader& header, Image* image) {
         return checkExtendedShape(header, image);
     }
     if ((header.flags & ddsFlagDepth) != 0 && header.depth > 1) {
-        setLastError("%s: volume textures are not supported", header.name.c_str());
+        setLastError(embers::ErrorCode::unsupported, "%s: volume textures are not supported",
+                     header.name.c_str());
         return false;
     }
     image->faceMask = 1;
@@ -136,12 +142,13 @@ bool checkShape(const DdsHeader& header, Image* image) {
 bool checkSize(const DdsHeader& header, Image* image) {
     const char* name = header.name.c_str();
     if (header.width == 0 || header.height == 0) {
-        setLastError("%s: texture of %u × %u has no pixels", name, header.width, header.height);
+        setLastError(embers::ErrorCode::damaged, "%s: texture of %u × %u has no pixels", name,
+                     header.width, header.height);
         return false;
     }
     if (header.width > maxSide || header.height > maxSide) {
-        setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
-                     header.height);
+        setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                     name, header.width, header.height);
         return false;
     }
     image->width = static_cast<int>(header.width);
@@ -149,7 +156,8 @@ bool checkSize(const DdsHeader& header, Image* image) {
     const uint32_t levels = std::max<uint32_t>(header.mipMapCount, 1);
     const int chain = mipChainLength(image->width, image->height);
     if (levels > uint32_t(chain)) {
-        setLastError("%s: %u mip levels, but a %u × %u texture has at most %d", name, levels,
+        setLastError(embers::ErrorCode::damaged,
+                     "%s: %u mip levels, but a %u × %u texture has at most %d", name, levels,
                      header.width, header.height, chain);
         return false;
     }
@@ -168,8 +176,8 @@ bool checkSize(const DdsHeader& header, Image* image) {
         image->format->compressed ||
         checkedTextureSize(image->width, image->height, image->components, 1, &decodedBytes);
     if (image->faceBytes > int64_t(maxTextureBytes) || !decodedFits) {
-        setLastError("%s: texture of %u × %u exceeds the size limit", name, header.width,
-                     header.height);
+        setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                     name, header.width, header.height);
         return false;
     }
     return true;
@@ -190,9 +198,11 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
             end += levelBytes(*image.format, w, h);
             if (end > available) {
                 if (image.faceMask == 1) {
-                    setLastError("%s: truncated in level %d", header.name.c_str(), level);
+                    setLastError(embers::ErrorCode::truncated, "%s: truncated in level %d",
+                                 header.name.c_str(), level);
                 } else {
-                    setLastError("%s: truncated in level %d of face %s", header.name.c_str(), level,
+                    setLastError(embers::ErrorCode::truncated,
+                                 "%s: truncated in level %d of face %s", header.name.c_str(), level,
                                  faceNames[face]);
                 }
                 return false;
@@ -220,42 +230,81 @@ std::unique_ptr<Texture> readCompressedFace(const uint8_t* bytes, const Image& i
     return texture;
 }
 
-std::unique_ptr<Texture> readFace(const FileData& file, const DdsHeader& header, const Image& image,
-                                  int storedIndex) {
+// Only the top level of plain pixels is kept, as for every uncompressed image; their rows are not
+// padded, and stay in file order.
+bool readPlainFace(const uint8_t* bytes, const Image& image, DecodeTarget& target) {
+    return decodePlainPixels(*image.format, image.components, image.width, image.height, bytes,
+                             int64_t(image.width) * image.format->blockBytes, target);
+}
+
+bool readFace(const FileData& file, const DdsHeader& header, const Image& image, int storedIndex,
+              DecodeTarget& target) {
     const int64_t offset = header.dataOffset + storedIndex * image.faceBytes;
     const uint8_t* bytes = file.pointerAt(static_cast<int>(offset));
-    // Only the top level of plain pixels is kept, as for every uncompressed image; their rows are
-    // not padded.
-    std::unique_ptr<Texture> texture =
-        image.format->compressed
-            ? readCompressedFace(bytes, image)
-            : makePlainTexture(*image.format, image.components, image.width, image.height, bytes,
-                               int64_t(image.width) * image.format->blockBytes);
-    if (texture == nullptr) {
-        setLastError("%s: out of memory", header.name.c_str());
+    std::unique_ptr<Texture> blocks;
+    const bool read = image.format->compressed
+                          ? (blocks = readCompressedFace(bytes, image)) != nullptr
+                          : readPlainFace(bytes, image, target);
+    if (!read) {
+        setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory", header.name.c_str());
+        return false;
     }
-    return texture;
+    if (blocks != nullptr && !target.adoptBlocks(std::move(blocks))) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data has no plain rows to decode into",
+                     header.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The image described, with a face to read.
+bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* image) {
+    if (!describeImage(file, header, image)) {
+        return false;
+    }
+    if (image->faceMask == 0) {
+        setLastError(embers::ErrorCode::damaged, "%s: the cube map holds no faces",
+                     header.name.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-Texture* loadCheckedDds(FileData* file, const DdsHeader& header) {
+bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarget& target) {
     Image image;
-    if (!describeImage(*file, header, &image)) {
-        return nullptr;
+    if (!describeFirstFace(file, header, &image)) {
+        return false;
     }
-    if (image.faceMask == 0) {
-        setLastError("%s: the cube map holds no faces", header.name.c_str());
-        return nullptr;
+    if (image.format->compressed && !target.takesAnyComponents()) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data cannot be converted to other components",
+                     header.name.c_str());
+        return false;
     }
-    return readFace(*file, header, image, 0).release();
+    return readFace(file, header, image, 0, target);
+}
+
+bool describeCheckedDds(const FileData& file, const DdsHeader& header, embers::ImageInfo* info) {
+    Image image;
+    if (!describeFirstFace(file, header, &image)) {
+        return false;
+    }
+    info->width = static_cast<uint32_t>(image.width);
+    info->height = static_cast<uint32_t>(image.height);
+    info->components = image.components;
+    info->glFormat = image.glFormat;
+    info->compressed = image.format->compressed;
+    info->levels = image.format->compressed ? image.storedLevels : 1;
+    info->faces = isDdsCubeMap(header) ? 6 : 1;
+    return true;
 }
 
 bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* faces[6]) {
-    const bool cube =
-        header.extended ? (header.miscFlag & ddsMiscTextureCube) != 0 : hasCubeMapCaps(header);
-    if (!cube) {
-        setLastError("%s: not a cube map", header.name.c_str());
+    if (!isDdsCubeMap(header)) {
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a cube map", header.name.c_str());
         return false;
     }
     Image image;
@@ -266,10 +315,11 @@ bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* fac
     int stored = 0;
     for (int face = 0; face < 6; ++face) {
         if ((image.faceMask & (1u << face)) != 0) {
-            read[face] = readFace(*file, header, image, stored++);
-            if (read[face] == nullptr) {
+            TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+            if (!readFace(*file, header, image, stored++, target)) {
                 return false;
             }
+            read[face] = target.take();
         }
     }
     for (int face = 0; face < 6; ++face) {

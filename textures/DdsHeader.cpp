@@ -41,7 +41,8 @@ void readFields(const uint8_t* block, DdsHeader* header) {
 bool readExtendedHeader(FileData* file, DdsHeader* header) {
     uint8_t block[ddsExtendedHeaderBytes];
     if (file->read(block, ddsExtendedHeaderBytes) != ddsExtendedHeaderBytes) {
-        setLastError("%s: truncated in the DX10 header", header->name.c_str());
+        setLastError(embers::ErrorCode::truncated, "%s: truncated in the DX10 header",
+                     header->name.c_str());
         return false;
     }
     header->extended = true;
@@ -62,12 +63,13 @@ bool readDdsHeader(FileData* file, DdsHeader* header) {
     file->seek(0);
     uint8_t magic[ddsMagicBytes];
     if (file->read(magic, ddsMagicBytes) != ddsMagicBytes || std::memcmp(magic, "DDS ", 4) != 0) {
-        setLastError("%s: not a DDS file", header->name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a DDS file", header->name.c_str());
         return false;
     }
     uint8_t block[ddsHeaderBytes];
     if (file->read(block, ddsHeaderBytes) != ddsHeaderBytes) {
-        setLastError("%s: truncated in the header", header->name.c_str());
+        setLastError(embers::ErrorCode::truncated, "%s: truncated in the header",
+                     header->name.c_str());
         return false;
     }
     readFields(block, header);

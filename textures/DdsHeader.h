@@ -76,3 +76,9 @@ inline bool hasCubeMapCaps(const DdsHeader& header) {
            (header.caps & ddsCapsTextureComplex) == ddsCapsTextureComplex &&
            (header.caps2 & ddsCaps2CubeMap) != 0;
 }
+
+// A cube map by the header that decides: the extended header's flag when there is one, else the
+// legacy caps.
+inline bool isDdsCubeMap(const DdsHeader& header) {
+    return header.extended ? (header.miscFlag & ddsMiscTextureCube) != 0 : hasCubeMapCaps(header);
+}

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "resources/Errors.h"
@@ -12,7 +13,12 @@
 #include "textures/DdsCheckedImage.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
+#include "textures/DecodeTarget.h"
+#include "textures/FormatReaders.h"
 #include "textures/MipLevels.h"
+#include "textures/PixelAllocation.h"
+#include "textures/PixelConversion.h"
+#include "textures/TextureTarget.h"
 
 namespace {
 
@@ -37,13 +43,25 @@ bool isLenient(const DdsHeader& header) {
     return false;
 }
 
+// Bytes a lenient read completed with zeros, for the warning that tells of them.
+struct ZeroFilled {
+    int64_t bytes = 0;
+
+    void warnOf(const DdsHeader& header, DecodeTarget& target) const {
+        if (bytes > 0) {
+            target.warn(header.name + ": truncated: the last " + std::to_string(bytes) +
+                        " bytes of its image data are missing and read as zeros");
+        }
+    }
+};
+
 // Sizes above INT_MAX cannot be held by a texture; refusing them here keeps every later int exact.
 bool dimensionsFit(const DdsHeader& header) {
     if (header.width <= INT_MAX && header.height <= INT_MAX) {
         return true;
     }
-    setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(), header.width,
-                 header.height);
+    setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                 header.name.c_str(), header.width, header.height);
     return false;
 }
 
@@ -66,18 +84,11 @@ std::size_t paddedRowBytes(int width, int bytesPerPixel) {
 }
 
 // A row the file does not supply in full is completed with zeros.
-void readRow(FileData* file, std::vector<uint8_t>& row) {
+void readRow(FileData* file, std::vector<uint8_t>& row, ZeroFilled* zeroFilled) {
     int got = file->read(row.data(), static_cast<int>(row.size()));
     std::size_t filled = got > 0 ? static_cast<std::size_t>(got) : 0;
     std::fill(row.begin() + filled, row.end(), 0);
-}
-
-std::unique_ptr<Texture> makeTexture(int width, int height, int components) {
-    std::unique_ptr<Texture> texture(new Texture(width, height, components, 1));
-    if (texture->getData() == nullptr) {
-        return nullptr;
-    }
-    return texture;
+    zeroFilled->bytes += static_cast<int64_t>(row.size() - filled);
 }
 
 // Moves past the further mip levels of one uncompressed image, which for a cube map brings the
@@ -95,66 +106,101 @@ void skipMipLevels(FileData* file, int width, int height, int components, uint32
     }
 }
 
-// Reads the top image's rows, each bytesPerInputPixel per pixel and padded to four bytes in the
-// file, into a new texture of the given component count; convertRow turns one row into pixels.
+// What the pixels of an uncompressed image are: own components of the glFormat, each file pixel
+// bytesPerInputPixel bytes.
+struct PixelForm {
+    int own;
+    GLenum glFormat;
+    int bytesPerInputPixel;
+};
+
+// Reads the top image's rows, each padded to four bytes in the file, into the target, in the
+// component count it asks for; convertRow turns one file row into pixels of the form's own
+// components, which are converted further row by row when the target asks for others. The
+// converters may leave components they do not name at 0, so the rows start zeroed.
 template <typename ConvertRow>
-Texture* decodeRows(FileData* file, const DdsHeader& header, int components, int bytesPerInputPixel,
-                    ConvertRow convertRow) {
+bool decodeRows(FileData* file, const DdsHeader& header, const PixelForm& form,
+                ConvertRow convertRow, DecodeTarget& target, ZeroFilled* zeroFilled) {
     if (!dimensionsFit(header)) {
-        return nullptr;
+        return false;
     }
-    const int width = static_cast<int>(header.width);
-    const int height = static_cast<int>(header.height);
-    std::unique_ptr<Texture> texture = makeTexture(width, height, components);
-    if (!texture) {
-        return nullptr;
+    PlainLayout layout;
+    layout.width = static_cast<int>(header.width);
+    layout.height = static_cast<int>(header.height);
+    layout.components = target.componentsFor(form.own, form.own);
+    layout.glFormat = layout.components == form.own ? form.glFormat : 0;
+    layout.zeroed = true;
+    PixelRows rows;
+    if (!target.claim(layout, &rows) || rows.base == nullptr) {
+        return false;
     }
-    std::vector<uint8_t> row(paddedRowBytes(width, bytesPerInputPixel));
-    for (int y = 0; y < height; ++y) {
-        readRow(file, row);
-        convertRow(row.data(), texture->getData() + std::size_t(y) * width * components, width);
+    const bool converts = layout.components != form.own;
+    std::vector<uint8_t> row(paddedRowBytes(layout.width, form.bytesPerInputPixel));
+    std::vector<uint8_t> own(converts ? std::size_t(layout.width) * form.own : 0);
+    for (int y = 0; y < layout.height; ++y) {
+        readRow(file, row, zeroFilled);
+        if (!converts) {
+            convertRow(row.data(), rows.row(y), layout.width);
+            continue;
+        }
+        std::fill(own.begin(), own.end(), 0);
+        convertRow(row.data(), own.data(), layout.width);
+        convertPixels(own.data(), form.own, rows.row(y), layout.components, layout.width);
     }
-    return texture.release();
+    return true;
 }
 
+constexpr GLenum glAlpha = 0x1906;
+constexpr GLenum glRgb = 0x1907;
+constexpr GLenum glRgba = 0x1908;
+
 // The file holds blue, green, red (and alpha) bytes; the masks are not consulted.
-Texture* decodeUncompressed(FileData* file, const DdsHeader& header, int components) {
+bool decodeUncompressed(FileData* file, const DdsHeader& header, int components,
+                        DecodeTarget& target, ZeroFilled* zeroFilled) {
     if (components != 3 && components != 4) {
-        return nullptr;
+        return false;
     }
-    Texture* texture =
-        decodeRows(file, header, components, components,
-                   [components](const uint8_t* in, uint8_t* out, int width) {
-                       for (int x = 0; x < width; ++x, in += components, out += components) {
-                           out[0] = in[2];
-                           out[1] = in[1];
-                           out[2] = in[0];
-                           if (components == 4) {
-                               out[3] = in[3];
-                           }
-                       }
-                   });
-    if (texture != nullptr) {
+    const PixelForm form{components, components == 4 ? glRgba : glRgb, components};
+    const bool decoded = decodeRows(
+        file, header, form,
+        [components](const uint8_t* in, uint8_t* out, int width) {
+            for (int x = 0; x < width; ++x, in += components, out += components) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                if (components == 4) {
+                    out[3] = in[3];
+                }
+            }
+        },
+        target, zeroFilled);
+    if (decoded) {
         skipMipLevels(file, static_cast<int>(header.width), static_cast<int>(header.height),
                       components, header.mipMapCount);
     }
-    return texture;
+    return decoded;
 }
 
 // Where a volume image holds further slices, only the first is read: the texture has room for
 // one.
-Texture* decodeSingleChannel(FileData* file, const DdsHeader& header, int channel) {
-    return decodeRows(file, header, 3, 1, [channel](const uint8_t* in, uint8_t* out, int width) {
-        for (int x = 0; x < width; ++x) {
-            out[std::size_t(x) * 3 + channel] = in[x];
-        }
-    });
+bool decodeSingleChannel(FileData* file, const DdsHeader& header, int channel, DecodeTarget& target,
+                         ZeroFilled* zeroFilled) {
+    return decodeRows(
+        file, header, PixelForm{3, glRgb, 1},
+        [channel](const uint8_t* in, uint8_t* out, int width) {
+            for (int x = 0; x < width; ++x) {
+                out[std::size_t(x) * 3 + channel] = in[x];
+            }
+        },
+        target, zeroFilled);
 }
 
-Texture* decodeAlpha(FileData* file, const DdsHeader& header) {
-    return decodeRows(file, header, 1, 1, [](const uint8_t* in, uint8_t* out, int width) {
-        std::copy(in, in + width, out);
-    });
+bool decodeAlpha(FileData* file, const DdsHeader& header, DecodeTarget& target,
+                 ZeroFilled* zeroFilled) {
+    return decodeRows(
+        file, header, PixelForm{1, glAlpha, 1},
+        [](const uint8_t* in, uint8_t* out, int width) { std::copy(in, in + width, out); }, target,
+        zeroFilled);
 }
 
 struct MaskField {
@@ -187,22 +233,33 @@ uint8_t scaleField(uint32_t value, const MaskField& field) {
     return static_cast<uint8_t>(((value & field.mask) >> field.shift) * 255 / field.largest);
 }
 
-Texture* decode16Bit(FileData* file, const DdsHeader& header) {
-    MaskField fields[3];
+bool analyseMasks(const DdsHeader& header, MaskField fields[3]) {
     const uint32_t masks[3] = {header.redMask, header.greenMask, header.blueMask};
     for (int i = 0; i < 3; ++i) {
         if (!analyseMask(masks[i], &fields[i])) {
-            return nullptr;
+            return false;
         }
     }
-    return decodeRows(file, header, 3, 2, [&fields](const uint8_t* in, uint8_t* out, int width) {
-        for (int x = 0; x < width; ++x, in += 2) {
-            const uint32_t value = readLe16(in);
-            for (const MaskField& field : fields) {
-                *out++ = scaleField(value, field);
+    return true;
+}
+
+bool decode16Bit(FileData* file, const DdsHeader& header, DecodeTarget& target,
+                 ZeroFilled* zeroFilled) {
+    MaskField fields[3];
+    if (!analyseMasks(header, fields)) {
+        return false;
+    }
+    return decodeRows(
+        file, header, PixelForm{3, glRgb, 2},
+        [&fields](const uint8_t* in, uint8_t* out, int width) {
+            for (int x = 0; x < width; ++x, in += 2) {
+                const uint32_t value = readLe16(in);
+                for (const MaskField& field : fields) {
+                    *out++ = scaleField(value, field);
+                }
             }
-        }
-    });
+        },
+        target, zeroFilled);
 }
 
 struct CompressedLayout {
@@ -226,8 +283,8 @@ bool layoutCompressed(const DdsHeader& header, GLenum glFormat, uint32_t levels,
     const int64_t stored =
         header.linearSize != 0 ? walked - topBlocks + int64_t(header.linearSize) : walked;
     if (walked > limit || stored > limit) {
-        setLastError("%s: texture of %u × %u exceeds the size limit", header.name.c_str(),
-                     header.width, header.height);
+        setLastError(embers::ErrorCode::limit, "%s: texture of %u × %u exceeds the size limit",
+                     header.name.c_str(), header.width, header.height);
         return false;
     }
     layout->storedBytes = static_cast<int>(stored);
@@ -235,11 +292,12 @@ bool layoutCompressed(const DdsHeader& header, GLenum glFormat, uint32_t levels,
     return true;
 }
 
-Texture* readCompressed(FileData* file, const DdsHeader& header, int components, GLenum glFormat,
-                        int numLevels, const CompressedLayout& layout) {
-    std::unique_ptr<Texture> texture(
-        new CompressedTexture(static_cast<int>(header.width), static_cast<int>(header.height),
-                              components, glFormat, numLevels, layout.allocatedBytes));
+std::unique_ptr<Texture> readCompressed(FileData* file, const DdsHeader& header, int components,
+                                        GLenum glFormat, int numLevels,
+                                        const CompressedLayout& layout, ZeroFilled* zeroFilled) {
+    auto texture = std::make_unique<CompressedTexture>(static_cast<int>(header.width),
+                                                       static_cast<int>(header.height), components,
+                                                       glFormat, numLevels, layout.allocatedBytes);
     uint8_t* data = texture->getData();
     if (data == nullptr) {
         return nullptr;
@@ -247,22 +305,46 @@ Texture* readCompressed(FileData* file, const DdsHeader& header, int components,
     int got = file->read(data, layout.storedBytes);
     std::size_t filled = got > 0 ? static_cast<std::size_t>(got) : 0;
     std::memset(data + filled, 0, std::size_t(layout.allocatedBytes) - filled);
-    return texture.release();
+    zeroFilled->bytes += std::max<int64_t>(layout.storedBytes - int64_t(filled), 0);
+    return texture;
 }
 
-Texture* loadCompressed(FileData* file, const DdsHeader& header) {
+// The chain of stored levels of a legacy compressed file, sized and checked; false with a reason.
+bool layoutLegacyCompressed(const DdsHeader& header, GLenum* glFormat, CompressedLayout* layout) {
+    findLegacyFormat(header, glFormat);
+    return dimensionsFit(header) &&
+           layoutCompressed(header, *glFormat, std::max<uint32_t>(header.mipMapCount, 1), layout);
+}
+
+bool decodeCompressed(FileData* file, const DdsHeader& header, DecodeTarget& target) {
     GLenum glFormat = 0;
-    const DdsFormat& format = findLegacyFormat(header, &glFormat);
-    if (!dimensionsFit(header)) {
-        return nullptr;
-    }
     CompressedLayout layout;
-    if (!layoutCompressed(header, glFormat, std::max<uint32_t>(header.mipMapCount, 1), &layout)) {
-        return nullptr;
+    if (!layoutLegacyCompressed(header, &glFormat, &layout)) {
+        return false;
     }
+    ZeroFilled zeroFilled;
     // The size check above bounds the level count far below INT_MAX.
-    return readCompressed(file, header, opaqueComponents(format), glFormat,
-                          static_cast<int>(header.mipMapCount), layout);
+    std::unique_ptr<Texture> texture =
+        readCompressed(file, header, opaqueComponents(*findFourCCFormat(header.fourCC)), glFormat,
+                       static_cast<int>(header.mipMapCount), layout, &zeroFilled);
+    if (texture == nullptr) {
+        return false;
+    }
+    if (!target.adoptBlocks(std::move(texture))) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data has no plain rows to decode into",
+                     header.name.c_str());
+        return false;
+    }
+    zeroFilled.warnOf(header, target);
+    // A linear size below the top level's blocks leaves the blocks an upload walks past it unread.
+    if (layout.allocatedBytes > layout.storedBytes) {
+        target.warn(header.name + ": its header's linear size of " +
+                    std::to_string(header.linearSize) + " bytes leaves the last " +
+                    std::to_string(layout.allocatedBytes - layout.storedBytes) +
+                    " bytes of its levels unread, and they read as zeros");
+    }
+    return true;
 }
 
 struct SingleChannel {
@@ -274,77 +356,113 @@ constexpr SingleChannel singleChannels[] = {
     {&DdsHeader::redMask, 0}, {&DdsHeader::greenMask, 1}, {&DdsHeader::blueMask, 2}};
 
 // The kind of an uncompressed image follows from its alpha bit, bit count and masks.
-Texture* decodeByPixelFormat(FileData* file, const DdsHeader& header) {
+bool decodeByPixelFormat(FileData* file, const DdsHeader& header, DecodeTarget& target,
+                         ZeroFilled* zeroFilled) {
     if ((header.pixelFlags & ddsPixelAlpha) != 0) {
-        return decodeUncompressed(file, header, 4);
+        return decodeUncompressed(file, header, 4, target, zeroFilled);
     }
     if (header.bitCount == 24) {
-        return decodeUncompressed(file, header, 3);
+        return decodeUncompressed(file, header, 3, target, zeroFilled);
     }
     if (header.bitCount == 8) {
         for (const SingleChannel& single : singleChannels) {
             if (header.*single.mask == 0xFF) {
-                return decodeSingleChannel(file, header, single.channel);
+                return decodeSingleChannel(file, header, single.channel, target, zeroFilled);
             }
         }
         if (header.alphaMask == 0xFF) {
-            return decodeAlpha(file, header);
+            return decodeAlpha(file, header, target, zeroFilled);
         }
     } else if (header.bitCount == 16) {
-        return decode16Bit(file, header);
+        return decode16Bit(file, header, target, zeroFilled);
     }
-    return nullptr;
+    return false;
+}
+
+// What decodeByPixelFormat gives, without reading the pixels; false for a form it does not read.
+bool describePixelFormat(const DdsHeader& header, int* components, GLenum* glFormat) {
+    if ((header.pixelFlags & ddsPixelAlpha) != 0 || header.bitCount == 24) {
+        *components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
+        *glFormat = *components == 4 ? glRgba : glRgb;
+        return true;
+    }
+    MaskField fields[3];
+    const bool singleChannel =
+        std::any_of(std::begin(singleChannels), std::end(singleChannels),
+                    [&header](const SingleChannel& single) { return header.*single.mask == 0xFF; });
+    const bool rgb = (header.bitCount == 8 && singleChannel) ||
+                     (header.bitCount == 16 && analyseMasks(header, fields));
+    const bool alpha = header.bitCount == 8 && !singleChannel && header.alphaMask == 0xFF;
+    *components = alpha ? 1 : 3;
+    *glFormat = alpha ? glAlpha : glRgb;
+    return rgb || alpha;
+}
+
+// Why an image of this shape and component count came without its pixels.
+embers::ErrorCode whyNoPixels(const DdsHeader& header, int components) {
+    if (header.width > INT_MAX || header.height > INT_MAX) {
+        return embers::ErrorCode::limit;
+    }
+    return pixelAllocationFailure(static_cast<int>(header.width), static_cast<int>(header.height),
+                                  components);
 }
 
 // Every way the decoders fail comes down to a pixel format they do not read or a size no texture
 // can hold.
-Texture* loadUncompressed(FileData* file, const DdsHeader& header) {
-    Texture* texture = decodeByPixelFormat(file, header);
-    if (texture == nullptr) {
-        setLastError("%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
+bool decodeLenientUncompressed(FileData* file, const DdsHeader& header, DecodeTarget& target) {
+    ZeroFilled zeroFilled;
+    if (!decodeByPixelFormat(file, header, target, &zeroFilled)) {
+        int components = 0;
+        GLenum glFormat = 0;
+        const bool readable = describePixelFormat(header, &components, &glFormat);
+        setLastError(readable ? whyNoPixels(header, target.componentsFor(components, components))
+                              : embers::ErrorCode::unsupported,
+                     "%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
                      header.bitCount);
+        return false;
     }
-    return texture;
+    zeroFilled.warnOf(header, target);
+    return true;
 }
 
 struct Faces {
     std::unique_ptr<Texture> face[6];
 };
 
-bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int components,
-                             Faces* faces) {
+bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int components, Faces* faces,
+                             ZeroFilled* zeroFilled) {
     for (int i = 0; i < 6; ++i) {
         if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
-            faces->face[i].reset(decodeUncompressed(file, header, components));
-            if (!faces->face[i]) {
-                setLastError("%s: cube faces of %u × %u cannot be read", header.name.c_str(),
+            TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+            if (!decodeUncompressed(file, header, components, target, zeroFilled)) {
+                setLastError(whyNoPixels(header, components),
+                             "%s: cube faces of %u × %u cannot be read", header.name.c_str(),
                              header.width, header.height);
                 return false;
             }
+            faces->face[i] = target.take();
         }
     }
     return true;
 }
 
 // A face of DXT1 counts 4 components when the alpha bit says its blocks use alpha.
-bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces) {
+bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces,
+                         ZeroFilled* zeroFilled) {
     GLenum glFormat = 0;
-    findLegacyFormat(header, &glFormat);
-    if (!dimensionsFit(header)) {
+    CompressedLayout layout;
+    if (!layoutLegacyCompressed(header, &glFormat, &layout)) {
         return false;
     }
     const int components = findCompressedGlFormat(glFormat)->components;
     const uint32_t levels = std::max<uint32_t>(header.mipMapCount, 1);
-    CompressedLayout layout;
-    if (!layoutCompressed(header, glFormat, levels, &layout)) {
-        return false;
-    }
     for (int i = 0; i < 6; ++i) {
         if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
-            faces->face[i].reset(readCompressed(file, header, components, glFormat,
-                                                static_cast<int>(levels), layout));
+            faces->face[i] = readCompressed(file, header, components, glFormat,
+                                            static_cast<int>(levels), layout, zeroFilled);
             if (!faces->face[i]) {
-                setLastError("%s: out of memory", header.name.c_str());
+                setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory",
+                             header.name.c_str());
                 return false;
             }
         }
@@ -352,40 +470,133 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces) 
     return true;
 }
 
-}  // namespace
-
-Texture* DdsLoader::load(FileData* file) {
-    DdsHeader header;
-    if (file == nullptr || !readDdsHeader(file, &header)) {
-        return nullptr;
+// The lenient files' description: what decodeDds gives, or loadCubemap for a cube map.
+bool describeLenient(const DdsHeader& header, embers::ImageInfo* info) {
+    const bool cube = hasCubeMapCaps(header);
+    info->faces = cube ? 6 : 1;
+    info->width = header.width;
+    info->height = header.height;
+    if (!hasFourCC(header)) {
+        if (!describePixelFormat(header, &info->components, &info->glFormat) || header.width == 0 ||
+            header.height == 0) {
+            setLastError(embers::ErrorCode::unsupported,
+                         "%s: %u-bit pixel format is not supported or too large",
+                         header.name.c_str(), header.bitCount);
+            return false;
+        }
+        // Each face of a cube map is read as 3 or 4 components by the alpha bit alone.
+        if (cube) {
+            info->components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
+            info->glFormat = info->components == 4 ? glRgba : glRgb;
+        }
+        return dimensionsFit(header);
     }
-    if (!isLenient(header)) {
-        return loadCheckedDds(file, header);
+    GLenum glFormat = 0;
+    CompressedLayout layout;
+    if (!layoutLegacyCompressed(header, &glFormat, &layout)) {
+        return false;
     }
-    return hasFourCC(header) ? loadCompressed(file, header) : loadUncompressed(file, header);
+    const DdsFormat& format = *findFourCCFormat(header.fourCC);
+    info->compressed = true;
+    info->glFormat = glFormat;
+    info->components =
+        cube ? findCompressedGlFormat(glFormat)->components : opaqueComponents(format);
+    info->levels = static_cast<int>(std::max<uint32_t>(header.mipMapCount, 1));
+    return true;
 }
 
-bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
+}  // namespace
+
+bool decodeDds(FileData& file, DecodeTarget& target) {
     DdsHeader header;
-    if (file == nullptr || !readDdsHeader(file, &header)) {
+    if (!readDdsHeader(&file, &header)) {
         return false;
     }
     if (!isLenient(header)) {
-        return loadCheckedDdsCubemap(file, header, faces);
+        return decodeCheckedDds(file, header, target);
+    }
+    if (!hasFourCC(header)) {
+        return decodeLenientUncompressed(&file, header, target);
+    }
+    if (!target.takesAnyComponents()) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data cannot be converted to other components",
+                     header.name.c_str());
+        return false;
+    }
+    return decodeCompressed(&file, header, target);
+}
+
+bool describeDds(FileData& file, embers::ImageInfo* info) {
+    DdsHeader header;
+    if (!readDdsHeader(&file, &header)) {
+        return false;
+    }
+    info->format = embers::ImageFormat::dds;
+    return isLenient(header) ? describeLenient(header, info)
+                             : describeCheckedDds(file, header, info);
+}
+
+Texture* DdsLoader::load(FileData* file) {
+    if (file == nullptr) {
+        return nullptr;
+    }
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+    return decodeDds(*file, target) ? target.take().release() : nullptr;
+}
+
+bool decodeDdsCubeMap(FileData& file, std::unique_ptr<Texture> faces[6], DecodeTarget& target) {
+    DdsHeader header;
+    if (!readDdsHeader(&file, &header)) {
+        return false;
+    }
+    if (!target.takesAnyComponents()) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: the faces of a cube map are decoded in their own components only",
+                     header.name.c_str());
+        return false;
+    }
+    Faces decoded;
+    if (!isLenient(header)) {
+        Texture* read[6] = {};
+        if (!loadCheckedDdsCubemap(&file, header, read)) {
+            return false;
+        }
+        for (int i = 0; i < 6; ++i) {
+            faces[i].reset(read[i]);
+        }
+        return true;
     }
     if (!hasCubeMapCaps(header)) {
-        setLastError("%s: not a cube map", header.name.c_str());
+        setLastError(embers::ErrorCode::notAnArchive, "%s: not a cube map", header.name.c_str());
         return false;
     }
     const int components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
-    Faces decoded;
-    const bool ok = hasFourCC(header) ? readCompressedFaces(file, header, &decoded)
-                                      : decodeUncompressedFaces(file, header, components, &decoded);
+    ZeroFilled zeroFilled;
+    const bool ok = hasFourCC(header)
+                        ? readCompressedFaces(&file, header, &decoded, &zeroFilled)
+                        : decodeUncompressedFaces(&file, header, components, &decoded, &zeroFilled);
     if (!ok) {
         return false;
     }
     for (int i = 0; i < 6; ++i) {
-        faces[i] = decoded.face[i].release();
+        faces[i] = std::move(decoded.face[i]);
+    }
+    zeroFilled.warnOf(header, target);
+    return true;
+}
+
+bool DdsLoader::loadCubemap(FileData* file, Texture* faces[6]) {
+    if (file == nullptr) {
+        return false;
+    }
+    std::unique_ptr<Texture> decoded[6];
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+    if (!decodeDdsCubeMap(*file, decoded, target)) {
+        return false;
+    }
+    for (int i = 0; i < 6; ++i) {
+        faces[i] = decoded[i].release();
     }
     return true;
 }

@@ -1,14 +1,19 @@
 #include "textures/KtxLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "textures/DecodeTarget.h"
+#include "textures/FormatReaders.h"
 #include "textures/KtxChecks.h"
 #include "textures/KtxImage.h"
 #include "textures/KtxSupercompression.h"
 #include "textures/PlainPixels.h"
+#include "textures/TextureTarget.h"
 
 namespace {
 
@@ -145,35 +150,116 @@ const char* supercompressionName(KtxSupercompression scheme) {
     }
 }
 
-}  // namespace
-
-Texture* KtxLoader::load(FileData* file) {
-    KtxImage image;
-    if (file == nullptr || !readKtxImage(*file, &image)) {
-        return nullptr;
+// The top level of plain pixels into the target's rows, in the component count it asks for.
+bool decodePlainFace(const FileData& file, const KtxImage& image, DecodeTarget& target) {
+    LevelReader reader(file, image);
+    const uint8_t* bytes = reader.bytesOf(0);
+    if (bytes == nullptr) {
+        return false;
     }
-    if (image.faces == cubeFaces) {
-        refuseKtx(image, "a cube map, whose six faces only a cube-map texture takes");
-        return nullptr;
+    const KtxLevel& top = image.levels[0];
+    if (!decodePlainPixels(*image.format, image.components, image.width, image.height, bytes,
+                           top.rowPitch, target)) {
+        return refuseKtx(image, "out of memory");
     }
-    Faces faces;
-    return readFaces(*file, image, &faces) ? faces.face[0].release() : nullptr;
+    return true;
 }
 
-bool KtxLoader::loadCubemap(FileData* file, Texture* faces[6]) {
+bool refuseConversion(const KtxImage& image, const DecodeTarget& target, const char* what) {
+    if (target.takesAnyComponents()) {
+        return false;
+    }
+    setLastError(embers::ErrorCode::unsupported, "%s: %s cannot be converted to other components",
+                 image.name.c_str(), what);
+    return true;
+}
+
+}  // namespace
+
+bool decodeKtx(const FileData& file, DecodeTarget& target) {
     KtxImage image;
-    if (file == nullptr || !readKtxImage(*file, &image)) {
+    if (!readKtxImage(file, &image)) {
+        return false;
+    }
+    if (image.faces == cubeFaces) {
+        return refuseKtx(image, "a cube map, whose six faces only a cube-map texture takes");
+    }
+    if (!image.format->compressed) {
+        return decodePlainFace(file, image, target);
+    }
+    if (refuseConversion(image, target, "block-compressed data")) {
+        return false;
+    }
+    Faces faces;
+    if (!readCompressedFaces(file, image, &faces)) {
+        return false;
+    }
+    if (!target.adoptBlocks(std::move(faces.face[0]))) {
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: block-compressed data has no plain rows to decode into",
+                     image.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool decodeKtxCubeMap(const FileData& file, std::unique_ptr<Texture> faces[6],
+                      DecodeTarget& target) {
+    KtxImage image;
+    if (!readKtxImage(file, &image)) {
         return false;
     }
     if (image.faces != cubeFaces) {
         return refuseKtx(image, "not a cube map");
     }
+    if (refuseConversion(image, target, "the faces of a cube map")) {
+        return false;
+    }
     Faces read;
-    if (!readFaces(*file, image, &read)) {
+    if (!readFaces(file, image, &read)) {
         return false;
     }
     for (int f = 0; f < cubeFaces; ++f) {
-        faces[f] = read.face[f].release();
+        faces[f] = std::move(read.face[f]);
+    }
+    return true;
+}
+
+bool describeKtx(const FileData& file, embers::ImageInfo* info) {
+    KtxImage image;
+    if (!readKtxImage(file, &image)) {
+        return false;
+    }
+    info->format = image.version == 1 ? embers::ImageFormat::ktx : embers::ImageFormat::ktx2;
+    info->width = static_cast<uint32_t>(image.width);
+    info->height = static_cast<uint32_t>(image.height);
+    info->components = image.components;
+    info->glFormat = image.format->glFormat;
+    info->compressed = image.format->compressed;
+    info->levels = image.format->compressed ? std::max(image.numLevels, 1) : 1;
+    info->faces = image.faces;
+    return true;
+}
+
+Texture* KtxLoader::load(FileData* file) {
+    if (file == nullptr) {
+        return nullptr;
+    }
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+    return decodeKtx(*file, target) ? target.take().release() : nullptr;
+}
+
+bool KtxLoader::loadCubemap(FileData* file, Texture* faces[6]) {
+    if (file == nullptr) {
+        return false;
+    }
+    std::unique_ptr<Texture> read[cubeFaces];
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+    if (!decodeKtxCubeMap(*file, read, target)) {
+        return false;
+    }
+    for (int f = 0; f < cubeFaces; ++f) {
+        faces[f] = read[f].release();
     }
     return true;
 }

@@ -39,8 +39,9 @@ class Texture {
     Texture& operator=(const Texture&) = delete;
 
     // Hands the image to the texture object bound to target (or the cube-map face it names),
-    // through the uploader of textures/TextureUploader.h: false, with a reason, when the program
-    // links no GL layer. It calls GL, so it runs on the thread that owns the context; a texture
+    // through the uploader of textures/TextureUploader.h: false, with a reason, before the GL
+    // layer has handed its uploader over (loadGlEntryPoints does, and so do the creation
+    // functions). It calls GL, so it runs on the thread that owns the context; a texture
     // decoded on another thread is handed to that one to upload.
     virtual bool upload(GLenum target, bool mipmap);
 
@@ -78,7 +79,7 @@ class CompressedTexture : public Texture {
 
     // Uploads numLevels stored levels when mipmap is set and levels are stored, else the base
     // level. Gives false, uploading nothing, when the driver has no compressed-texture entry point
-    // or the program links no GL layer.
+    // or no GL uploader is installed.
     bool upload(GLenum target, bool mipmap) override;
 
     // Bytes of one w x h level in the given compressed format, whose block size the DDS format

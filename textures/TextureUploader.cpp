@@ -1,29 +1,32 @@
 #include "textures/TextureUploader.h"
 
+#include <atomic>
+
 #include "resources/Errors.h"
 
 namespace {
 
-// Constant-initialised, so an uploader installed by another file's static initialiser is never
-// overwritten by this one's, whatever order the two run in.
-const TextureUploader* installed = nullptr;
+std::atomic<const TextureUploader*> installed{nullptr};
 
 // The uploader, or null after saying why no upload can happen.
 const TextureUploader* uploaderOrReason() {
-    if (installed == nullptr) {
-        setLastError("texture upload: no GL layer is linked (link embers::embers)");
+    const TextureUploader* uploader = installed.load();
+    if (uploader == nullptr) {
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "texture upload: no GL uploader is installed (call loadGlEntryPoints first, "
+                     "in a program linking embers::embers)");
     }
-    return installed;
+    return uploader;
 }
 
 }  // namespace
 
 void installTextureUploader(const TextureUploader* uploader) {
-    installed = uploader;
+    installed.store(uploader);
 }
 
 const TextureUploader* installedTextureUploader() {
-    return installed;
+    return installed.load();
 }
 
 bool Texture::upload(GLenum target, bool mipmap) {

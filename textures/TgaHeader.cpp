@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
@@ -65,6 +66,17 @@ int tgaComponents(const TgaHeader& h) {
     return alpha ? 4 : 3;
 }
 
+int tgaOwnComponents(const TgaHeader& h) {
+    const bool grey = h.imageType == 3 || h.imageType == 11;
+    if (grey && h.pixelDepth == 8) {
+        return 1;
+    }
+    if (grey && h.pixelDepth == 16) {
+        return 2;
+    }
+    return tgaComponents(h);
+}
+
 int tgaColourMapOffset(const TgaHeader& h) {
     return headerSize + h.idLength;
 }
@@ -73,37 +85,42 @@ int64_t tgaPixelOffset(const TgaHeader& h) {
     return tgaColourMapOffset(h) + colourMapBytes(h);
 }
 
-std::string tgaRefusal(const TgaHeader& h, int fileLength) {
+Refusal tgaRefusal(const TgaHeader& h, int fileLength) {
+    using embers::ErrorCode;
     const int t = h.imageType;
     const int d = h.pixelDepth;
+    // Type 0 is a valid file that carries no picture: nothing a texture can be made of.
     if (t == 0) {
-        return "TGA of image type 0 holds no image data";
+        return {ErrorCode::unsupported, "TGA of image type 0 holds no image data"};
     }
     if (!(t == 1 || t == 2 || t == 3 || t == 9 || t == 10 || t == 11)) {
-        return "TGA image type " + std::to_string(t) + " is not supported";
+        return {ErrorCode::unsupported,
+                "TGA image type " + std::to_string(t) + " is not supported"};
     }
     if (!(d == 8 || d == 15 || d == 16 || d == 24 || d == 32)) {
-        return "TGA pixel depth " + std::to_string(d) + " is not supported";
+        return {ErrorCode::unsupported,
+                "TGA pixel depth " + std::to_string(d) + " is not supported"};
     }
     // A colour map the loader reads holds at most 256 entries.
     const bool readsMap = indexesColourMap(h) && isReadableTgaMapEntrySize(h.mapEntrySize);
     if (readsMap && h.mapLength > 256) {
-        return "colour map of " + std::to_string(h.mapLength) +
-               " entries is longer than the 256 an 8-bit index reaches";
+        return {ErrorCode::limit, "colour map of " + std::to_string(h.mapLength) +
+                                      " entries is longer than the 256 an 8-bit index reaches"};
     }
     // Pixels the data after the map could possibly describe; more than that is a lying header. An
     // image ID running past the end leaves no data, which only an empty image can do with.
     const int64_t available =
         fileLength - std::min(tgaColourMapOffset(h), fileLength) - colourMapBytes(h);
     if (available < 0) {
-        return "truncated in the colour map";
+        return {ErrorCode::truncated, "truncated in the colour map"};
     }
     const int64_t pixels = static_cast<int64_t>(h.width) * h.height;
     const int64_t describable =
         isRunLengthTga(h) ? available * maxPixelsPerRleByte : available / tgaPixelBytes(d);
     if (pixels > describable) {
-        return "truncated: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-               " pixels need more than the " + std::to_string(available) + " bytes of pixel data";
+        return {ErrorCode::truncated, "truncated: " + std::to_string(h.width) + " x " +
+                                          std::to_string(h.height) + " pixels need more than the " +
+                                          std::to_string(available) + " bytes of pixel data"};
     }
-    return "";
+    return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "resources/Refusal.h"
 
 class FileData;
 
@@ -31,13 +32,17 @@ int tgaPixelBytes(int depth);
 // The colour-map entry sizes the loader reads: 15 and 16 bits (5-5-5), 24 and 32 bits. A map of
 // another entry size is skipped, and the image decodes against a black palette.
 bool isReadableTgaMapEntrySize(int bits);
-// 4 for 32-bit pixels and for 8-bit indices into a 32-bit colour map, 3 otherwise.
+// 4 for 32-bit pixels and for 8-bit indices into a 32-bit colour map, 3 otherwise: what the
+// framework's loader gives.
 int tgaComponents(const TgaHeader& header);
+// What the file holds: as tgaComponents, except that grey images (types 3 and 11) of 8 bits are
+// grey alone and of 16 bits grey and alpha.
+int tgaOwnComponents(const TgaHeader& header);
 // Offset of the colour map (after the header and the image ID), of the pixels (after the map).
 int tgaColourMapOffset(const TgaHeader& header);
 int64_t tgaPixelOffset(const TgaHeader& header);
 
-// Why the loader cannot decode the image ("" when it can): it has no decoder for the image type or
-// pixel depth, the colour map is too long or runs past the data, or the data after it could not
-// describe width x height pixels.
-std::string tgaRefusal(const TgaHeader& header, int fileLength);
+// Why the loader cannot decode the image, and its kind (nothing refused when it can): it has no
+// decoder for the image type or pixel depth, the colour map is too long or runs past the data, or
+// the data after it could not describe width x height pixels.
+Refusal tgaRefusal(const TgaHeader& header, int fileLength);

@@ -10,11 +10,16 @@
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "textures/DecodeTarget.h"
+#include "textures/FormatReaders.h"
+#include "textures/PixelConversion.h"
+#include "textures/TextureTarget.h"
 #include "textures/TgaHeader.h"
 
 namespace {
 
-// R, G, B, A of each colour-map entry, or of each grey level; a texture keeps the first 3 or 4.
+// R, G, B, A of each colour-map entry, or of each grey level; once converted, each entry as the
+// pixel it becomes (its first 1 to 4 bytes).
 using Palette = std::array<std::array<uint8_t, 4>, 256>;
 
 // 5-bit channels are widened by repeating their top bits below them, so 0 stays 0 and 31 gives 255.
@@ -32,19 +37,23 @@ void put555(const uint8_t* in, uint8_t* out) {
 
 // The colour map in the form its entry size gives (15 or 16 bits: 5-5-5; 24: B, G, R; 32: B, G,
 // R, A), or the grey ramp for 8-bit images that do not index a map. Other entry sizes read
-// nothing, leaving the palette black. Validation has proved the map lies within the data.
-Palette readPalette(const FileData& file, const TgaHeader& header) {
+// nothing, leaving the palette black, which a warning tells. Validation has proved the map lies
+// within the data.
+Palette readPalette(const FileData& file, const TgaHeader& header, DecodeTarget& target) {
     Palette palette{};
     if (!indexesColourMap(header)) {
         if (header.pixelDepth == 8) {
             for (int k = 0; k < 256; k++) {
                 const uint8_t v = static_cast<uint8_t>(k);
-                palette[k] = {v, v, v, v};
+                palette[k] = {v, v, v, 255};
             }
         }
         return palette;
     }
     if (!isReadableTgaMapEntrySize(header.mapEntrySize)) {
+        target.warn(reasonName(file) + ": colour-map entries of " +
+                    std::to_string(header.mapEntrySize) +
+                    " bits cannot be read; every pixel is black");
         return palette;
     }
     const int entryBytes = tgaPixelBytes(header.mapEntrySize);
@@ -60,40 +69,50 @@ Palette readPalette(const FileData& file, const TgaHeader& header) {
     return palette;
 }
 
-// One converter per pixel layout: count stored pixels to count texture pixels.
+// Each entry as the pixel of `components` bytes it becomes.
+template <int components>
+void convertPalette(Palette& palette) {
+    for (std::array<uint8_t, 4>& entry : palette) {
+        const std::array<uint8_t, 4> rgba = entry;
+        putPixel<components>(entry.data(), rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+}
+
+// One converter per pixel layout and component count: count stored pixels to count pixels.
 using ConvertPixels = void (*)(const Palette& palette, const uint8_t* in, uint8_t* out, int count);
 
-void convertIndexToRgb(const Palette& palette, const uint8_t* in, uint8_t* out, int count) {
-    for (int x = 0; x < count; x++, out += 3) {
-        std::memcpy(out, palette[in[x]].data(), 3);
+template <int components>
+void convertIndex(const Palette& palette, const uint8_t* in, uint8_t* out, int count) {
+    for (int x = 0; x < count; x++, out += components) {
+        std::memcpy(out, palette[in[x]].data(), components);
     }
 }
 
-void convertIndexToRgba(const Palette& palette, const uint8_t* in, uint8_t* out, int count) {
-    for (int x = 0; x < count; x++, out += 4) {
-        std::memcpy(out, palette[in[x]].data(), 4);
-    }
-}
-
+template <int components>
 void convert555(const Palette&, const uint8_t* in, uint8_t* out, int count) {
-    for (int x = 0; x < count; x++, in += 2, out += 3) {
-        put555(in, out);
+    for (int x = 0; x < count; x++, in += 2, out += components) {
+        uint8_t rgb[3];
+        put555(in, rgb);
+        putPixel<components>(out, rgb[0], rgb[1], rgb[2], 255);
     }
 }
 
-// Grey images of 16 bits hold a grey byte and then an alpha byte, not 5-5-5 colour; with 3
-// components the alpha is dropped.
+// Grey images of 16 bits hold a grey byte and then an alpha byte, not 5-5-5 colour.
+template <int components>
 void convertGreyAlpha(const Palette&, const uint8_t* in, uint8_t* out, int count) {
-    for (int x = 0; x < count; x++, in += 2, out += 3) {
-        out[0] = out[1] = out[2] = in[0];
+    for (int x = 0; x < count; x++, in += 2, out += components) {
+        putPixel<components>(out, in[0], in[0], in[0], in[1]);
     }
 }
 
+template <int components>
 void convertBgr(const Palette&, const uint8_t* in, uint8_t* out, int count) {
-    for (int x = 0; x < count; x++, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
+    if constexpr (components == 4) {
+        bgrToRgba(in, out, static_cast<std::size_t>(count));
+    } else {
+        for (int x = 0; x < count; x++, in += 3, out += components) {
+            putPixel<components>(out, in[2], in[1], in[0], 255);
+        }
     }
 }
 
@@ -105,37 +124,62 @@ uint32_t greenAlphaMask() {
     return mask;
 }
 
-// Whole 32-bit pixels: turning the word by 16 bits swaps blue and red (and green and alpha, which
-// the mask keeps), whichever order the host stores a word's bytes in.
+// Whole 32-bit pixels to RGBA: turning the word by 16 bits swaps blue and red (and green and
+// alpha, which the mask keeps), whichever order the host stores a word's bytes in.
+template <int components>
 void convertBgra(const Palette&, const uint8_t* in, uint8_t* out, int count) {
-    const uint32_t keep = greenAlphaMask();
-    for (int x = 0; x < count; x++, in += 4, out += 4) {
-        uint32_t v;
-        std::memcpy(&v, in, 4);
-        const uint32_t swapped = v & ~keep;
-        v = (v & keep) | swapped << 16 | swapped >> 16;
-        std::memcpy(out, &v, 4);
+    if constexpr (components == 4) {
+        const uint32_t keep = greenAlphaMask();
+        for (int x = 0; x < count; x++, in += 4, out += 4) {
+            uint32_t v;
+            std::memcpy(&v, in, 4);
+            const uint32_t swapped = v & ~keep;
+            v = (v & keep) | swapped << 16 | swapped >> 16;
+            std::memcpy(out, &v, 4);
+        }
+    } else {
+        for (int x = 0; x < count; x++, in += 4, out += components) {
+            putPixel<components>(out, in[2], in[1], in[0], in[3]);
+        }
     }
 }
 
+// The pixel layouts, each with its converters by component count.
+enum class PixelLayout { index, rgb555, greyAlpha, bgr, bgra };
+
+constexpr ConvertPixels converters[5][4] = {
+    {convertIndex<1>, convertIndex<2>, convertIndex<3>, convertIndex<4>},
+    {convert555<1>, convert555<2>, convert555<3>, convert555<4>},
+    {convertGreyAlpha<1>, convertGreyAlpha<2>, convertGreyAlpha<3>, convertGreyAlpha<4>},
+    {convertBgr<1>, convertBgr<2>, convertBgr<3>, convertBgr<4>},
+    {convertBgra<1>, convertBgra<2>, convertBgra<3>, convertBgra<4>},
+};
+
 // The pixel form follows from the depth alone, except that 16-bit grey is grey and alpha.
-ConvertPixels pixelConverter(const TgaHeader& header, int components) {
+PixelLayout pixelLayout(const TgaHeader& header) {
     switch (header.pixelDepth) {
         case 8:
-            return components == 4 ? convertIndexToRgba : convertIndexToRgb;
+            return PixelLayout::index;
         case 16:
             if (header.imageType == 3 || header.imageType == 11) {
-                return convertGreyAlpha;
+                return PixelLayout::greyAlpha;
             }
-            return convert555;
+            return PixelLayout::rgb555;
         case 15:
-            return convert555;
+            return PixelLayout::rgb555;
         case 24:
-            return convertBgr;
+            return PixelLayout::bgr;
         default:
-            return convertBgra;
+            return PixelLayout::bgra;
     }
 }
+
+ConvertPixels pixelConverter(const TgaHeader& header, int components) {
+    return converters[static_cast<int>(pixelLayout(header))][components - 1];
+}
+
+constexpr void (*paletteConverters[4])(Palette&) = {convertPalette<1>, convertPalette<2>,
+                                                    convertPalette<3>, convertPalette<4>};
 
 // One stored pixel repeated count times: copied once, then the copied stretch doubled until it
 // fills the run, so a long run costs a few block copies whatever the pixel's size.
@@ -152,25 +196,29 @@ void repeatPixel(const uint8_t* pixel, int pixelBytes, uint8_t* out, std::size_t
 // A packet covers at most this many pixels.
 constexpr int maxPacketPixels = 128;
 
-// Fills a texture row by row from the stored pixels, whichever corner the file starts in.
+// Fills rows of pixels one by one from the stored pixels, whichever corner the file starts in.
 class TgaDecoder {
   public:
     TgaDecoder(const FileData& file, const TgaHeader& parsedHeader, const Palette& colourMap,
-               Texture* texture)
+               int components, const PixelRows& pixelRows)
         : header(parsedHeader),
           palette(colourMap),
-          convert(pixelConverter(parsedHeader, texture->getNumComponents())),
+          convert(pixelConverter(parsedHeader, components)),
           inBytes(tgaPixelBytes(parsedHeader.pixelDepth)),
-          outBytes(texture->getNumComponents()),
+          outBytes(components),
           rowBytes(static_cast<std::size_t>(parsedHeader.width) * outBytes),
           start(file.pointerAt(0) + tgaPixelOffset(parsedHeader)),
           end(file.pointerAt(0) + file.getLength()),
-          pixels(texture->getData()) {}
+          rows(pixelRows),
+          checksIndices(indexesColourMap(parsedHeader) && parsedHeader.pixelDepth == 8 &&
+                        parsedHeader.mapLength < 256) {}
 
     void decodeRaw();
     bool decodeRunLength();
     // Rows of the file stored so far: all of them once decoding succeeded.
     int rowsStored() const { return storedRowCount; }
+    // The highest colour-map index met beyond the map's entries, or -1 when none was.
+    int indexBeyondMap() const { return highestBeyondMap; }
 
   private:
     // Converts the next row of the file from width stored pixels, the one pass over the row that
@@ -185,16 +233,25 @@ class TgaDecoder {
     const std::size_t rowBytes;
     const uint8_t* const start;
     const uint8_t* const end;
-    uint8_t* const pixels;
+    const PixelRows rows;
+    // Indices past a short colour map give black pixels, which a warning tells.
+    const bool checksIndices;
     int storedRowCount = 0;
+    int highestBeyondMap = -1;
 };
 
 // Rows stored from their right end are converted in stored order and then turned around.
 void TgaDecoder::storeRow(const uint8_t* stored) {
     const int r = storedRowCount++;
     const int y = header.topFirst ? header.height - 1 - r : r;
-    uint8_t* row = pixels + static_cast<std::size_t>(y) * rowBytes;
+    uint8_t* row = rows.row(y);
     convert(palette, stored, row, header.width);
+    if (checksIndices) {
+        const int highest = *std::max_element(stored, stored + header.width);
+        if (highest >= header.mapLength) {
+            highestBeyondMap = std::max(highestBeyondMap, highest);
+        }
+    }
     if (!header.rightToLeft) {
         return;
     }
@@ -269,49 +326,87 @@ bool TgaDecoder::decodeRunLength() {
     }
 }
 
+// The header, checked; false with the reason.
+bool readCheckedHeader(const FileData& file, TgaHeader* header) {
+    const std::string name = reasonName(file);
+    if (!readTgaHeader(file, header)) {
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated: %d bytes cannot hold the 18-byte TGA header", name.c_str(),
+                     file.getLength());
+        return false;
+    }
+    const Refusal refusal = tgaRefusal(*header, file.getLength());
+    if (refusal.refuses()) {
+        setLastError(refusal.code, "%s: %s", name.c_str(), refusal.words.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-Texture* TgaLoader::load(FileData* file) {
-    const std::string name = reasonName(*file);
+bool decodeTga(const FileData& file, DecodeTarget& target) {
+    const std::string name = reasonName(file);
     TgaHeader header{};
-    if (!readTgaHeader(*file, &header)) {
-        setLastError("%s: truncated: %d bytes cannot hold the 18-byte TGA header", name.c_str(),
-                     file->getLength());
-        return nullptr;
+    if (!readCheckedHeader(file, &header)) {
+        return false;
     }
-    const std::string refusal = tgaRefusal(header, file->getLength());
-    if (!refusal.empty()) {
-        setLastError("%s: %s", name.c_str(), refusal.c_str());
-        return nullptr;
-    }
-    const int components = tgaComponents(header);
+    const int components = target.componentsFor(tgaOwnComponents(header), tgaComponents(header));
     std::size_t bytes = 0;
     if (!checkedTextureSize(header.width, header.height, components, 1, &bytes)) {
-        setLastError("%s: TGA of %d x %d pixels exceeds the texture size limit", name.c_str(),
+        setLastError(embers::ErrorCode::limit,
+                     "%s: TGA of %d x %d pixels exceeds the texture size limit", name.c_str(),
                      header.width, header.height);
-        return nullptr;
+        return false;
     }
-    // Every row is written before the texture is handed out, so it need not be cleared first.
-    std::unique_ptr<Texture> texture(
-        new Texture(header.width, header.height, components, 1, Texture::Pixels::unwritten));
+    // Every row is written before the decode ends, so the pixels need not be cleared first.
+    PlainLayout layout;
+    layout.width = header.width;
+    layout.height = header.height;
+    layout.components = components;
+    PixelRows rows;
+    const bool claimed = target.claim(layout, &rows);
     if (bytes == 0) {
-        return texture.release();
+        return claimed;
     }
-    if (texture->getData() == nullptr) {
-        setLastError("%s: out of memory for %d x %d pixels", name.c_str(), header.width,
-                     header.height);
-        return nullptr;
+    if (!claimed || rows.base == nullptr) {
+        setLastError(embers::ErrorCode::outOfMemory, "%s: out of memory for %d x %d pixels",
+                     name.c_str(), header.width, header.height);
+        return false;
     }
-    const Palette palette = readPalette(*file, header);
-    TgaDecoder decoder(*file, header, palette, texture.get());
+    Palette palette = readPalette(file, header, target);
+    paletteConverters[components - 1](palette);
+    TgaDecoder decoder(file, header, palette, components, rows);
     if (!isRunLengthTga(header)) {
         decoder.decodeRaw();
-        return texture.release();
-    }
-    if (!decoder.decodeRunLength()) {
-        setLastError("%s: truncated in the run-length data, in row %d of %d", name.c_str(),
+    } else if (!decoder.decodeRunLength()) {
+        setLastError(embers::ErrorCode::truncated,
+                     "%s: truncated in the run-length data, in row %d of %d", name.c_str(),
                      decoder.rowsStored() + 1, header.height);
-        return nullptr;
+        return false;
     }
-    return texture.release();
+    if (decoder.indexBeyondMap() >= 0) {
+        target.warn(name + ": colour-map index " + std::to_string(decoder.indexBeyondMap()) +
+                    " lies beyond the map's " + std::to_string(header.mapLength) +
+                    " entries; its pixels are black");
+    }
+    return true;
+}
+
+bool describeTga(const FileData& file, embers::ImageInfo* info) {
+    TgaHeader header{};
+    if (!readCheckedHeader(file, &header)) {
+        return false;
+    }
+    info->format = embers::ImageFormat::tga;
+    info->width = static_cast<uint32_t>(header.width);
+    info->height = static_cast<uint32_t>(header.height);
+    info->components = tgaOwnComponents(header);
+    info->glFormat = describedGlFormat(info->components);
+    return true;
+}
+
+Texture* TgaLoader::load(FileData* file) {
+    TextureTarget target(loaderComponents, TextureTarget::Use::loader);
+    return decodeTga(*file, target) ? target.take().release() : nullptr;
 }

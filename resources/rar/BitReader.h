@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace rar {
 
@@ -9,7 +10,15 @@ namespace rar {
 // zero bits and remembers having consumed them, so a decoder can stop instead of inventing data.
 class BitReader {
   public:
-    BitReader(const uint8_t* input, size_t inputSize) : data(input), size(inputSize) { refill(); }
+    // Bytes a decoder may take between two tests against uncheckedEnd().
+    static constexpr size_t fastMargin = 16;
+
+    BitReader(const uint8_t* input, size_t inputSize)
+        : data(input),
+          size(inputSize),
+          fastEnd(inputSize > fastMargin ? inputSize - fastMargin : 0) {
+        refill();
+    }
 
     // The next count (1 to 32) bits, without consuming them.
     uint32_t peek(int count) const { return static_cast<uint32_t>(buffer >> (64 - count)); }
@@ -18,7 +27,6 @@ class BitReader {
     void skip(int count) {
         buffer <<= count;
         available -= count;
-        consumed += static_cast<uint64_t>(count);
         if (available < 32) {
             refill();
         }
@@ -36,30 +44,37 @@ class BitReader {
     }
 
     // Skips to the next whole byte of the packed data.
-    void alignToByte() { skip(static_cast<int>((8 - consumed % 8) % 8)); }
+    void alignToByte() { skip(static_cast<int>((8 - bitsConsumed() % 8) % 8)); }
 
     // Has more been consumed than the packed data holds.
-    bool overrun() const { return consumed > static_cast<uint64_t>(size) * 8; }
+    bool overrun() const { return bitsConsumed() > bitSize(); }
 
-    uint64_t bitsConsumed() const { return consumed; }
+    // Where a decoder's loop may read symbols with no test of its own for the end: while
+    // isBefore() of what this gives holds, at least fastMargin bytes of packed data lie ahead of
+    // the bits buffered, enough for a symbol with every field it takes, and nothing consumed yet
+    // lies at or past bitLimit.
+    size_t uncheckedEnd(uint64_t bitLimit = ~static_cast<uint64_t>(0)) const {
+        const uint64_t limit = bitLimit / 8;
+        return limit < fastEnd ? static_cast<size_t>(limit) : fastEnd;
+    }
+    bool isBefore(size_t end) const { return next < end; }
+
+    uint64_t bitsConsumed() const { return static_cast<uint64_t>(next) * 8 - available; }
 
     // How many bits the packed data holds.
     uint64_t bitSize() const { return static_cast<uint64_t>(size) * 8; }
 
   private:
-    // Keeps at least 57 bits in the buffer; bytes past the end read as zero.
+    // Keeps at least 56 bits in the buffer; bytes past the end read as zero.
     void refill() {
         if (size - next >= 8 && next <= size) {
-            // Eight bytes at once, of which the whole ones that fit are taken.
+            // Eight bytes at once, of which the whole ones that fit are counted. The bits of a
+            // byte only partly taken are set too: they are the same bits the next refill sets.
             uint64_t word = 0;
-            for (int i = 0; i < 8; ++i) {
-                word = word << 8 | data[next + static_cast<size_t>(i)];
-            }
-            const int bytes = (63 - available) >> 3;
-            const int filled = available + bytes * 8;
-            buffer |= (word >> available) & (~static_cast<uint64_t>(0) << (64 - filled));
-            next += static_cast<size_t>(bytes);
-            available = filled;
+            std::memcpy(&word, data + next, sizeof word);
+            buffer |= fromBigEndian(word) >> available;
+            next += static_cast<size_t>((63 - available) >> 3);
+            available |= 56;
             return;
         }
         while (available <= 56) {
@@ -70,12 +85,22 @@ class BitReader {
         }
     }
 
+    static uint64_t fromBigEndian(uint64_t word) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return __builtin_bswap64(word);
+#else
+        return word;
+#endif
+    }
+
     const uint8_t* data;
     size_t size;
+    // Where fewer than fastMargin bytes are left to load.
+    size_t fastEnd;
+    // The next byte to load; past size once the zeros after the end are being read.
     size_t next = 0;
     uint64_t buffer = 0;
     int available = 0;
-    uint64_t consumed = 0;
 };
 
 }  // namespace rar

@@ -102,25 +102,27 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
     const char* archiveName = archive.name().c_str();
     const int source = bytesSource(archive, asked);
     if (source < 0) {
-        setLastError("%s: %s links to no member of its size", archiveName,
-                     archive.members()[asked].name.c_str());
+        setLastError(embers::ErrorCode::damaged, "%s: %s links to no member of its size",
+                     archiveName, archive.members()[asked].name.c_str());
         return false;
     }
     const size_t index = static_cast<size_t>(source);
     const Member& member = archive.members()[index];
     if (member.unpackedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        setLastError("%s: %s is too large to hold (%llu bytes)", archiveName, member.name.c_str(),
+        setLastError(embers::ErrorCode::limit, "%s: %s is too large to hold (%llu bytes)",
+                     archiveName, member.name.c_str(),
                      static_cast<unsigned long long>(member.unpackedSize));
         return false;
     }
-    if (const char* why = whyNotExtractable(member)) {
-        setLastError("%s: %s %s", archiveName, member.name.c_str(), why);
+    if (const Refusal why = whyNotExtractable(member); why.refuses()) {
+        setLastError(why.code, "%s: %s %s", archiveName, member.name.c_str(), why.words.c_str());
         return false;
     }
     // A link's bytes name another file; handing them out as the member's contents would give the
     // caller a path in place of a resource. It still takes its part in a solid stream.
     if (member.isSymbolicLink()) {
-        setLastError("%s: %s is a symbolic link", archiveName, member.name.c_str());
+        setLastError(embers::ErrorCode::unsupported, "%s: %s is a symbolic link", archiveName,
+                     member.name.c_str());
         return false;
     }
     return archive.isSolid() ? extractFromStream(index, out) : extractAlone(index, out);
@@ -129,7 +131,8 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
 bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
     std::unique_ptr<Unpacker> unpacker = pool.take();
     if (unpacker == nullptr) {
-        setLastError("%s: no memory for the dictionary", archive.name().c_str());
+        setLastError(embers::ErrorCode::outOfMemory, "%s: no memory for the dictionary",
+                     archive.name().c_str());
         return false;
     }
     const bool decoded =
@@ -155,7 +158,8 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
         // The dictionary and tables are megabytes: made once, on the first request.
         auto made = std::make_unique<Unpacker>();
         if (!made->isOk()) {
-            setLastError("%s: no memory for the dictionary", archive.name().c_str());
+            setLastError(embers::ErrorCode::outOfMemory, "%s: no memory for the dictionary",
+                         archive.name().c_str());
             return false;
         }
         streamUnpacker = std::move(made);
@@ -368,18 +372,19 @@ bool Extractor::decodeMember(Unpacker& unpacker, size_t index, OutputBuffer* out
 
 bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const {
     if (out.size() != member.unpackedSize) {
-        setLastError("%s: %s is damaged (%zu of %llu bytes)", archive.name().c_str(),
-                     member.name.c_str(), out.size(),
+        setLastError(embers::ErrorCode::damaged, "%s: %s is damaged (%zu of %llu bytes)",
+                     archive.name().c_str(), member.name.c_str(), out.size(),
                      static_cast<unsigned long long>(member.unpackedSize));
         return false;
     }
     if (member.hasCrc && !crcMatches(out, member.crc)) {
-        setLastError("%s: %s fails its CRC check", archive.name().c_str(), member.name.c_str());
+        setLastError(embers::ErrorCode::checksum, "%s: %s fails its CRC check",
+                     archive.name().c_str(), member.name.c_str());
         return false;
     }
     if (member.hasBlake2sp && !blake2spMatches(out, member.blake2sp)) {
-        setLastError("%s: %s fails its BLAKE2sp check", archive.name().c_str(),
-                     member.name.c_str());
+        setLastError(embers::ErrorCode::checksum, "%s: %s fails its BLAKE2sp check",
+                     archive.name().c_str(), member.name.c_str());
         return false;
     }
     return true;
@@ -388,12 +393,18 @@ bool Extractor::checkResult(const Member& member, const OutputBuffer& out) const
 bool Extractor::failBroken(size_t index, size_t broken) const {
     const std::vector<Member>& members = archive.members();
     const char* archiveName = archive.name().c_str();
-    const char* why = whyNotExtractable(members[broken]);
+    // A member the stream needs and this reader cannot decode (encrypted, packed by an unknown
+    // method) tells its own kind; one that failed in decoding is damaged.
+    Refusal why = whyNotExtractable(members[broken]);
+    if (!why.refuses()) {
+        why = {embers::ErrorCode::damaged, "is damaged"};
+    }
     if (index == broken) {
-        setLastError("%s: %s is damaged", archiveName, members[index].name.c_str());
+        setLastError(embers::ErrorCode::damaged, "%s: %s is damaged", archiveName,
+                     members[index].name.c_str());
     } else {
-        setLastError("%s: %s needs %s, which %s", archiveName, members[index].name.c_str(),
-                     members[broken].name.c_str(), why != nullptr ? why : "is damaged");
+        setLastError(why.code, "%s: %s needs %s, which %s", archiveName,
+                     members[index].name.c_str(), members[broken].name.c_str(), why.words.c_str());
     }
     return false;
 }
@@ -405,9 +416,10 @@ bool Extractor::failDecoding(const Unpacker& unpacker, size_t index, size_t brok
     }
     const std::vector<Member>& members = archive.members();
     if (index == broken) {
-        setLastError("%s: %s %s", archive.name().c_str(), members[index].name.c_str(), refusal);
+        setLastError(embers::ErrorCode::limit, "%s: %s %s", archive.name().c_str(),
+                     members[index].name.c_str(), refusal);
     } else {
-        setLastError("%s: %s needs %s, which %s", archive.name().c_str(),
+        setLastError(embers::ErrorCode::limit, "%s: %s needs %s, which %s", archive.name().c_str(),
                      members[index].name.c_str(), members[broken].name.c_str(), refusal);
     }
     return false;

@@ -1,5 +1,7 @@
 #include "resources/rar/Huffman.h"
 
+#include <cstring>
+
 namespace rar {
 
 Huffman::Huffman() {
@@ -54,30 +56,39 @@ bool Huffman::build(const uint8_t* lengths, int count) {
         }
     }
 
+    // Each code of n bits owns the run of 2^(fastBits - n) entries its bits begin; the runs of
+    // one length lie side by side. Runs of four entries or more go a word at a time.
     for (int n = 1; n <= fastBits; ++n) {
-        const int spread = fastBits - n;
-        for (uint32_t k = 0; k < perLength[n]; ++k) {
+        const uint32_t run = 1u << (fastBits - n);
+        uint16_t* to = fast.data() + (first[n] << (fastBits - n));
+        for (uint32_t k = 0; k < perLength[n]; ++k, to += run) {
             const uint32_t symbol = symbols[index[n] + k];
             const auto entry =
                 static_cast<uint16_t>(symbol << lengthBits | static_cast<uint32_t>(n));
-            const uint32_t start = (first[n] + k) << spread;
-            for (uint32_t i = 0; i < (1u << spread); ++i) {
-                fast[start + i] = entry;
+            if (run >= 4) {
+                const uint64_t four = entry * uint64_t{0x0001000100010001};
+                for (uint32_t i = 0; i < run; i += 4) {
+                    std::memcpy(to + i, &four, sizeof four);
+                }
+            } else {
+                for (uint32_t i = 0; i < run; ++i) {
+                    to[i] = entry;
+                }
             }
         }
     }
     return true;
 }
 
-int Huffman::decodeLong(BitReader& in, uint32_t bits) const {
+uint32_t Huffman::lookUpLong(uint32_t bits) const {
     for (int n = fastBits + 1; n <= maxLength; ++n) {
         if (bits < limit[n]) {
             const uint32_t code = bits >> (maxLength - n);
-            in.skip(n);
-            return symbols[index[n] + code - first[n]];
+            const uint32_t symbol = symbols[index[n] + code - first[n]];
+            return symbol << lengthBits | static_cast<uint32_t>(n);
         }
     }
-    return -1;
+    return 0;
 }
 
 }  // namespace rar

@@ -31,23 +31,40 @@ class Huffman {
 
     // The next symbol, consumed; -1 (consuming nothing) when the bits begin no code of this table.
     int decode(BitReader& in) const {
-        const uint32_t bits = in.peek(maxLength);
-        const uint16_t entry = fast[bits >> (maxLength - fastBits)];
-        const int length = entry & lengthMask;
-        if (length != 0) {
-            in.skip(length);
-            return entry >> lengthBits;
+        uint32_t entry = fast[in.peek(fastBits)];
+        if ((entry & lengthMask) == 0) {
+            entry = lookUpLong(in.peek(maxLength));
+            if (entry == 0) {
+                return -1;
+            }
         }
-        return decodeLong(in, bits);
+        in.skip(static_cast<int>(entry & lengthMask));
+        return static_cast<int>(entry >> lengthBits);
     }
+
+    // The table entry for the bits at the front of in, for a decoder's loop that takes the most
+    // common symbols (the literals) in fewer steps than decode(): when isShortCodeBelow(entry,
+    // limit), the code has entryLength(entry) bits and stands for entrySymbol(entry), below limit;
+    // otherwise decode() takes it.
+    uint32_t fastEntry(const BitReader& in) const { return fast[in.peek(fastBits)]; }
+    static bool isShortCodeBelow(uint32_t entry, int limit) {
+        // Entries of long codes are 0, and wrap to the largest value.
+        return entry - 1 < (static_cast<uint32_t>(limit) << lengthBits) - 1;
+    }
+    static int entryLength(uint32_t entry) { return static_cast<int>(entry & lengthMask); }
+    static int entrySymbol(uint32_t entry) { return static_cast<int>(entry >> lengthBits); }
 
   private:
     // A fast entry holds the symbol above the code length; length 0 means the code is longer
-    // than fastBits or no code starts with these bits.
-    static constexpr int lengthBits = 4;
+    // than fastBits or no code starts with these bits. The length takes the six bits a 64-bit
+    // shift counts, so that the reader shifts by the entry as loaded: on the path from one code
+    // to the next, the one every symbol waits for, no step is spent taking the length out.
+    static constexpr int lengthBits = 6;
     static constexpr uint16_t lengthMask = (1u << lengthBits) - 1;
 
-    int decodeLong(BitReader& in, uint32_t bits) const;
+    // The entry of a code longer than fastBits at the front of bits (maxLength of them), or 0.
+    // It sees no BitReader, so that a decoder's reader never leaves its registers.
+    uint32_t lookUpLong(uint32_t bits) const;
     void clear();
 
     std::array<uint16_t, 1u << fastBits> fast;

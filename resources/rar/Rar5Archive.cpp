@@ -10,6 +10,8 @@
 
 namespace rar {
 
+using embers::ErrorCode;
+
 namespace {
 
 enum HeaderType : uint64_t {
@@ -49,8 +51,16 @@ constexpr uint64_t smallestDictionary = 128 * 1024;
 // Extra records of file headers.
 constexpr uint64_t encryptionRecord = 0x01;
 constexpr uint64_t hashRecord = 0x02;
+constexpr uint64_t timeRecord = 0x03;
 constexpr uint64_t redirectionRecord = 0x05;
 constexpr uint64_t blake2spHash = 0;
+// The time record's flags: its times as Unix times (else as Windows FILETIMEs), and whether the
+// modification time is there.
+constexpr uint64_t unixTimes = 0x0001;
+constexpr uint64_t hasModificationTime = 0x0002;
+// FILETIME counts 100 ns from 1601; Unix time seconds from 1970.
+constexpr uint64_t fileTimeTicksPerSecond = 10000000;
+constexpr int64_t fileTimeSecondsTo1970 = 11644473600;
 
 // The CRC-32 field, and a header size of at most three bytes: no header is larger than 2 MiB.
 constexpr size_t crcFieldSize = 4;
@@ -85,37 +95,42 @@ struct Header {
     }
 };
 
-// The header at offset, its CRC checked and its sizes held by the source; false when it cannot be
-// read. Nothing the source cannot back is allocated.
-bool readHeader(const ByteSource& source, int64_t offset, Header& header) {
+enum class HeaderRead : uint8_t { read, cut, damaged };
+
+// The header at offset, its CRC checked and its sizes held by the source; cut when the source
+// ends before the header or its data area does. Nothing the source cannot back is allocated.
+HeaderRead readHeader(const ByteSource& source, int64_t offset, Header& header) {
     uint8_t start[crcFieldSize + longestSizeField] = {};
     if (!source.holds(offset, crcFieldSize + 1)) {
-        return false;
+        return HeaderRead::cut;
     }
     const size_t available = source.holds(offset, sizeof start)
                                  ? sizeof start
                                  : static_cast<size_t>(source.size() - offset);
     if (!source.readAt(offset, start, available)) {
-        return false;
+        return HeaderRead::cut;
     }
     HeaderReader sizeField(start + crcFieldSize, available - crcFieldSize);
     uint64_t size = 0;
-    if (!sizeField.vint(size) || size == 0 || size > largestHeader) {
-        return false;
+    if (!sizeField.vint(size)) {
+        return available < sizeof start ? HeaderRead::cut : HeaderRead::damaged;
+    }
+    if (size == 0 || size > largestHeader) {
+        return HeaderRead::damaged;
     }
     const size_t sizeFieldLength = static_cast<size_t>(sizeField.position() - start) - crcFieldSize;
     const int64_t bodyOffset = offset + static_cast<int64_t>(crcFieldSize + sizeFieldLength);
     if (!source.holds(bodyOffset, size)) {
-        return false;
+        return HeaderRead::cut;
     }
     header.bytes.resize(static_cast<size_t>(size));
     if (!source.readAt(bodyOffset, header.bytes.data(), header.bytes.size())) {
-        return false;
+        return HeaderRead::cut;
     }
     const uint32_t crc = crc32Of(header.bytes.data(), header.bytes.size(),
                                  crc32Of(start + crcFieldSize, sizeFieldLength));
     if (crc != readLe32(start)) {
-        return false;
+        return HeaderRead::damaged;
     }
 
     HeaderReader common(header.bytes.data(), header.bytes.size());
@@ -130,15 +145,15 @@ bool readHeader(const ByteSource& source, int64_t offset, Header& header) {
         common.vint(header.dataSize);
     }
     if (!common.ok() || header.extraSize > common.remaining()) {
-        return false;
+        return HeaderRead::damaged;
     }
     header.fieldsAt = static_cast<size_t>(common.position() - header.bytes.data());
     header.dataOffset = bodyOffset + static_cast<int64_t>(size);
     if (!source.holds(header.dataOffset, header.dataSize)) {
-        return false;
+        return HeaderRead::cut;
     }
     header.next = header.dataOffset + static_cast<int64_t>(header.dataSize);
-    return true;
+    return HeaderRead::read;
 }
 
 Redirection redirectionOf(uint64_t type) {
@@ -175,8 +190,29 @@ bool parseRedirection(HeaderReader& record, Member& member) {
     return true;
 }
 
-// The records a file header's extra area holds. Time, version and owner records, and any record
-// of a type not known here, are passed over.
+// The modification time of a time record, when it holds one.
+void parseTimes(HeaderReader& record, Member& member) {
+    uint64_t flags = 0;
+    record.vint(flags);
+    if ((flags & hasModificationTime) == 0) {
+        return;
+    }
+    if ((flags & unixTimes) != 0) {
+        uint32_t seconds = 0;
+        if (record.u32(seconds)) {
+            member.modified = seconds;
+        }
+        return;
+    }
+    uint64_t ticks = 0;
+    if (record.u64(ticks)) {
+        member.modified =
+            static_cast<int64_t>(ticks / fileTimeTicksPerSecond) - fileTimeSecondsTo1970;
+    }
+}
+
+// The records a file header's extra area holds. Version and owner records, and any record of a
+// type not known here, are passed over.
 bool parseExtraRecords(HeaderReader area, Member& member) {
     while (area.remaining() > 0) {
         uint64_t size = 0;
@@ -200,6 +236,8 @@ bool parseExtraRecords(HeaderReader area, Member& member) {
                 std::memcpy(member.blake2sp.data(), digest, member.blake2sp.size());
                 member.hasBlake2sp = true;
             }
+        } else if (type == timeRecord) {
+            parseTimes(record, member);
         } else if (type == redirectionRecord && !parseRedirection(record, member)) {
             return false;
         }
@@ -231,8 +269,8 @@ bool parseFileHeader(const Header& header, Member& member) {
     fields.vint(fileFlags);
     fields.vint(member.unpackedSize);
     fields.vint(attributes);
-    if ((fileFlags & hasUnixTime) != 0) {
-        fields.u32(member.fileTime);
+    if ((fileFlags & hasUnixTime) != 0 && fields.u32(member.fileTime)) {
+        member.modified = member.fileTime;
     }
     if ((fileFlags & hasCrc32) != 0) {
         fields.u32(member.crc);
@@ -263,11 +301,11 @@ bool isRefusedMain(const Header& header, const char* archiveName, bool& solid) {
     HeaderReader fields = header.fields();
     uint64_t flags = 0;
     if (!fields.vint(flags)) {
-        setLastError("%s: damaged main header", archiveName);
+        setLastError(ErrorCode::damaged, "%s: damaged main header", archiveName);
         return true;
     }
     if ((flags & (volumeArchive | hasVolumeNumber)) != 0) {
-        setLastError("%s: multi-volume archives are not read", archiveName);
+        setLastError(ErrorCode::unsupported, "%s: multi-volume archives are not read", archiveName);
         return true;
     }
     solid = (flags & solidArchive) != 0;
@@ -277,19 +315,46 @@ bool isRefusedMain(const Header& header, const char* archiveName, bool& solid) {
 // The first header must be the main header; an encryption header in its place hides the rest.
 bool readMainHeader(const ByteSource& source, const char* archiveName, Header& header,
                     bool& solid) {
-    if (!readHeader(source, sizeof rar5Marker, header)) {
-        setLastError("%s: damaged main header", archiveName);
+    const HeaderRead read = readHeader(source, sizeof rar5Marker, header);
+    if (read != HeaderRead::read) {
+        setLastError(read == HeaderRead::cut ? ErrorCode::truncated : ErrorCode::damaged,
+                     "%s: damaged main header", archiveName);
         return false;
     }
     if (header.type == encryptionHeader) {
-        setLastError("%s: headers are encrypted", archiveName);
+        setLastError(ErrorCode::encrypted, "%s: headers are encrypted", archiveName);
         return false;
     }
     if (header.type != mainHeader) {
-        setLastError("%s: no main header", archiveName);
+        setLastError(ErrorCode::damaged, "%s: no main header", archiveName);
         return false;
     }
     return !isRefusedMain(header, archiveName, solid);
+}
+
+// The headers after the main header, up to where the listing stops. Every writer ends an archive
+// with its end-of-archive header, so bytes that end before it are cut short.
+ListingEnd listHeaders50(const ByteSource& source, Header& header, std::vector<Member>& members) {
+    for (int64_t offset = header.next;; offset = header.next) {
+        switch (readHeader(source, offset, header)) {
+            case HeaderRead::read:
+                break;
+            case HeaderRead::cut:
+                return ListingEnd::truncated;
+            case HeaderRead::damaged:
+                return ListingEnd::damaged;
+        }
+        if (header.type == endOfArchive) {
+            return ListingEnd::clean;
+        }
+        if (header.type == fileHeader) {
+            Member member;
+            if (!parseFileHeader(header, member)) {
+                return ListingEnd::damaged;
+            }
+            members.push_back(std::move(member));
+        }
+    }
 }
 
 }  // namespace
@@ -301,28 +366,17 @@ bool readBlocks50(const ByteSource& source, const std::string& name, Directory& 
     uint8_t start[sizeof rar5Marker];
     if (!source.readAt(0, start, sizeof start) ||
         std::memcmp(start, rar5Marker, sizeof rar5Marker) != 0) {
-        setLastError("%s: not a RAR 5.0 archive", archiveName);
+        setLastError(ErrorCode::notAnArchive, "%s: not a RAR 5.0 archive", archiveName);
         return false;
     }
     Header header;
     if (!readMainHeader(source, archiveName, header, solid)) {
         return false;
     }
-    for (int64_t offset = header.next;;) {
-        if (!readHeader(source, offset, header) || header.type == endOfArchive) {
-            break;
-        }
-        if (header.type == fileHeader) {
-            Member member;
-            if (!parseFileHeader(header, member)) {
-                break;
-            }
-            members.push_back(std::move(member));
-        }
-        offset = header.next;
-    }
+    directory.end = listHeaders50(source, header, members);
     if (members.empty()) {
-        setLastError("%s: no member could be listed", archiveName);
+        setLastError(codeOfEmptyListing(directory.end), "%s: no member could be listed",
+                     archiveName);
         return false;
     }
     // Each member says whether it continues the stream; an archive with such a member is solid

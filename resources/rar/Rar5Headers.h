@@ -39,6 +39,14 @@ class HeaderReader {
         return p != nullptr;
     }
 
+    bool u64(uint64_t& value) {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        const bool read = u32(low) && u32(high);
+        value = uint64_t{high} << 32 | low;
+        return read;
+    }
+
     // The next count bytes in place, or null when fewer remain.
     const uint8_t* take(uint64_t count) {
         if (!intact || count > remaining()) {

@@ -7,10 +7,18 @@
 #include "resources/Crc32.h"
 #include "resources/Errors.h"
 #include "resources/LittleEndian.h"
+#include "resources/rar/BufferedSource.h"
 #include "resources/rar/MemberName.h"
 #include "resources/rar/Rar5Archive.h"
 
 namespace rar {
+
+using embers::ErrorCode;
+
+ErrorCode codeOfEmptyListing(ListingEnd end) {
+    // No writer makes an archive of no members, so one that ends cleanly all the same is damaged.
+    return end == ListingEnd::truncated ? ErrorCode::truncated : ErrorCode::damaged;
+}
 
 namespace {
 
@@ -72,20 +80,25 @@ struct Block {
     }
 };
 
-bool readBlock(const ByteSource& source, int64_t offset, Block& block) {
+enum class BlockRead : uint8_t { read, endOfBytes, cut, malformed };
+
+BlockRead readBlock(const ByteSource& source, int64_t offset, Block& block) {
+    if (offset == source.size()) {
+        return BlockRead::endOfBytes;
+    }
     uint8_t fixed[blockHeaderSize];
     if (!source.readAt(offset, fixed, sizeof fixed)) {
-        return false;
+        return BlockRead::cut;
     }
     const uint16_t size = readLe16(fixed + 5);
     if (size < blockHeaderSize) {
-        return false;
+        return BlockRead::malformed;
     }
     block.offset = offset;
     block.type = fixed[2];
     block.flags = readLe16(fixed + 3);
     block.header.resize(size);
-    return source.readAt(offset, block.header.data(), size);
+    return source.readAt(offset, block.header.data(), size) ? BlockRead::read : BlockRead::cut;
 }
 
 // Past the modification time, which the fixed fields hold, each of four times takes a DOS time
@@ -162,18 +175,22 @@ bool parseFileHeader(const Block& block, Member& member) {
 // The main header's features this reader does not take, with what the reason says of each.
 struct RefusedFeature {
     uint16_t flag;
+    ErrorCode code;
     const char* reason;
 };
 constexpr RefusedFeature refusedFeatures[] = {
-    {volumeArchive, "volumes are not read"},
-    {archiveComment, "archive comments are not read"},
-    {encryptedHeaders, "encrypted headers are not read"},
+    {volumeArchive, ErrorCode::unsupported, "volumes are not read"},
+    {archiveComment, ErrorCode::unsupported, "archive comments are not read"},
+    {encryptedHeaders, ErrorCode::encrypted, "encrypted headers are not read"},
 };
 
 bool readMainHeader(const ByteSource& source, const std::string& name, Block& block) {
-    if (!readBlock(source, sizeof marker, block) || block.type != mainHeaderType ||
+    const BlockRead read = readBlock(source, sizeof marker, block);
+    if (read != BlockRead::read || block.type != mainHeaderType ||
         block.header.size() < mainHeaderSize) {
-        setLastError("%s: no main header after the marker", name.c_str());
+        setLastError(read == BlockRead::read || read == BlockRead::malformed ? ErrorCode::damaged
+                                                                             : ErrorCode::truncated,
+                     "%s: no main header after the marker", name.c_str());
         return false;
     }
     // A refused feature is named before the CRC is checked: RAR 1.5 keeps an archive comment inside
@@ -181,12 +198,12 @@ bool readMainHeader(const ByteSource& source, const std::string& name, Block& bl
     // would call the archive damaged when what refuses it is the comment.
     for (const RefusedFeature& feature : refusedFeatures) {
         if ((block.flags & feature.flag) != 0) {
-            setLastError("%s: %s", name.c_str(), feature.reason);
+            setLastError(feature.code, "%s: %s", name.c_str(), feature.reason);
             return false;
         }
     }
     if (!block.crcMatches()) {
-        setLastError("%s: bad header CRC", name.c_str());
+        setLastError(ErrorCode::damaged, "%s: bad header CRC", name.c_str());
         return false;
     }
     return true;
@@ -219,6 +236,44 @@ const BlockFormat* blockFormatOf(const ByteSource& source) {
     return nullptr;
 }
 
+// Where a 2.x listing stopped, and when at a file header, what was wrong with it.
+struct Stop {
+    ListingEnd end;
+    const char* header = nullptr;
+};
+
+// The file headers after the main header, up to where the listing stops; block is left holding
+// the block it stopped at.
+Stop listBlocks20(const ByteSource& source, Block& block, std::vector<Member>& members) {
+    for (int64_t offset = block.next();;) {
+        switch (readBlock(source, offset, block)) {
+            case BlockRead::read:
+                break;
+            case BlockRead::endOfBytes:
+                return {ListingEnd::clean};
+            case BlockRead::cut:
+                return {ListingEnd::truncated};
+            case BlockRead::malformed:
+                return {ListingEnd::damaged};
+        }
+        if (block.type != fileHeaderType) {
+            return {block.type == endOfArchiveType ? ListingEnd::clean : ListingEnd::unreadBlock};
+        }
+        Member member;
+        if (!block.crcMatches()) {
+            return {ListingEnd::damaged, "bad header CRC"};
+        }
+        if (!parseFileHeader(block, member)) {
+            return {ListingEnd::damaged, "a file header is shorter than its fields"};
+        }
+        members.push_back(member);
+        if (member.packedSize > static_cast<uint64_t>(source.size() - member.dataOffset)) {
+            return {ListingEnd::truncated};
+        }
+        offset = member.dataOffset + static_cast<int64_t>(member.packedSize);
+    }
+}
+
 }  // namespace
 
 std::optional<Format> formatByMarker(const ByteSource& source) {
@@ -233,62 +288,43 @@ bool readBlocks20(const ByteSource& source, const std::string& name, Directory& 
     }
     directory.solid = (block.flags & solidArchive) != 0;
     std::vector<Member>& members = directory.members;
-    for (int64_t offset = block.next(); readBlock(source, offset, block);) {
-        if (block.type != fileHeaderType) {
-            // A sub-block may belong to the archive as a whole (an authenticity record, a comment
-            // of the newer kind), so one ahead of every member makes the archive unreadable; after
-            // a member it ends the listing.
-            if (members.empty() && block.type != endOfArchiveType) {
-                setLastError("%s: a block of type 0x%02X before the first member is not read",
-                             name.c_str(), block.type);
-                return false;
-            }
-            break;
-        }
-        // A header that cannot be read ends the listing; only when nothing was listed is it the
-        // reason the archive fails.
-        Member member;
-        if (!block.crcMatches()) {
-            if (members.empty()) {
-                setLastError("%s: bad header CRC", name.c_str());
-                return false;
-            }
-            break;
-        }
-        if (!parseFileHeader(block, member)) {
-            if (members.empty()) {
-                setLastError("%s: a file header is shorter than its fields", name.c_str());
-                return false;
-            }
-            break;
-        }
-        members.push_back(member);
-        if (member.packedSize > static_cast<uint64_t>(source.size() - member.dataOffset)) {
-            break;
-        }
-        offset = member.dataOffset + static_cast<int64_t>(member.packedSize);
+    const Stop stop = listBlocks20(source, block, members);
+    directory.end = stop.end;
+    if (!members.empty()) {
+        return true;
     }
-    if (members.empty()) {
-        setLastError("%s: no members", name.c_str());
-        return false;
+    // A sub-block may belong to the archive as a whole (an authenticity record, a comment of the
+    // newer kind), so one ahead of every member makes the archive unreadable; after a member it
+    // ends the listing. So does a header that cannot be read: only when nothing was listed is it
+    // the reason the archive fails.
+    if (stop.end == ListingEnd::unreadBlock) {
+        setLastError(ErrorCode::unsupported,
+                     "%s: a block of type 0x%02X before the first member is not read", name.c_str(),
+                     block.type);
+    } else if (stop.header != nullptr) {
+        setLastError(ErrorCode::damaged, "%s: %s", name.c_str(), stop.header);
+    } else {
+        setLastError(codeOfEmptyListing(stop.end), "%s: no members", name.c_str());
     }
-    return true;
+    return false;
 }
 
-bool Archive::open(std::unique_ptr<ByteSource> archiveSource, const std::string& name) {
+bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::string& name,
+                   ErrorCode unopened) {
     archiveName = name;
     source = std::move(archiveSource);
     directory = Directory();
     if (source == nullptr) {
-        setLastError("%s: cannot be opened", archiveName.c_str());
+        setLastError(unopened, "%s: cannot be opened", archiveName.c_str());
         return false;
     }
     const BlockFormat* format = blockFormatOf(*source);
     if (format == nullptr) {
-        setLastError("%s: not a RAR archive", archiveName.c_str());
+        setLastError(ErrorCode::notAnArchive, "%s: not a RAR archive", archiveName.c_str());
         return false;
     }
-    if (!format->read(*source, archiveName, directory)) {
+    const BufferedSource headers(*source);
+    if (!format->read(headers, archiveName, directory)) {
         directory = Directory();
         return false;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "embers/Error.h"
 #include "resources/ByteSource.h"
 #include "resources/rar/NameIndex.h"
 
@@ -41,7 +42,11 @@ struct Member {
     uint64_t unpackedSize = 0;
     uint8_t hostSystem = 0;
     uint32_t crc = 0;
+    // A DOS date and time in the 2.x format; the Unix time of the header's own field in 5.0.
     uint32_t fileTime = 0;
+    // The 5.0 format's modification time, in seconds since 1970, from the header's field or its
+    // time record; none when the packer wrote neither.
+    std::optional<int64_t> modified;
     // Which method decoder the packed bytes need (15, 20, 26, 29, 36 in the 2.x format).
     uint8_t unpackVersion = 0;
     // The method byte as stored (0x30 to 0x35 in the 2.x format).
@@ -79,11 +84,29 @@ struct Member {
     bool isSymbolicLink() const { return symbolicLink; }
 };
 
+// Where a listing stopped. RarFileSystem takes the members before any stop; a strict reader
+// refuses an archive whose listing did not end cleanly.
+enum class ListingEnd : uint8_t {
+    // At the end-of-archive header, or (the 2.x format, whose early writers leave that header out)
+    // where the bytes end right after a member.
+    clean,
+    // A header, or a member's packed data, runs past the end of the bytes.
+    truncated,
+    // A header fails its CRC or holds fields no writer makes.
+    damaged,
+    // At a block of a kind this reader does not read, which may hide members after it.
+    unreadBlock,
+};
+
+// The kind of failure of an archive that lists no member, by where its listing stopped.
+embers::ErrorCode codeOfEmptyListing(ListingEnd end);
+
 // What a block format's reader makes of an archive: its members in archive order, up to the first
-// header that cannot be read or is not supported.
+// header that cannot be read or is not supported, and why the listing stopped there.
 struct Directory {
     bool solid = false;
     std::vector<Member> members;
+    ListingEnd end = ListingEnd::clean;
 };
 
 // The block format whose marker the source starts with, or none when it is not a RAR archive.
@@ -106,12 +129,17 @@ class Archive {
     // Tells the block format by the marker at byte 0 and reads the directory. False, with the
     // reason set ("NAME: ..."), when the source is null, not a RAR archive, of a kind this reader
     // refuses (volumes, comments, encrypted headers, sub-blocks before the first member), or
-    // lists no member at all. name is what the archive is called in reasons.
-    bool open(std::unique_ptr<ByteSource> source, const std::string& name = "archive");
+    // lists no member at all. name is what the archive is called in reasons; unopened is the kind
+    // of failure a null source stands for (a file that could not be opened says which).
+    bool open(std::shared_ptr<const ByteSource> source, const std::string& name = "archive",
+              embers::ErrorCode unopened = embers::ErrorCode::invalidArgument);
 
     const std::string& name() const { return archiveName; }
     const std::vector<Member>& members() const { return directory.members; }
     bool isSolid() const { return directory.solid; }
+    ListingEnd listingEnd() const { return directory.end; }
+    // The archive's bytes, which a reader of a stored member may share.
+    const std::shared_ptr<const ByteSource>& bytes() const { return source; }
 
     // The first member whose name matches (ASCII case and the two separators aside), or -1.
     int find(const std::string& name) const { return names.find(members(), name); }
@@ -125,7 +153,7 @@ class Archive {
   private:
     bool holdsPacked(const Member& member) const;
 
-    std::unique_ptr<ByteSource> source;
+    std::shared_ptr<const ByteSource> source;
     std::string archiveName;
     Directory directory;
     NameIndex names;

@@ -1,11 +1,13 @@
 #include "resources/rar/RarDecoder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
+#include "resources/FileErrorCode.h"
 #include "resources/rar/Extractor.h"
 #include "resources/rar/RarArchive.h"
 
@@ -37,7 +39,11 @@ RarMemberRecord* newRecord(const rar::Member& member) {
 
 // The archive a name gives, parsed; false with the reason set when it cannot be used.
 bool openArchive(rar::Archive& archive, const char* archiveName) {
-    return archive.open(openFileSource(archiveName), archiveName);
+    std::unique_ptr<ByteSource> source = openFileSource(archiveName);
+    // errno is read before anything else can change it.
+    const embers::ErrorCode unopened =
+        source == nullptr ? fileErrorCode(errno) : embers::ErrorCode::none;
+    return archive.open(std::move(source), archiveName, unopened);
 }
 
 }  // namespace
@@ -55,7 +61,8 @@ int listRarArchive(const char* archiveName, RarMemberRecord** list) {
         if (record == nullptr) {
             freeRarList(*list);
             *list = nullptr;
-            setLastError("%s: no memory for the listing", archiveName);
+            setLastError(embers::ErrorCode::outOfMemory, "%s: no memory for the listing",
+                         archiveName);
             return 0;
         }
         *link = record;
@@ -84,7 +91,7 @@ int extractRarMember(uint8_t** buffer, uint32_t* length, const char* memberName,
     }
     const int index = archive.find(memberName);
     if (index < 0) {
-        setLastError("%s: no member %s", archiveName, memberName);
+        setLastError(embers::ErrorCode::notFound, "%s: no member %s", archiveName, memberName);
         return 0;
     }
     const rar::Member& member = archive.members()[static_cast<size_t>(index)];

@@ -174,59 +174,90 @@ void Unpack20::readTrailingTables(BitReader& in) {
     }
 }
 
-bool Unpack20::match(Window& window, uint32_t distance, uint32_t length) {
+template <class Output>
+Unpack20::LzStep Unpack20::decodeLzSymbol(BitReader& in, Output& out) {
+    const int symbol = mainCode.decode(in);
+    if (symbol < repeatLastSymbol) {
+        if (symbol < 0) {
+            return LzStep::failed;
+        }
+        out.put(static_cast<uint8_t>(symbol));
+        return LzStep::more;
+    }
+    uint32_t distance;
+    uint32_t length;
+    if (symbol >= firstLengthSymbol) {
+        const int lengthSlot = symbol - firstLengthSymbol;
+        length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
+        const int distanceSlot = distanceCode.decode(in);
+        if (distanceSlot < 0) {
+            return LzStep::failed;
+        }
+        distance = distanceBase[distanceSlot] + 1 + in.get(distanceExtraBits[distanceSlot]);
+        length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
+    } else if (symbol == newTablesSymbol) {
+        return LzStep::tablesFollow;
+    } else if (symbol == repeatLastSymbol) {
+        distance = lastDistance;
+        length = lastLength;
+    } else if (symbol < shortMatchSymbol) {
+        distance = oldDistances[(oldDistanceNext - (symbol - repeatLastSymbol)) & 3];
+        const int lengthSlot = lengthCode.decode(in);
+        if (lengthSlot < 0) {
+            return LzStep::failed;
+        }
+        length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
+        length += (distance >= longerRepeatDistance) + (distance >= longerMatchDistance) +
+                  (distance >= longestMatchDistance);
+    } else {
+        const int distanceSlot = symbol - shortMatchSymbol;
+        distance =
+            shortDistanceBase[distanceSlot] + 1 + in.get(shortDistanceExtraBits[distanceSlot]);
+        length = 2;
+    }
     oldDistances[oldDistanceNext++ & 3] = distance;
     lastDistance = distance;
     lastLength = length;
-    return window.copy(distance, length);
+    return out.copy(distance, length) ? LzStep::more : LzStep::failed;
 }
 
 bool Unpack20::decodeLz(BitReader& in, Window& window) {
     while (window.remaining() > 0) {
+        // While the input and the window have room, symbols go without the tests for their ends,
+        // and with the reader and the write position in locals.
+        Window::Stretch out = window.stretch();
+        BitReader bits = in;
+        const size_t inputEnd = bits.uncheckedEnd();
+        LzStep step = LzStep::more;
+        while (out.hasRoom() && bits.isBefore(inputEnd)) {
+            // Literals, most of the symbols in data that packs badly, in the fewest steps.
+            const uint32_t entry = mainCode.fastEntry(bits);
+            if (Huffman::isShortCodeBelow(entry, repeatLastSymbol)) {
+                bits.skip(Huffman::entryLength(entry));
+                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+                continue;
+            }
+            step = decodeLzSymbol(bits, out);
+            if (step != LzStep::more) {
+                break;
+            }
+        }
+        in = bits;
+        if (!window.finish(out)) {
+            return false;
+        }
+        if (step != LzStep::more) {
+            return step == LzStep::tablesFollow && readTables(in);
+        }
+        if (window.remaining() == 0) {
+            break;
+        }
         if (in.overrun()) {
             return false;
         }
-        const int symbol = mainCode.decode(in);
-        if (symbol < repeatLastSymbol) {
-            if (symbol < 0) {
-                return false;
-            }
-            window.put(static_cast<uint8_t>(symbol));
-            continue;
-        }
-        uint32_t distance;
-        uint32_t length;
-        if (symbol >= firstLengthSymbol) {
-            const int lengthSlot = symbol - firstLengthSymbol;
-            length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
-            const int distanceSlot = distanceCode.decode(in);
-            if (distanceSlot < 0) {
-                return false;
-            }
-            distance = distanceBase[distanceSlot] + 1 + in.get(distanceExtraBits[distanceSlot]);
-            length += (distance >= longerMatchDistance) + (distance >= longestMatchDistance);
-        } else if (symbol == newTablesSymbol) {
-            return readTables(in);
-        } else if (symbol == repeatLastSymbol) {
-            distance = lastDistance;
-            length = lastLength;
-        } else if (symbol < shortMatchSymbol) {
-            distance = oldDistances[(oldDistanceNext - (symbol - repeatLastSymbol)) & 3];
-            const int lengthSlot = lengthCode.decode(in);
-            if (lengthSlot < 0) {
-                return false;
-            }
-            length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
-            length += (distance >= longerRepeatDistance) + (distance >= longerMatchDistance) +
-                      (distance >= longestMatchDistance);
-        } else {
-            const int distanceSlot = symbol - shortMatchSymbol;
-            distance =
-                shortDistanceBase[distanceSlot] + 1 + in.get(shortDistanceExtraBits[distanceSlot]);
-            length = 2;
-        }
-        if (!match(window, distance, length)) {
-            return false;
+        step = decodeLzSymbol(in, window);
+        if (step != LzStep::more) {
+            return step == LzStep::tablesFollow && readTables(in);
         }
     }
     return true;

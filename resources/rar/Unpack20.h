@@ -30,7 +30,12 @@ class Unpack20 {
     // Each runs until the member is complete or a table read switches mode; false when corrupt.
     bool decodeLz(BitReader& in, Window& window);
     bool decodeAudio(BitReader& in, Window& window);
-    bool match(Window& window, uint32_t distance, uint32_t length);
+    // One symbol of an LZ block, written to the Window or a Window::Stretch, and what it sends:
+    // more symbols, the tables that follow, or a corrupt stream. Inlined, so that a loop over a
+    // Stretch keeps its state in registers.
+    enum class LzStep { more, tablesFollow, failed };
+    template <class Output>
+    [[gnu::always_inline]] inline LzStep decodeLzSymbol(BitReader& in, Output& out);
 
     Huffman mainCode;
     Huffman distanceCode;

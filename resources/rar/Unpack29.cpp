@@ -22,6 +22,7 @@ constexpr int firstLengthSymbol = 271;
 
 // Distance codes from here on send their low four bits through the low-distance code.
 constexpr int firstLowDistanceCode = 10;
+
 constexpr int repeatLowDistanceSymbol = 16;
 constexpr uint32_t lowDistanceRepeatCount = 16;
 
@@ -239,103 +240,156 @@ bool Unpack29::readLzTables(BitReader& in) {
     return true;
 }
 
-bool Unpack29::match(Window& window, uint32_t distance, uint32_t length) {
+namespace {
+
+// The window as a symbol of an LZ block writes to it outside a Stretch: a match may run past the
+// member's end.
+struct PastTheEnd {
+    Window& window;
+    void put(uint8_t byte) { window.put(byte); }
+    bool copy(uint64_t distance, uint32_t length) { return window.copyPastEnd(distance, length); }
+};
+
+}  // namespace
+
+template <class Output>
+Unpack29::LzStep Unpack29::decodeLzSymbol(BitReader& in, Output& out) {
+    using v20::lengthBase;
+    using v20::lengthExtraBits;
+    const int symbol = mainCode.decode(in);
+    if (symbol < endOfBlockSymbol) {
+        if (symbol < 0) {
+            return LzStep::failed;
+        }
+        out.put(static_cast<uint8_t>(symbol));
+        return LzStep::more;
+    }
+    uint32_t distance;
+    uint32_t length;
+    if (symbol >= firstLengthSymbol) {
+        const int lengthSlot = symbol - firstLengthSymbol;
+        length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
+        const int distanceSlot = distanceCode.decode(in);
+        if (distanceSlot < 0) {
+            return LzStep::failed;
+        }
+        distance = distanceTable.base[distanceSlot] + 1;
+        const int bits = distanceTable.bits[distanceSlot];
+        if (distanceSlot < firstLowDistanceCode) {
+            distance += in.get(bits);
+        } else {
+            distance += in.get(bits - 4) << 4;
+            if (lowDistanceRepeats > 0) {
+                --lowDistanceRepeats;
+                distance += lastLowDistance;
+            } else {
+                const int low = lowDistanceCode.decode(in);
+                if (low < 0) {
+                    return LzStep::failed;
+                }
+                if (low == repeatLowDistanceSymbol) {
+                    lowDistanceRepeats = lowDistanceRepeatCount - 1;
+                    distance += lastLowDistance;
+                } else {
+                    distance += static_cast<uint32_t>(low);
+                    lastLowDistance = static_cast<uint32_t>(low);
+                }
+            }
+        }
+        length += (distance >= v20::longerMatchDistance) + (distance >= v20::longestMatchDistance);
+        std::memmove(oldDistances + 1, oldDistances, 3 * sizeof oldDistances[0]);
+        oldDistances[0] = distance;
+    } else if (symbol == endOfBlockSymbol) {
+        return LzStep::blockEnds;
+    } else if (symbol == filterSymbol) {
+        return LzStep::filterFollows;
+    } else if (symbol == repeatLastSymbol) {
+        if (lastLength == 0) {
+            return LzStep::more;
+        }
+        distance = oldDistances[0];
+        length = lastLength;
+    } else if (symbol < shortMatchSymbol) {
+        const int slot = symbol - oldDistanceSymbol;
+        distance = oldDistances[slot];
+        std::memmove(oldDistances + 1, oldDistances,
+                     static_cast<size_t>(slot) * sizeof oldDistances[0]);
+        oldDistances[0] = distance;
+        const int lengthSlot = lengthCode.decode(in);
+        if (lengthSlot < 0) {
+            return LzStep::failed;
+        }
+        length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
+    } else {
+        const int code = symbol - shortMatchSymbol;
+        distance = v20::shortDistanceBase[code] + 1 + in.get(v20::shortDistanceExtraBits[code]);
+        length = 2;
+        std::memmove(oldDistances + 1, oldDistances, 3 * sizeof oldDistances[0]);
+        oldDistances[0] = distance;
+    }
     lastLength = length;
-    return window.copyPastEnd(distance, length);
+    return out.copy(distance, length) ? LzStep::more : LzStep::failed;
 }
 
 bool Unpack29::decodeLz(BitReader& in, Window& window) {
-    using v20::lengthBase;
-    using v20::lengthExtraBits;
     while (window.remaining() > 0) {
-        if (in.overrun()) {
+        // While the input and the window have room, symbols go without the tests for their ends,
+        // and with the reader and the write position in locals; they stop where a filter's block
+        // ends.
+        Window::Stretch out = window.stretch(filters.nextEnd());
+        BitReader bits = in;
+        const size_t inputEnd = bits.uncheckedEnd();
+        LzStep step = LzStep::more;
+        while (out.hasRoom() && bits.isBefore(inputEnd)) {
+            // Literals, most of the symbols in data that packs badly, in the fewest steps.
+            const uint32_t entry = mainCode.fastEntry(bits);
+            if (Huffman::isShortCodeBelow(entry, endOfBlockSymbol)) {
+                bits.skip(Huffman::entryLength(entry));
+                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+                continue;
+            }
+            step = decodeLzSymbol(bits, out);
+            if (step != LzStep::more) {
+                break;
+            }
+        }
+        in = bits;
+        if (!window.finish(out, true)) {
             return false;
         }
-        const int symbol = mainCode.decode(in);
-        if (symbol < endOfBlockSymbol) {
-            if (symbol < 0) {
-                return false;
-            }
-            window.put(static_cast<uint8_t>(symbol));
+        if (step == LzStep::more) {
             if (!runFilters(window)) {
                 return false;
             }
-            continue;
-        }
-        uint32_t distance;
-        uint32_t length;
-        if (symbol >= firstLengthSymbol) {
-            const int lengthSlot = symbol - firstLengthSymbol;
-            length = lengthBase[lengthSlot] + 3 + in.get(lengthExtraBits[lengthSlot]);
-            const int distanceSlot = distanceCode.decode(in);
-            if (distanceSlot < 0) {
+            if (window.remaining() == 0) {
+                break;
+            }
+            if (in.overrun()) {
                 return false;
             }
-            distance = distanceTable.base[distanceSlot] + 1;
-            const int bits = distanceTable.bits[distanceSlot];
-            if (distanceSlot < firstLowDistanceCode) {
-                distance += in.get(bits);
-            } else {
-                distance += in.get(bits - 4) << 4;
-                if (lowDistanceRepeats > 0) {
-                    --lowDistanceRepeats;
-                    distance += lastLowDistance;
-                } else {
-                    const int low = lowDistanceCode.decode(in);
-                    if (low < 0) {
-                        return false;
-                    }
-                    if (low == repeatLowDistanceSymbol) {
-                        lowDistanceRepeats = lowDistanceRepeatCount - 1;
-                        distance += lastLowDistance;
-                    } else {
-                        distance += static_cast<uint32_t>(low);
-                        lastLowDistance = static_cast<uint32_t>(low);
-                    }
+            PastTheEnd checked{window};
+            step = decodeLzSymbol(in, checked);
+        }
+        switch (step) {
+            case LzStep::more:
+                break;
+            case LzStep::blockEnds:
+                // 1: new tables follow. 0: the member ends here, and the next bit says whether
+                // the next member of a solid stream brings tables of its own.
+                if (in.get(1) == 1) {
+                    return readBlockHeader(in);
                 }
-            }
-            length +=
-                (distance >= v20::longerMatchDistance) + (distance >= v20::longestMatchDistance);
-            std::memmove(oldDistances + 1, oldDistances, 3 * sizeof oldDistances[0]);
-            oldDistances[0] = distance;
-        } else if (symbol == endOfBlockSymbol) {
-            // 1: new tables follow. 0: the member ends here, and the next bit says whether the
-            // next member of a solid stream brings tables of its own.
-            if (in.get(1) == 1) {
-                return readBlockHeader(in);
-            }
-            tablesRead = in.get(1) == 0;
-            return false;
-        } else if (symbol == filterSymbol) {
-            if (!readFilterFromLz(in, window)) {
+                tablesRead = in.get(1) == 0;
                 return false;
-            }
-            continue;
-        } else if (symbol == repeatLastSymbol) {
-            if (lastLength == 0) {
+            case LzStep::filterFollows:
+                if (!readFilterFromLz(in, window)) {
+                    return false;
+                }
                 continue;
-            }
-            distance = oldDistances[0];
-            length = lastLength;
-        } else if (symbol < shortMatchSymbol) {
-            const int slot = symbol - oldDistanceSymbol;
-            distance = oldDistances[slot];
-            std::memmove(oldDistances + 1, oldDistances,
-                         static_cast<size_t>(slot) * sizeof oldDistances[0]);
-            oldDistances[0] = distance;
-            const int lengthSlot = lengthCode.decode(in);
-            if (lengthSlot < 0) {
+            case LzStep::failed:
                 return false;
-            }
-            length = lengthBase[lengthSlot] + 2 + in.get(lengthExtraBits[lengthSlot]);
-        } else {
-            const int code = symbol - shortMatchSymbol;
-            distance = v20::shortDistanceBase[code] + 1 + in.get(v20::shortDistanceExtraBits[code]);
-            length = 2;
-            std::memmove(oldDistances + 1, oldDistances, 3 * sizeof oldDistances[0]);
-            oldDistances[0] = distance;
         }
-        if (!match(window, distance, length) || !runFilters(window)) {
+        if (!runFilters(window)) {
             return false;
         }
     }

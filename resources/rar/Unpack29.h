@@ -53,7 +53,12 @@ class Unpack29 {
     bool runFilters(Window& window) {
         return window.produced() < filters.nextEnd() || filters.run(window);
     }
-    bool match(Window& window, uint32_t distance, uint32_t length);
+    // One symbol of an LZ block, written to the window or a Window::Stretch, and what it sends:
+    // more symbols, the block's end, a filter record to read, or a corrupt stream. Inlined, so
+    // that a loop over a Stretch keeps its state in registers.
+    enum class LzStep { more, blockEnds, filterFollows, failed };
+    template <class Output>
+    [[gnu::always_inline]] inline LzStep decodeLzSymbol(BitReader& in, Output& out);
     void readMemberEnd(BitReader& in);
 
     Huffman mainCode;

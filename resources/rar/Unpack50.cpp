@@ -24,7 +24,7 @@ constexpr int firstMatchSymbol = 262;
 constexpr uint64_t bonusDistances[] = {0x100, 0x2000, 0x40000};
 
 // Length code n: 2 to 9 for the first eight, then four codes for each count of extra bits.
-uint32_t lengthOf(BitReader& in, int code) {
+inline uint32_t lengthOf(BitReader& in, int code) {
     if (code < 8) {
         return static_cast<uint32_t>(code) + 2;
     }
@@ -124,9 +124,68 @@ bool Unpack50::readTables(BitReader& in) {
     return true;
 }
 
-bool Unpack50::match(Window& window, uint64_t distance, uint32_t length) {
-    lastLength = length;
-    return window.copy(distance, length);
+template <class Output>
+Unpack50::Step Unpack50::decodeSymbol(BitReader& in, Output& out) {
+    const int symbol = mainCode.decode(in);
+    if (symbol < literalSymbols) {
+        if (symbol < 0) {
+            return Step::failed;
+        }
+        out.put(static_cast<uint8_t>(symbol));
+        return Step::more;
+    }
+    if (symbol >= firstMatchSymbol) {
+        uint32_t length = lengthOf(in, symbol - firstMatchSymbol);
+        const int slot = distanceCode.decode(in);
+        if (slot < 0) {
+            return Step::failed;
+        }
+        uint64_t distance;
+        if (slot < 4) {
+            distance = static_cast<uint64_t>(slot) + 1;
+        } else {
+            const int bits = slot / 2 - 1;
+            distance = (static_cast<uint64_t>(2 | (slot & 1)) << bits) + 1;
+            if (bits < 4) {
+                distance += in.get(bits);
+            } else {
+                // The low four bits of far distances have a code of their own.
+                distance += static_cast<uint64_t>(in.get(bits - 4)) << 4;
+                const int low = alignedCode.decode(in);
+                if (low < 0) {
+                    return Step::failed;
+                }
+                distance += static_cast<uint64_t>(low);
+            }
+        }
+        for (uint64_t bonus : bonusDistances) {
+            length += distance > bonus;
+        }
+        oldDistances[3] = oldDistances[2];
+        oldDistances[2] = oldDistances[1];
+        oldDistances[1] = oldDistances[0];
+        oldDistances[0] = distance;
+        lastLength = length;
+        return out.copy(distance, length) ? Step::more : Step::failed;
+    }
+    if (symbol == filterSymbol) {
+        return Step::filterFollows;
+    }
+    if (symbol == repeatLastSymbol) {
+        return lastLength == 0 || out.copy(oldDistances[0], lastLength) ? Step::more : Step::failed;
+    }
+    const int slot = symbol - oldDistanceSymbol;
+    const uint64_t distance = oldDistances[slot];
+    for (int i = slot; i > 0; --i) {
+        oldDistances[i] = oldDistances[i - 1];
+    }
+    oldDistances[0] = distance;
+    const int code = lengthCode.decode(in);
+    if (code < 0) {
+        return Step::failed;
+    }
+    lastLength = lengthOf(in, code);
+    return out.copy(distance, lastLength) ? Step::more : Step::failed;
 }
 
 bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
@@ -138,65 +197,38 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
             }
             continue;
         }
-        const int symbol = mainCode.decode(in);
-        if (symbol < literalSymbols) {
-            if (symbol < 0) {
-                return false;
+        // While the input, the block and the window have room, symbols go without the tests for
+        // their ends, and with the reader and the write position in locals; they stop where a
+        // filter's block ends.
+        Window::Stretch out = window.stretch(filters.nextEnd());
+        BitReader bits = in;
+        const size_t inputEnd = bits.uncheckedEnd(blockEnd);
+        Step step = Step::more;
+        while (out.hasRoom() && bits.isBefore(inputEnd)) {
+            // Literals, most of the symbols in data that packs badly, in the fewest steps.
+            const uint32_t entry = mainCode.fastEntry(bits);
+            if (Huffman::isShortCodeBelow(entry, literalSymbols)) {
+                bits.skip(Huffman::entryLength(entry));
+                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+                continue;
             }
-            window.put(static_cast<uint8_t>(symbol));
-        } else if (symbol >= firstMatchSymbol) {
-            uint32_t length = lengthOf(in, symbol - firstMatchSymbol);
-            const int slot = distanceCode.decode(in);
-            if (slot < 0) {
-                return false;
+            step = decodeSymbol(bits, out);
+            if (step != Step::more) {
+                break;
             }
-            uint64_t distance;
-            if (slot < 4) {
-                distance = static_cast<uint64_t>(slot) + 1;
-            } else {
-                const int bits = slot / 2 - 1;
-                distance = (static_cast<uint64_t>(2 | (slot & 1)) << bits) + 1;
-                if (bits < 4) {
-                    distance += in.get(bits);
-                } else {
-                    // The low four bits of far distances have a code of their own.
-                    distance += static_cast<uint64_t>(in.get(bits - 4)) << 4;
-                    const int low = alignedCode.decode(in);
-                    if (low < 0) {
-                        return false;
-                    }
-                    distance += static_cast<uint64_t>(low);
-                }
-            }
-            for (uint64_t bonus : bonusDistances) {
-                length += distance > bonus;
-            }
-            oldDistances[3] = oldDistances[2];
-            oldDistances[2] = oldDistances[1];
-            oldDistances[1] = oldDistances[0];
-            oldDistances[0] = distance;
-            if (!match(window, distance, length)) {
-                return false;
-            }
-        } else if (symbol == filterSymbol) {
-            if (!readFilter(in, window)) {
-                return false;
-            }
-        } else if (symbol == repeatLastSymbol) {
-            if (lastLength != 0 && !window.copy(oldDistances[0], lastLength)) {
-                return false;
-            }
-        } else {
-            const int slot = symbol - oldDistanceSymbol;
-            const uint64_t distance = oldDistances[slot];
-            for (int i = slot; i > 0; --i) {
-                oldDistances[i] = oldDistances[i - 1];
-            }
-            oldDistances[0] = distance;
-            const int code = lengthCode.decode(in);
-            if (code < 0 || !match(window, distance, lengthOf(in, code))) {
-                return false;
-            }
+        }
+        in = bits;
+        if (!window.finish(out)) {
+            return false;
+        }
+        if (step == Step::more && window.produced() >= filters.nextEnd()) {
+            filters.run(window);
+        }
+        if (step == Step::more && window.remaining() > 0 && in.bitsConsumed() < blockEnd) {
+            step = decodeSymbol(in, window);
+        }
+        if (step == Step::failed || (step == Step::filterFollows && !readFilter(in, window))) {
+            return false;
         }
         if (window.produced() >= filters.nextEnd()) {
             filters.run(window);

@@ -54,8 +54,13 @@ class Unpack50 {
     bool readBlockHeader(BitReader& in);
     bool readTables(BitReader& in);
     bool decodeSymbols(BitReader& in, Window& window);
+    // One symbol, written to the Window or a Window::Stretch, and what it sends: more symbols, a
+    // filter record to read, or a corrupt stream. Inlined, so that a loop over a Stretch keeps
+    // its state in registers.
+    enum class Step { more, filterFollows, failed };
+    template <class Output>
+    [[gnu::always_inline]] inline Step decodeSymbol(BitReader& in, Output& out);
     bool readFilter(BitReader& in, Window& window);
-    bool match(Window& window, uint64_t distance, uint32_t length);
 
     Huffman mainCode;
     Huffman distanceCode;

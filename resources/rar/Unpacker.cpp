@@ -25,48 +25,55 @@ bool isKnownVersion(const Member& member) {
            version == version29 || version == version36;
 }
 
-const char* whyLinkNotExtractable(Redirection redirection) {
+// A link's bytes name another file, which this reader does not follow.
+Refusal whyLinkNotExtractable(Redirection redirection) {
     switch (redirection) {
         case Redirection::none:
         case Redirection::hardLink:
         case Redirection::fileCopy:
-            return nullptr;
+            return {};
         case Redirection::junction:
-            return "is a junction";
+            return {embers::ErrorCode::unsupported, "is a junction"};
         case Redirection::unknown:
-            return "is a link of an unknown kind";
+            return {embers::ErrorCode::unsupported, "is a link of an unknown kind"};
         default:
-            return "is a symbolic link";
+            return {embers::ErrorCode::unsupported, "is a symbolic link"};
     }
 }
 
 }  // namespace
 
-const char* whyNotExtractable(const Member& member) {
+Refusal whyNotExtractable(const Member& member) {
     if (member.isEncrypted()) {
-        return "is encrypted";
+        return {embers::ErrorCode::encrypted, "is encrypted"};
     }
     if (member.isSplit()) {
-        return "is split across volumes";
+        return {embers::ErrorCode::unsupported, "is split across volumes"};
     }
+    // As a folder's directory read as a file is.
     if (member.isDirectory()) {
-        return "is a directory";
+        return {embers::ErrorCode::io, "is a directory"};
     }
-    if (const char* why = whyLinkNotExtractable(member.redirection)) {
+    if (Refusal why = whyLinkNotExtractable(member.redirection); why.refuses()) {
         return why;
     }
     if (member.redirection != Redirection::none) {
-        return "is a link";
+        return {embers::ErrorCode::unsupported, "is a link"};
     }
     if (member.isStored()) {
-        return member.packedSize == member.unpackedSize
-                   ? nullptr
-                   : "is stored with a size that is not its own";
+        if (member.packedSize != member.unpackedSize) {
+            return {embers::ErrorCode::damaged, "is stored with a size that is not its own"};
+        }
+        return {};
     }
     if (member.unpackVersion == unpackVersion70) {
-        return "is packed by the RAR 7.0 method, which this reader lacks";
+        return {embers::ErrorCode::unsupported,
+                "is packed by the RAR 7.0 method, which this reader lacks"};
     }
-    return isKnownVersion(member) ? nullptr : "is packed by a method this reader lacks";
+    if (!isKnownVersion(member)) {
+        return {embers::ErrorCode::unsupported, "is packed by a method this reader lacks"};
+    }
+    return {};
 }
 
 bool mayLeaveLargeModel(const Member& member) {
@@ -75,7 +82,7 @@ bool mayLeaveLargeModel(const Member& member) {
 }
 
 bool isExtractable(const Member& member) {
-    return whyNotExtractable(member) == nullptr;
+    return !whyNotExtractable(member).refuses();
 }
 
 bool carriesData(const Member& member) {
@@ -119,7 +126,13 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
         startStream(member);
     }
     BitReader in(packedData, packedSize);
-    window.beginMember(member.unpackedSize, out);
+    // A member of a non-solid archive is the only one its stream ever has: it needs no ring,
+    // only its result.
+    if (!archive.isSolid() && out != nullptr && out->size() == 0) {
+        window.beginDirectMember(member.unpackedSize, *out);
+    } else {
+        window.beginMember(member.unpackedSize, out);
+    }
     const bool decoded = decode(member, in, solid);
     streamStarted = true;
     return window.endMember() && decoded && window.remaining() == 0 && !in.overrun();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "resources/Refusal.h"
 #include "resources/rar/RarArchive.h"
 #include "resources/rar/Unpack15.h"
 #include "resources/rar/Unpack20.h"
@@ -32,8 +33,8 @@ class Unpacker {
     // The next member starts a stream, whatever its flags say.
     void restartStream() { streamStarted = false; }
 
-    // After a failed unpack(), which bound on the work the archive asked for it passed, or null
-    // when it failed for another reason.
+    // After a failed unpack(), which bound on the work the archive asked for it passed (a failure
+    // of kind limit), or null when it failed for another reason.
     const char* refusal() const { return unpack29.refusal(); }
 
     // Everything a stream standing between two members needs to go on from there, but the
@@ -88,8 +89,8 @@ bool isExtractable(const Member& member);
 bool mayLeaveLargeModel(const Member& member);
 
 // Why it cannot ("is encrypted", "is a directory", ...), for the reason a request fails with;
-// null when it can.
-const char* whyNotExtractable(const Member& member);
+// nothing refused when it can.
+Refusal whyNotExtractable(const Member& member);
 
 // Does the member take part in a solid stream: directories and links carry no data, whatever
 // their flags say.

@@ -1,6 +1,7 @@
 #include "resources/rar/Window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace rar {
@@ -48,30 +49,77 @@ uint8_t* OutputBuffer::release() {
     return bytes.release();
 }
 
+void OutputBuffer::adopt(Storage storage, size_t count) {
+    bytes.reset(storage.release());
+    byteCount = capacityBytes = count;
+}
+
 Window::Window()
-    : bytes(static_cast<uint8_t*>(std::malloc(firstCapacity))),
-      capacityBytes(firstCapacity),
+    : ring(static_cast<uint8_t*>(std::malloc(firstCapacity))),
+      ringCapacity(firstCapacity),
+      base(ring.get()),
+      storageCapacity(firstCapacity),
       mask(firstCapacity - 1) {}
 
 void Window::reset(uint64_t dictionarySize) {
     dictionary = std::min(dictionarySize, maxDictionary);
     position = flushed = memberStartPosition = memberEnd = checkpoint = 0;
     hold = noHold;
+    direct.reset();
+    patches.clear();
+    base = ring.get();
+    storageCapacity = ringCapacity;
+    mask = ringCapacity - 1;
 }
 
 void Window::beginMember(uint64_t declaredSize, OutputBuffer* buffer) {
     // Bytes the last member's final match produced past its end are this member's first.
     memberStartPosition = flushed = std::min(memberEnd, position);
     memberEnd = memberStartPosition + declaredSize;
-    remainingBytes = memberEnd > position ? memberEnd - position : 0;
     out = buffer;
     hasFailed = false;
 }
 
+void Window::beginDirectMember(uint64_t declaredSize, OutputBuffer& buffer) {
+    beginMember(declaredSize, &buffer);
+    base = nullptr;
+    storageCapacity = 0;
+    mask = ~static_cast<uint64_t>(0);
+    checkpoint = 0;
+}
+
 bool Window::endMember() {
-    flush();
+    if (base == ring.get()) {
+        flush();
+        out = nullptr;
+        return !hasFailed;
+    }
+    // What a ring would have handed on: nothing held back, nothing past the end.
+    const uint64_t end = std::max(flushed, std::min({position, hold, memberEnd}));
+    applyPatches(end);
+    const auto count = static_cast<size_t>(end);
+    if (count > 0) {
+        // The room kept for one more step goes back; shrinking a block costs no copy.
+        if (auto* shrunk = static_cast<uint8_t*>(std::realloc(direct.get(), count))) {
+            direct.release();  // NOLINT(bugprone-unused-return-value): realloc took the old block
+            direct.reset(shrunk);
+        }
+        out->adopt(std::move(direct), count);
+    }
     out = nullptr;
-    return !hasFailed;
+    reset(dictionary);
+    return true;
+}
+
+bool Window::copyWrapping(uint64_t distance, uint32_t length) {
+    if (distance - 1 >= reach()) {
+        return false;
+    }
+    uint64_t from = position - distance;
+    for (uint32_t i = 0; i < length; ++i) {
+        base[position++ & mask] = base[from++ & mask];
+    }
+    return true;
 }
 
 bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
@@ -79,6 +127,10 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
     // corrupt stream asking for unbounded work.
     if (distance == 0 || distance > position || distance > dictionary || length > size / 4) {
         return false;
+    }
+    if (base != ring.get()) {
+        // Nothing goes on from a member decoded into its own storage.
+        length = static_cast<uint32_t>(std::min<uint64_t>(length, remaining()));
     }
     while (length > 0) {
         if (position >= checkpoint) {
@@ -90,14 +142,15 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
         const uint64_t source = from & mask;
         // Neither end wraps and the ranges do not overlap (a distance of the whole ring meets
         // itself): one block move.
-        if (distance >= step && start + step <= capacityBytes && source + step <= capacityBytes) {
-            std::memmove(&bytes[start], &bytes[source], step);
+        if (distance >= step && start + step <= storageCapacity &&
+            source + step <= storageCapacity) {
+            std::memmove(&base[start], &base[source], step);
             position += step;
-        } else if (source < start && start + step <= capacityBytes) {
+        } else if (source < start && start + step <= storageCapacity) {
             // An overlapping match repeats the distance bytes before it: each block move doubles
             // the run of them.
-            uint8_t* to = &bytes[start];
-            const uint8_t* pattern = &bytes[source];
+            uint8_t* to = &base[start];
+            const uint8_t* pattern = &base[source];
             for (uint32_t done = 0; done < step;) {
                 const auto chunk =
                     static_cast<uint32_t>(std::min<uint64_t>(step - done, to + done - pattern));
@@ -108,27 +161,37 @@ bool Window::copyPastEnd(uint64_t distance, uint32_t length) {
         } else {
             // Overlapping matches repeat their own output, so they go byte by byte.
             for (uint32_t i = 0; i < step; ++i) {
-                bytes[position++ & mask] = bytes[from++ & mask];
+                base[position++ & mask] = base[from++ & mask];
             }
         }
-        remainingBytes -= std::min<uint64_t>(step, remainingBytes);
         length -= step;
     }
     return true;
 }
 
 void Window::read(uint64_t start, uint32_t length, uint8_t* dest) const {
+    // An empty block may come before the first byte, when a member's own storage is not there yet.
+    if (length == 0) {
+        return;
+    }
     const uint64_t from = start & mask;
-    const auto first = static_cast<uint32_t>(std::min<uint64_t>(length, capacityBytes - from));
-    std::memcpy(dest, &bytes[from], first);
-    std::memcpy(dest + first, &bytes[0], length - first);
+    const auto first = static_cast<uint32_t>(std::min<uint64_t>(length, storageCapacity - from));
+    std::memcpy(dest, &base[from], first);
+    if (first < length) {
+        std::memcpy(dest + first, &base[0], length - first);
+    }
 }
 
 void Window::emitInstead(uint64_t start, const uint8_t* replacement, uint32_t count) {
     flush();
     const uint32_t inMember =
         start < memberEnd ? static_cast<uint32_t>(std::min<uint64_t>(count, memberEnd - start)) : 0;
-    if (out != nullptr && !hasFailed && !out->append(replacement, inMember)) {
+    if (base != ring.get()) {
+        // Matches may still copy the decoded bytes: the filtered ones wait until none can.
+        if (inMember > 0) {
+            patches.push_back({start, std::vector<uint8_t>(replacement, replacement + inMember)});
+        }
+    } else if (out != nullptr && !hasFailed && !out->append(replacement, inMember)) {
         hasFailed = true;
     }
     // A block reaching past the member's end leaves the rest, unfiltered, to the next member.
@@ -137,28 +200,32 @@ void Window::emitInstead(uint64_t start, const uint8_t* replacement, uint32_t co
 
 Window::Saved Window::save() const {
     const uint64_t reach = position - std::min(position, dictionary);
-    return Saved{dictionary, capacityBytes,       position,  flushed,
+    return Saved{dictionary, ringCapacity,        position,  flushed,
                  hold,       memberStartPosition, memberEnd, std::min({reach, flushed, hold})};
 }
 
 bool Window::restore(const Saved& saved) {
-    if (capacityBytes < saved.capacity) {
+    if (ringCapacity < saved.capacity) {
         // What the ring holds now is of no use: the saved bytes take its place.
-        auto* ring = static_cast<uint8_t*>(std::malloc(saved.capacity));
-        if (ring == nullptr) {
+        auto* fresh = static_cast<uint8_t*>(std::malloc(saved.capacity));
+        if (fresh == nullptr) {
             return false;
         }
-        bytes.reset(ring);
-        capacityBytes = saved.capacity;
-        mask = capacityBytes - 1;
+        ring.reset(fresh);
+        ringCapacity = saved.capacity;
     }
+    // Only a solid stream is saved, and it goes on in the ring.
+    direct.reset();
+    patches.clear();
+    base = ring.get();
+    storageCapacity = ringCapacity;
+    mask = ringCapacity - 1;
     dictionary = saved.dictionary;
     position = saved.position;
     flushed = saved.flushed;
     hold = saved.hold;
     memberStartPosition = saved.memberStart;
     memberEnd = saved.memberEnd;
-    remainingBytes = 0;
     out = nullptr;
     hasFailed = false;
     // Room is made before the first write, wherever the ring's bounds fell when saved.
@@ -168,78 +235,133 @@ bool Window::restore(const Saved& saved) {
 
 std::array<Window::Run, 2> Window::runs(uint64_t start, uint64_t count) {
     const uint64_t from = start & mask;
-    const uint64_t first = std::min(count, capacityBytes - from);
-    return {Run{&bytes[from], static_cast<size_t>(first)},
-            Run{&bytes[0], static_cast<size_t>(count - first)}};
+    const uint64_t first = std::min(count, ringCapacity - from);
+    return {Run{&ring[from], static_cast<size_t>(first)},
+            Run{&ring[0], static_cast<size_t>(count - first)}};
+}
+
+void Window::applyPatches(uint64_t before) {
+    while (!patches.empty() && patches.front().start + patches.front().bytes.size() <= before) {
+        const Patch& patch = patches.front();
+        std::memcpy(base + patch.start, patch.bytes.data(), patch.bytes.size());
+        patches.pop_front();
+    }
 }
 
 void Window::makeRoom() {
+    if (base != ring.get()) {
+        makeDirectRoom();
+        return;
+    }
     flush();
     // After the next step the ring must still hold every byte not handed on, and the dictionary's
     // reach behind the write position (all of the stream while it is shorter than that).
     const uint64_t stepEnd = position + maxStep;
     const uint64_t needed = std::max(stepEnd - flushed, std::min(stepEnd, dictionary));
-    if (needed > capacityBytes && !grow(needed)) {
+    if (needed > ringCapacity && !grow(needed)) {
         // Out of memory, or a hold past every bound: the member fails, and the bytes held go
         // nowhere so that the ring stays sound.
         hasFailed = true;
         flushed = position;
     }
     // Hand on every half ring as a rule; a hold may make that the last moment the ring allows.
-    uint64_t next = flushed + capacityBytes / 2;
+    uint64_t next = flushed + ringCapacity / 2;
     if (next <= position) {
-        next = flushed + capacityBytes - maxStep;
+        next = flushed + ringCapacity - maxStep;
     }
-    if (capacityBytes < dictionary && !hasFailed) {
-        next = std::min(next, capacityBytes - maxStep);
+    if (ringCapacity < dictionary && !hasFailed) {
+        next = std::min(next, ringCapacity - maxStep);
     }
     checkpoint = next;
 }
 
+void Window::makeDirectRoom() {
+    applyPatches(position > dictionary ? position - dictionary : 0);
+    const uint64_t needed = position + maxStep;
+    if (needed > storageCapacity) {
+        // Doubling keeps the copies linear; the member's declared end (and a step's room) caps it,
+        // unless the stream does write past that end.
+        const uint64_t doubled = std::max(storageCapacity * 2, firstCapacity);
+        const uint64_t wanted = std::max(needed, std::min(doubled, memberEnd + maxStep));
+        auto* grown =
+            wanted > SIZE_MAX
+                ? nullptr
+                : static_cast<uint8_t*>(std::realloc(direct.get(), static_cast<size_t>(wanted)));
+        if (grown == nullptr) {
+            // Out of memory: the member fails, and the rest of it goes to the ring, which is
+            // always there, so that every write stays in bounds.
+            direct.reset();
+            patches.clear();
+            base = ring.get();
+            storageCapacity = ringCapacity;
+            mask = ringCapacity - 1;
+            checkpoint = noHold;
+            hasFailed = true;
+            return;
+        }
+        direct.release();  // NOLINT(bugprone-unused-return-value): realloc took the old block
+        direct.reset(grown);
+        base = grown;
+        storageCapacity = wanted;
+    }
+    checkpoint = storageCapacity - maxStep;
+    if (!patches.empty()) {
+        // Look again once the first filtered block is out of the matches' reach.
+        const Patch& first = patches.front();
+        checkpoint = std::min(
+            checkpoint, std::max(position + 1, first.start + first.bytes.size() + dictionary));
+    }
+}
+
 bool Window::grow(uint64_t needed) {
     const uint64_t limit = std::max(dictionary, maxHeldSpan) * 2;
-    uint64_t capacity = capacityBytes;
+    uint64_t capacity = ringCapacity;
     while (capacity < needed) {
         capacity *= 2;
     }
     if (capacity > limit) {
         return false;
     }
-    if (position <= capacityBytes) {
+    if (position <= ringCapacity) {
         // Nothing has wrapped yet: every byte keeps its place.
-        auto* grown = static_cast<uint8_t*>(std::realloc(bytes.get(), capacity));
+        auto* grown = static_cast<uint8_t*>(std::realloc(ring.get(), capacity));
         if (grown == nullptr) {
             return false;
         }
-        bytes.release();
-        bytes.reset(grown);
+        ring.release();  // NOLINT(bugprone-unused-return-value): realloc took the old block
+        ring.reset(grown);
     } else {
         auto* grown = static_cast<uint8_t*>(std::malloc(capacity));
         if (grown == nullptr) {
             return false;
         }
         const uint64_t newMask = capacity - 1;
-        for (uint64_t p = position - capacityBytes; p < position;) {
+        for (uint64_t p = position - ringCapacity; p < position;) {
             const uint64_t from = p & mask;
             const uint64_t to = p & newMask;
-            const uint64_t count = std::min({position - p, capacityBytes - from, capacity - to});
-            std::memcpy(grown + to, &bytes[from], count);
+            const uint64_t count = std::min({position - p, ringCapacity - from, capacity - to});
+            std::memcpy(grown + to, &ring[from], count);
             p += count;
         }
-        bytes.reset(grown);
+        ring.reset(grown);
     }
-    capacityBytes = capacity;
+    ringCapacity = storageCapacity = capacity;
+    base = ring.get();
     mask = capacity - 1;
     return true;
 }
 
 void Window::flush() {
+    // A member decoded into its own storage has nowhere else to hand its bytes.
+    if (base != ring.get()) {
+        return;
+    }
     const uint64_t end = std::min({position, hold, memberEnd});
     while (flushed < end) {
         const uint64_t start = flushed & mask;
-        const uint64_t count = std::min(end - flushed, capacityBytes - start);
+        const uint64_t count = std::min(end - flushed, ringCapacity - start);
         if (out != nullptr && !hasFailed &&
-            !out->append(&bytes[start], static_cast<size_t>(count))) {
+            !out->append(&ring[start], static_cast<size_t>(count))) {
             hasFailed = true;
         }
         flushed += count;

@@ -22,7 +22,9 @@ def google_benchmark(name, ms, runs):
 
 
 # The file of each source whose answers are laid out "case/side", as scripts/bench writes them.
-CASE_SIDE_FILES = {"rar29": "rar29.json", "rarall": "rar_read_all.json", "rar5": "rar5.json"}
+CASE_SIDE_FILES = {"rar29": "rar29.json", "rarall": "rar_read_all.json", "rar5": "rar5.json",
+                   "rarlist": "rar_list.json", "rar5all": "rar_libarchive.json",
+                   "packbytes": "pack_bytes.json"}
 
 
 # The texture pack's time for a side at a thread count: base on one thread, speed_up times less on
@@ -35,12 +37,12 @@ def pack_ms(name, ours_ms, speed_up):
 
 
 # Results of every row of report.ROWS, ours taking ours_ms and each peer 10 ms, each side timed runs
-# times (the pack's on the given cores, both sides speed_up times faster on four threads than on
-# one); written into folder as scripts/bench writes them.
-def write_results(folder, runs, ours_ms, cores, speed_up):
+# times (the pack's on 8 cores of which free_cores were free, both sides speed_up times faster on
+# four threads than on one); written into folder as scripts/bench writes them.
+def write_results(folder, runs, ours_ms, free_cores, speed_up):
     gb, pillow, rar = [], {}, {}
     by_case = {source: {} for source in CASE_SIDE_FILES}
-    pack = {"cores": cores, "cases": {}}
+    pack = {"cores": 8, "free_cores": free_cores, "cases": {}}
     for _, ours, _, theirs, _ in report.ROWS:
         for (source, name), ms in ((ours, ours_ms), (theirs, 10.0)):
             if source == "pack":
@@ -69,14 +71,14 @@ def write_results(folder, runs, ours_ms, cores, speed_up):
             json.dump(content, out)
 
 
-def results(runs, ours_ms, cores=8, speed_up=1.0):
+def results(runs, ours_ms, free_cores=8, speed_up=1.0):
     with tempfile.TemporaryDirectory() as folder:
-        write_results(folder, runs, ours_ms, cores, speed_up)
+        write_results(folder, runs, ours_ms, free_cores, speed_up)
         return report.results(folder)
 
 
-def table(runs, ours_ms, cores=8, speed_up=1.0):
-    return report.table_rows(results(runs, ours_ms, cores, speed_up))
+def table(runs, ours_ms, free_cores=8, speed_up=1.0):
+    return report.table_rows(results(runs, ours_ms, free_cores, speed_up))
 
 
 def goal_rows(rows, source=None):
@@ -114,7 +116,7 @@ class Verdicts(unittest.TestCase):
         specs = {(case, peer): (ours, theirs, goal) for case, ours, peer, theirs, goal in report.ROWS}
         image_rows = [key for key in specs if key[0].startswith(("BMP", "TGA", "JPEG", "PNG"))]
         synthetic = [key for key in image_rows if not key[0].endswith(", photograph")]
-        self.assertEqual(len(synthetic), 9)
+        self.assertEqual(len(synthetic), 11)
         for case, peer in synthetic:
             ours, theirs, goal = specs[(case, peer)]
             photo = specs.get((case + ", photograph", peer))
@@ -153,19 +155,20 @@ class TexturePack(unittest.TestCase):
                 self.assertEqual(len(scaling), 3)
                 self.assertEqual({row["met"] for row in scaling}, {expected})
 
-    def test_a_run_on_fewer_than_four_cores_judges_none_of_the_packs_goals(self):
-        for cores in (1, 3):
-            with self.subTest(cores=cores):
-                rows = table(runs=9, ours_ms=0.01, cores=cores, speed_up=4.0)
+    def test_a_run_with_fewer_than_four_free_cores_judges_none_of_the_packs_goals(self):
+        for free in (1, 3.9):
+            with self.subTest(free=free):
+                rows = table(runs=9, ours_ms=0.01, free_cores=free, speed_up=4.0)
                 self.assertEqual({row["met"] for row in goal_rows(rows, "pack")},
-                                 {report.too_few_cores(cores)})
+                                 {report.too_few_cores(free)})
                 others = [row for row in goal_rows(rows) if row not in goal_rows(rows, "pack")]
                 self.assertEqual({row["met"] for row in others}, {"yes"})
-        on_four = table(runs=9, ours_ms=0.01, cores=4, speed_up=4.0)
+        on_four = table(runs=9, ours_ms=0.01, free_cores=4, speed_up=4.0)
         self.assertEqual({row["met"] for row in goal_rows(on_four, "pack")}, {"yes"})
 
-    def test_the_note_under_the_table_gives_the_cores(self):
-        self.assertIn("ran on 3 cores", report.cores_note(results(9, 1.0, cores=3)))
+    def test_the_note_under_the_table_gives_the_cores_and_how_many_were_free(self):
+        self.assertIn("ran on 8 cores, 3.5 of them free",
+                      report.cores_note(results(9, 1.0, free_cores=3.5)))
         self.assertIn("not timed", report.cores_note({}))
 
 
@@ -183,9 +186,9 @@ class Checks(unittest.TestCase):
         self.assertEqual(self.problems(table(9, 30.0), quick=False), [])
         self.assertNotEqual(self.problems(table(1, 30.0), quick=False), [])
 
-    def test_the_full_check_takes_the_packs_goals_unjudged_on_too_few_cores_only(self):
-        self.assertEqual(self.problems(table(9, 30.0, cores=2), quick=False), [])
-        self.assertEqual(self.problems(table(1, 30.0, cores=2), quick=True), [])
+    def test_the_full_check_takes_the_packs_goals_unjudged_on_too_few_free_cores_only(self):
+        self.assertEqual(self.problems(table(9, 30.0, free_cores=2), quick=False), [])
+        self.assertEqual(self.problems(table(1, 30.0, free_cores=2), quick=True), [])
         rows = table(9, 30.0)
         for row in goal_rows(rows):
             row["met"] = report.too_few_cores(2)

@@ -46,6 +46,7 @@ struct Extraction {
     bool ok = false;
     std::vector<uint8_t> bytes;
     std::string reason;
+    embers::ErrorCode code = embers::ErrorCode::none;
 };
 
 // extractRarMember on the archive written to a file, with the reason it leaves.
@@ -60,6 +61,7 @@ Extraction extract(const std::string& path, const std::string& member) {
     }
     std::free(buffer);
     result.reason = getLastError();
+    result.code = getLastErrorCode();
     if (std::getenv("EMBERS_SAVE_HOSTILE") != nullptr) {
         runCommand("cp " + shellQuoted(path) + " " +
                    shellQuoted(std::getenv("EMBERS_SAVE_HOSTILE")) + "/$(cksum < " +
@@ -85,8 +87,10 @@ std::string asString(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The bound passed, after the member's name; every such refusal is of kind limit.
 bool hasReason(const Extraction& e, const std::string& member, const char* reason) {
-    return e.reason.find(member + " " + reason) != std::string::npos;
+    return e.code == embers::ErrorCode::limit &&
+           e.reason.find(member + " " + reason) != std::string::npos;
 }
 
 // count bytes of one value: one literal, then matches one byte back.

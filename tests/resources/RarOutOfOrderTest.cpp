@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "embers/Assets.h"
 #include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
@@ -518,6 +519,28 @@ TEST(RarOutOfOrder, ASourceTakesItsOwnSpillLimit) {
             ASSERT_TRUE(std::equal(file->data, file->data + file->length,
                                    made.members[static_cast<size_t>(i)].begin(),
                                    made.members[static_cast<size_t>(i)].end()));
+        }
+        EXPECT_EQ(openFilesUnder(spillFolder.path()).size(), limit == 0 ? 0u : 1u);
+    }
+}
+
+// So is a mount's, beside its cache limit in its options.
+TEST(RarOutOfOrder, AMountTakesItsOwnSpillLimit) {
+    const Made& made = solidArchives().front();
+    TempDir spillFolder;
+    const ScopedEnvironment tmpdir("TMPDIR", spillFolder.path());
+    for (const uint64_t limit : {uint64_t{0}, 4 * mib}) {
+        SCOPED_TRACE(limit);
+        embers::Assets assets;
+        embers::MountOptions options;
+        EXPECT_EQ(options.spillLimit, RarFileSystem::defaultSpillLimit);
+        options.cacheLimit = 0;
+        options.spillLimit = limit;
+        ASSERT_TRUE(assets.mount(made.bytes, "solid.rar", "", options));
+        for (int i = memberCount; i-- > 0;) {
+            const embers::Result<embers::Bytes> read = assets.read(memberName(i));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, made.members[static_cast<size_t>(i)]);
         }
         EXPECT_EQ(openFilesUnder(spillFolder.path()).size(), limit == 0 ? 0u : 1u);
     }

@@ -267,6 +267,7 @@ TEST_F(RarStream, ADamagedMemberFailsItselfAndWhatFollowsNeverWhatCameBefore) {
         EXPECT_EQ(std::string(getLastError()), "test.rar: " + made.names[memberCount - 1] +
                                                    " needs " + made.names[damaged] +
                                                    ", which is damaged");
+        EXPECT_EQ(getLastErrorCode(), embers::ErrorCode::damaged);
         const uint64_t decodedAfterFailure = extractor.counts().decoded;
         for (size_t i = memberCount; i-- > 0;) {
             SCOPED_TRACE(made.names[i]);

@@ -13,5 +13,5 @@
 
 // Starts this thread's reason afresh, so a check after a call sees only what the call left.
 inline void forgetReason() {
-    setLastError("(no reason recorded)");
+    setLastError(embers::ErrorCode::none, "(no reason recorded)");
 }

@@ -1,9 +1,11 @@
 #include "AllocationProbe.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// ThreadSanitizer's runtime calls malloc while it starts, before it can run instrumented code such
+// as the probe's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define EMBERS_NO_MALLOC_PROBE
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define EMBERS_NO_MALLOC_PROBE
 #endif
 #endif

@@ -1,9 +1,13 @@
-// How Texture::upload reaches the uploader that the GL layer installs. No GL context is needed:
+// How Texture::upload reaches the uploader that the GL layer hands over. No GL context is needed:
 // the uploaders here are the test's own, or none.
 #include "textures/TextureUploader.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "resources/Errors.h"
 #include "textures/Texture.h"
@@ -39,15 +43,28 @@ bool recordCompressed(const CompressedTexture& texture, GLenum target, bool mipm
 
 constexpr TextureUploader recorder = {recordPlain, recordCompressed};
 
-constexpr const char* noGlLayer = "texture upload: no GL layer is linked (link embers::embers)";
+constexpr const char* noGlLayer =
+    "texture upload: no GL uploader is installed (call loadGlEntryPoints first, in a program "
+    "linking embers::embers)";
 
 }  // namespace
 
-// This program links the full framework, whose uploader is in place before main without any call.
-TEST_F(TextureUploaderTest, FullFrameworkInstallsItsUploaderBeforeMain) {
-    ASSERT_NE(original, nullptr);
-    EXPECT_NE(original->uploadPlain, nullptr);
-    EXPECT_NE(original->uploadCompressed, nullptr);
+// Nothing is installed before main, even in a program linking the full framework: until a GL
+// entry hands its uploader over, an upload says which call comes first. A fresh process (a
+// death-test child re-executes the program) has made no such call.
+TEST(TextureUploaderWiring, NoUploaderBeforeTheGlLayerHandsItOver) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Texture plain(2, 2, 3, 1);
+            const bool refused = installedTextureUploader() == nullptr &&
+                                 !plain.upload(GL_TEXTURE_2D, false) &&
+                                 std::strcmp(getLastError(), noGlLayer) == 0 &&
+                                 getLastErrorCode() == embers::ErrorCode::invalidArgument;
+            std::fprintf(stderr, "reason: %s\n", getLastError());
+            std::exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "reason: ");
 }
 
 TEST_F(TextureUploaderTest, WithoutUploaderBothUploadsRefuseWithAReason) {

@@ -26,7 +26,8 @@ bool everyLineStartsWith(const std::string& text, const std::string& prefix) {
     return true;
 }
 
-// An archive of mixed-case names, stored and deflated members, a directory and an empty member.
+// An archive of mixed-case names, stored and deflated members, a directory, a folder only its
+// member's path implies, and an empty member.
 void makeArchive(const TempDir& dir) {
     writeFileText(dir.file("make.py"), R"(
 import zipfile, random
@@ -37,9 +38,18 @@ with zipfile.ZipFile('a.zip', 'w') as z:
                zipfile.ZIP_DEFLATED)
     z.writestr('notes.txt', b'plain notes\n' * 300)
     z.writestr('empty', b'')
+    z.writestr('Maps/Level1/Layout.txt', b'walls\n' * 40, zipfile.ZIP_DEFLATED)
+# What list shows: every member and every folder a member's path implies, folders ending in "/",
+# a folder before what it holds and each folder's entries in byte order.
+entries = {}
+for info in zipfile.ZipFile('a.zip').infolist():
+    parts = info.filename.rstrip('/').split('/')
+    for depth in range(1, len(parts)):
+        entries.setdefault(tuple(parts[:depth]), '0 %s/' % '/'.join(parts[:depth]))
+    entries[tuple(parts)] = '%d %s%s' % (info.file_size, '/'.join(parts), '/' * info.is_dir())
 with open('expected-list.txt', 'w') as out:
-    for info in zipfile.ZipFile('a.zip').infolist():
-        out.write('%d %s\n' % (info.file_size, info.filename.lower()))
+    for key in sorted(entries):
+        out.write(entries[key] + '\n')
 )");
     CommandResult made = runCommand("cd " + dir.path() + " && python3 make.py");
     ASSERT_EQ(made.status, 0) << made.output;
@@ -165,4 +175,28 @@ TEST(InspectArchive, CatSaysWhereItLookedAndWhyNothingCame) {
         runCommand(inspect("cat " + dir.file("nothing-on-disk") + " 2>&1 >/dev/null"));
     EXPECT_NE(nowhere.output.find("nothing-on-disk: no such file"), std::string::npos)
         << nowhere.output;
+}
+
+// A folder is listed and tested by the same rules as an archive: its folders end in "/", a link
+// inside it is read as what it leads to, and one leading out of it is passed over with its reason.
+TEST(InspectArchive, ListAndTestTakeAFolderByTheSameRules) {
+    TempDir dir;
+    ASSERT_EQ(runCommand("mkdir -p " + dir.file("pack/Tex") + " " + dir.file("pack/empty")).status,
+              0);
+    writeFileText(dir.file("pack/Tex/A.png"), "pixels");
+    writeFileText(dir.file("outside.txt"), "not in the pack");
+    ASSERT_EQ(runCommand("ln -s Tex/A.png " + dir.file("pack/in.png") +
+                         " && ln -s ../outside.txt " + dir.file("pack/out.txt"))
+                  .status,
+              0);
+    const std::string pack = dir.file("pack");
+    const CommandResult listed = runCommand(inspect("list " + pack));
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output, "0 Tex/\n6 Tex/A.png\n0 empty/\n6 in.png\n14 out.txt\n");
+    const CommandResult tested = runCommand(inspect("test " + pack + " 2>&1"));
+    EXPECT_EQ(tested.status, 0);
+    EXPECT_EQ(tested.output,
+              "ok       Tex/A.png\nok       in.png\nskipped  out.txt\nembers-inspect: " + pack +
+                  "/out.txt: is a link leading out of the folder " + pack +
+                  "\n2 ok, 0 failed, 1 links skipped\n");
 }

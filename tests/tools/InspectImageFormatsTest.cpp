@@ -67,7 +67,7 @@ TEST(InspectImageFormats, PngSummaryAndPixelsMatchPillow) {
                 std::vector<uint8_t>(pillow.output.begin(), pillow.output.end()));
 }
 
-TEST(InspectImageFormats, RefusedFilesReportNoLoader) {
+TEST(InspectImageFormats, RefusedFilesReportTheirReason) {
     TempDir dir;
     // libjpeg's own words for the CMYK file; the DDS loader's are its own.
     const struct {
@@ -80,9 +80,7 @@ TEST(InspectImageFormats, RefusedFilesReportNoLoader) {
         const std::string file = images() + "/" + c.name;
         CommandResult run = inspectImage(file, dir.file("out.raw"));
         EXPECT_EQ(run.status, 1);
-        const std::string noLoader = "embers-inspect: No loader for " + file + " !!!\n";
-        ASSERT_EQ(run.output.rfind(noLoader, 0), 0u) << run.output;
-        const std::string reason = run.output.substr(noLoader.size());
+        const std::string reason = run.output;
         // The reason names the file (the DDS loader by its base name).
         EXPECT_EQ(reason.rfind("embers-inspect: ", 0), 0u) << reason;
         const std::string baseName = file.substr(file.rfind('/') + 1);

@@ -1,4 +1,5 @@
-// embers-inspect image, run as built, on files written by Pillow and on the corpus.
+// embers-inspect image, run as built, on files written by Pillow and on the corpus: what
+// embers::decodeImage and embers::imageInfo make of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,31 +55,96 @@ TEST(InspectImage, RawOfACompressedImageIsItsStoredBlocks) {
               std::vector<uint8_t>(bytes.begin() + 128, bytes.end()));
 }
 
-// The loader's message, then the reason, each line with the tool's prefix; nothing on standard
+// The reason alone, one line with the tool's prefix that names the file; nothing on standard
 // output.
-TEST(InspectImage, FailedLoadPrintsTheSystemsMessageAndTheReasonAndExits1) {
+TEST(InspectImage, FailedDecodePrintsTheReasonAndExits1) {
     TempDir dir;
     writeFileText(dir.file("text.bmp"), "not a bitmap");
     const struct {
         std::string name;
-        std::string message;
         std::string reasonSays;
     } cases[] = {
-        {dir.file("missing.bmp"), "Cannot load \"" + dir.file("missing.bmp") + "\"",
-         "no such file"},
-        {dir.file("text.bmp"), "No loader for " + dir.file("text.bmp") + " !!!", "not a BMP file"},
-        {dir.path(), "", "no extension"},
+        {dir.file("missing.bmp"), "no such file"},
+        {dir.file("text.bmp"), "its first bytes are no PNG, JPEG, BMP, DDS or KTX signature"},
+        {dir.path(), "is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandResult result = runCommand(inspectImage(c.name) + " 2>&1 >/dev/null");
         EXPECT_EQ(result.status, 1);
-        std::string expectedStart = c.message.empty() ? "" : "embers-inspect: " + c.message + "\n";
-        expectedStart += "embers-inspect: " + c.name + ": ";
-        EXPECT_EQ(result.output.rfind(expectedStart, 0), 0u) << result.output;
+        EXPECT_EQ(result.output.rfind("embers-inspect: " + c.name + ": ", 0), 0u) << result.output;
         EXPECT_NE(result.output.find(c.reasonSays), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << "one line";
         EXPECT_EQ(runCommand(inspectImage(c.name) + " 2>/dev/null").output, "");
     }
+}
+
+// The format is told by the first bytes, whatever the name says; TGA, which has no signature, only
+// by a name ending in .tga.
+TEST(InspectImage, FormatIsToldByTheBytesAndTgaByItsName) {
+    TempDir dir;
+    writePicture(dir, "picture.png");
+    writePicture(dir, "picture.tga");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(
+        runCommand("cd " + dir.path() + " && cp picture.png png.bmp && cp picture.png png && " +
+                   "cp picture.tga tga.png && cp picture.tga PICTURE.TGA")
+            .status,
+        0);
+    for (const char* decoded : {"png.bmp", "png", "PICTURE.TGA"}) {
+        SCOPED_TRACE(decoded);
+        const CommandResult result = runCommand(inspectImage(dir.file(decoded)));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "3 2 4 0x1908 1 plain\n");
+    }
+    const CommandResult tga = runCommand(inspectImage(dir.file("tga.png")) + " 2>&1");
+    EXPECT_EQ(tga.status, 1);
+    EXPECT_NE(tga.output.find("is read only under a name ending in .tga"), std::string::npos)
+        << tga.output;
+}
+
+// --info reads the headers alone: the same summary as the decode's for every format, and a
+// summary still for a file whose pixels are cut off, which the decode refuses.
+TEST(InspectImage, InfoGivesTheDecodesSummaryFromTheHeadersAlone) {
+    TempDir dir;
+    const std::string images = corpusDir() + "/images/";
+    for (const std::string& file :
+         {images + "bmp/g/rgb24.bmp", images + "tga/1x1_l_bl_rle.tga", images + "png/basn0g08.png",
+          images + "jpeg/hopper.jpg", images + "dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds",
+          images + "ktx/bc7-unorm.ktx", images + "ktx/bc7-unorm-zstd.ktx2"}) {
+        SCOPED_TRACE(file);
+        const CommandResult decoded = runCommand(inspectImage(file));
+        EXPECT_EQ(decoded.status, 0);
+        EXPECT_NE(decoded.output, "");
+        EXPECT_EQ(runCommand(inspectImage("--info " + file)).output, decoded.output);
+        EXPECT_EQ(runCommand(inspectImage("--info --long " + file)).output,
+                  runCommand(inspectImage("--long " + file)).output);
+    }
+    const std::vector<uint8_t> png = readFileBytes(images + "png/basn6a08.png");
+    writeFileBytes(dir.file("cut.png"), std::vector<uint8_t>(png.begin(), png.begin() + 60));
+    const CommandResult info = runCommand(inspectImage("--info " + dir.file("cut.png")));
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.output, "32 32 4 0x1908 1 plain\n");
+    EXPECT_EQ(runCommand(inspectImage(dir.file("cut.png")) + " 2>/dev/null").status, 1);
+}
+
+// A decode that completes but not cleanly gives its summary and pixels, and says what was made up
+// on standard error.
+TEST(InspectImage, WarningOfADecodeThatCompletesGoesToStandardError) {
+    TempDir dir;
+    const std::string file = corpusDir() + "/images/jpeg/truncated_jpeg.jpg";
+    const CommandResult result =
+        runCommand(inspectImage(file + " --raw " + dir.file("out.raw") + " 2>/dev/null"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "100 100 3 0x1907 1 plain\n");
+    EXPECT_EQ(readFileBytes(dir.file("out.raw")).size(), 100u * 100 * 3);
+    const CommandResult warned = runCommand(inspectImage(file) + " 2>&1 >/dev/null");
+    EXPECT_EQ(warned.output.rfind("embers-inspect: " + file + ": truncated", 0), 0u)
+        << warned.output;
+    EXPECT_EQ(warned.output.find('\n'), warned.output.size() - 1) << "one line";
+    EXPECT_EQ(runCommand(inspectImage(corpusDir() + "/images/jpeg/hopper.jpg") + " 2>&1 >/dev/null")
+                  .output,
+              "");
 }
 
 TEST(InspectImage, LongFormNamesTheFieldsOfTheSummary) {
@@ -94,8 +160,9 @@ TEST(InspectImage, LongFormNamesTheFieldsOfTheSummary) {
 }
 
 TEST(InspectImage, BadArgumentsPrintUsageAndExit2) {
-    for (const char* arguments : {"", "a.bmp b.bmp", "a.bmp --raw", "--raw out.raw", "a.bmp --x",
-                                  "a.bmp --raw o1 --raw o2"}) {
+    for (const char* arguments :
+         {"", "a.bmp b.bmp", "a.bmp --raw", "--raw out.raw", "a.bmp --x", "a.bmp --raw o1 --raw o2",
+          "a.bmp --info --raw o", "a.bmp --info --info"}) {
         SCOPED_TRACE(arguments);
         const CommandResult result = runCommand(inspectImage(arguments) + " 2>&1");
         EXPECT_EQ(result.status, 2);

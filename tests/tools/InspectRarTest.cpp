@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,39 @@ std::string inspect(const std::string& arguments) {
     return binDir() + "/embers-inspect " + arguments;
 }
 
-// lsar's names in archive order, folders without their closing "/".
-std::string lsarNames(const std::string& archive) {
-    std::string output = runCommand("lsar " + shellQuoted(archive) + " 2>/dev/null").output;
+// The names of an archive as list shows them, from lsar's names in archive order (folders end in
+// "/"): every folder a member's path implies added, a folder before what it holds, each folder's
+// entries in byte order.
+std::string listedNames(const std::vector<std::string>& lsar) {
+    std::map<std::vector<std::string>, std::string> entries;
+    for (const std::string& name : lsar) {
+        std::vector<std::string> parts;
+        for (size_t at = 0; at < name.size();) {
+            const size_t slash = std::min(name.find('/', at), name.size());
+            parts.push_back(name.substr(at, slash - at));
+            at = slash + 1;
+            entries.emplace(parts, name.substr(0, std::min(slash + 1, name.size())));
+        }
+        entries[parts] = name;
+    }
     std::string names;
+    for (const auto& entry : entries) {
+        names += entry.second + "\n";
+    }
+    return names;
+}
+
+// lsar's names in archive order, folders with their closing "/".
+std::vector<std::string> lsarNames(const std::string& archive) {
+    std::string output = runCommand("lsar " + shellQuoted(archive) + " 2>/dev/null").output;
+    std::vector<std::string> names;
     // The first line names the archive and its format.
     for (size_t at = output.find('\n') + 1; at < output.size();) {
         size_t end = output.find('\n', at);
         std::string name = output.substr(at, end - at);
-        if (!name.empty() && name.back() == '/') {
-            name.pop_back();
-        }
         // lsar says where it gave up on a damaged archive after the names it could list.
         if (name.rfind("Archive parsing failed!", 0) != 0) {
-            names += name + "\n";
+            names.push_back(name);
         }
         at = end == std::string::npos ? output.size() : end + 1;
     }
@@ -109,16 +129,13 @@ TEST(InspectRar, ListGivesTheNamesLsarGives) {
             }
             EXPECT_EQ(listed.status, 0);
             // Each line is "SIZE NAME": the sizes of the ok members must be the corpus's, the
-            // names lsar's.
+            // names lsar's with the folders their paths imply.
             std::string names;
             for (size_t at = 0; at < listed.output.size();) {
                 size_t end = listed.output.find('\n', at);
                 std::string line = listed.output.substr(at, end - at);
                 std::string size = line.substr(0, line.find(' '));
                 std::string member = line.substr(line.find(' ') + 1);
-                for (char& c : member) {
-                    c = c == '\\' ? '/' : c;
-                }
                 for (const RarExpectation& e : lines) {
                     if (e.archive == name && e.member == member && e.expect == "ok") {
                         EXPECT_EQ(size, std::to_string(e.size)) << member;
@@ -127,7 +144,7 @@ TEST(InspectRar, ListGivesTheNamesLsarGives) {
                 names += member + "\n";
                 at = end == std::string::npos ? listed.output.size() : end + 1;
             }
-            EXPECT_EQ(names, lsarNames(archive));
+            EXPECT_EQ(names, listedNames(lsarNames(archive)));
         }
     }
 }
@@ -151,8 +168,8 @@ TEST(InspectRar, ListTellsRarFromZipByTheMarker) {
     // Not RAR by its marker, and without a ZIP end record: no archive at all.
     CommandResult neither = runCommand(inspect("list " + dir.file("almost.rar") + " 2>&1"));
     EXPECT_EQ(neither.status, 1);
-    const std::string refusal = "embers-inspect: " + dir.file("almost.rar") +
-                                ": neither a ZIP archive (no end record) nor a RAR archive\n";
+    const std::string refusal =
+        "embers-inspect: " + dir.file("almost.rar") + ": not a folder, a ZIP or a RAR archive\n";
     ASSERT_GE(neither.output.size(), refusal.size());
     EXPECT_EQ(neither.output.substr(neither.output.size() - refusal.size()), refusal);
 }

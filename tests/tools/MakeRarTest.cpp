@@ -3,6 +3,9 @@
 // embers-inspect, for each of its options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,23 +49,112 @@ std::vector<Input> makeInputs(const TempDir& dir) {
     return inputs;
 }
 
+// The 2.x format's Win32 host separates folders with "\\", the 5.0 format with "/".
+std::string storedName(std::string name, bool rar5) {
+    std::replace(name.begin(), name.end(), rar5 ? '\\' : '/', rar5 ? '/' : '\\');
+    return name;
+}
+
+// The files under folder, "/" between folders, and every folder that holds them.
+std::set<std::string> filesUnder(const std::string& folder) {
+    std::set<std::string> found;
+    std::istringstream lines(runCommand("cd " + folder + " && find . -type f").output);
+    for (std::string line; std::getline(lines, line);) {
+        found.insert(line.substr(2));
+    }
+    return found;
+}
+
+std::set<std::string> foldersUnder(const std::string& folder) {
+    std::set<std::string> found;
+    std::istringstream lines(runCommand("cd " + folder + " && find . -mindepth 1 -type d").output);
+    for (std::string line; std::getline(lines, line);) {
+        found.insert(line.substr(2));
+    }
+    return found;
+}
+
 }  // namespace
+
+// Members in nested folders, named NAME=PATH with either separator, must come out of unar under
+// every folder and file name they were given, in both formats, solid or not, from one member to
+// ten thousand; lsar -t must pass every one.
+TEST(MakeRar, NestedFoldersComeOutOfUnarWithTheirNames) {
+    TempDir dir;
+    for (int count : {1, 600, 10000}) {
+        SCOPED_TRACE(count);
+        runCommand("rm -rf " + dir.file("in") + " && mkdir " + dir.file("in"));
+        std::string list;
+        std::set<std::string> files;
+        std::set<std::string> folders;
+        for (int i = 0; i < count; ++i) {
+            const std::string top = "set" + std::to_string(i % 7);
+            const std::string middle = "part " + std::to_string(i % 13);
+            const std::string leaf = "file" + std::to_string(i) + ".txt";
+            // Every third name separates its folders the Windows way.
+            const char separator = i % 3 == 0 ? '\\' : '/';
+            const std::string name = top + separator + middle + separator + leaf;
+            list += name + "=in/" + std::to_string(i) + "\n";
+            writeFileText(dir.file("in/" + std::to_string(i)),
+                          "member " + std::to_string(i) + "\n");
+            files.insert(top + "/" + middle + "/" + leaf);
+            folders.insert(top);
+            folders.insert(top + "/" + middle);
+        }
+        writeFileText(dir.file("names.list"), list);
+        for (const char* options : {"", "--solid", "--rar5", "--rar5 --solid"}) {
+            SCOPED_TRACE(options);
+            // Named without a trailing number: unar would take it for one volume of a set.
+            const std::string archive = dir.file("nested.rar");
+            runCommand("rm -f " + archive);
+            CommandResult made =
+                runCommand("cd " + dir.path() + " && " + tool("embers-make-rar", options) +
+                           " --files-from names.list nested.rar 2>&1");
+            ASSERT_EQ(made.status, 0) << made.output;
+            CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
+            EXPECT_EQ(checked.status, 0);
+            EXPECT_NE(checked.output.find(std::to_string(count) + " passed, 0 failed."),
+                      std::string::npos)
+                << checked.output.substr(0, 2000);
+
+            const std::string out = dir.file("out");
+            runCommand("rm -rf " + out + " && mkdir " + out);
+            CommandResult extracted = runCommand("unar -q -D -o " + out + " " + archive + " 2>&1");
+            ASSERT_EQ(extracted.status, 0) << extracted.output;
+            EXPECT_TRUE(filesUnder(out) == files) << "unar wrote other file names";
+            EXPECT_TRUE(foldersUnder(out) == folders) << "unar made other folders";
+            for (int i : {0, count / 2, count - 1}) {
+                const std::string name = "set" + std::to_string(i % 7) + "/part " +
+                                         std::to_string(i % 13) + "/file" + std::to_string(i) +
+                                         ".txt";
+                const std::string text = "member " + std::to_string(i) + "\n";
+                EXPECT_EQ(readFileBytes(out + "/" + name),
+                          std::vector<uint8_t>(text.begin(), text.end()))
+                    << name;
+            }
+        }
+    }
+}
 
 TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
     TempDir dir;
     const std::vector<Input> inputs = makeInputs(dir);
     std::string files;
-    std::string listing;
     for (const Input& input : inputs) {
         files += " " + quoted(input.argument);
-        listing += std::to_string(input.bytes.size()) + " " + input.member + "\n";
     }
+    // As embers::Assets names them: "/" between folders, the folder a member's path implies, each
+    // folder before what it holds and in byte order.
+    const std::string listing = "0 data/\n" + std::to_string(inputs[1].bytes.size()) +
+                                " data/ramp.bin\n0 empty\n" +
+                                std::to_string(inputs[0].bytes.size()) + " notes.txt\n";
     for (const char* options :
          {"", "--solid", "--stored", "--best --table-symbols 300", "--audio 2", "--solid --audio 4",
           "--dictionary 64", "--rar5", "--rar5 --solid", "--rar5 --stored",
           "--rar5 --blake2sp --dictionary 128", "--rar5 --table-symbols 300 --dictionary 128",
           "--rar5 --solid --dictionary 65536"}) {
         SCOPED_TRACE(options);
+        const bool rar5 = std::string(options).find("--rar5") != std::string::npos;
         const std::string archive = dir.file("out.rar");
         CommandResult made = runCommand("cd " + dir.path() + " && " +
                                         tool("embers-make-rar", options) + " out.rar" + files);
@@ -71,7 +163,7 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
         CommandResult checked = runCommand("lsar -t " + archive + " 2>&1");
         ASSERT_EQ(checked.status, 0) << checked.output;
         EXPECT_NE(checked.output.find("3 passed, 0 failed."), std::string::npos) << checked.output;
-        if (std::string(options).find("--rar5") != std::string::npos) {
+        if (rar5) {
             // Into a folder: "bsdtar -xOf" gives an endless stream for some empty members.
             const std::string folder = dir.file("bsdtar-out");
             runCommand("rm -rf " + folder + " && mkdir " + folder);
@@ -79,10 +171,16 @@ TEST(MakeRar, EveryOptionWritesAnArchiveUnarAndInspectReadBack) {
                 runCommand("bsdtar -xf " + archive + " -C " + folder + " 2>&1");
             EXPECT_EQ(extracted.status, 0) << extracted.output;
             for (const Input& input : inputs) {
-                EXPECT_EQ(readFileBytes(folder + "/" + input.member), input.bytes) << input.member;
+                EXPECT_EQ(readFileBytes(folder + "/" + storedName(input.member, true)), input.bytes)
+                    << input.member;
             }
         }
         EXPECT_EQ(runCommand(tool("embers-inspect", "list " + archive)).output, listing);
+        const CommandResult tested = runCommand(tool("embers-inspect", "test " + archive));
+        EXPECT_EQ(tested.status, 0);
+        EXPECT_EQ(tested.output,
+                  "ok       data/ramp.bin\nok       empty\nok       notes.txt\n"
+                  "3 ok, 0 failed, 0 links skipped\n");
         for (const Input& input : inputs) {
             SCOPED_TRACE(input.member);
             CommandResult cat = runCommand(

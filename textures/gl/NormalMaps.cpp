@@ -11,6 +11,7 @@
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
 #include "textures/gl/TextureCreation.h"
+#include "textures/gl/TextureUpload.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ bool refuseUnusable(const Texture* image, const char* fileName) {
         return true;
     }
     if (!isUsableImage(image)) {
-        setLastError("%s: a compressed image has no pixels to make a normal map from", fileName);
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: a compressed image has no pixels to make a normal map from", fileName);
         return true;
     }
     return false;
@@ -166,14 +168,16 @@ bool isHeightImage(const Texture* image, const char* fileName) {
     }
     const int components = image->getNumComponents();
     if (components != 1 && components != 3 && components != 4) {
-        setLastError("%s: an image of %d components cannot be a height map", fileName, components);
+        setLastError(embers::ErrorCode::unsupported,
+                     "%s: an image of %d components cannot be a height map", fileName, components);
         return false;
     }
     return true;
 }
 
 void setOutOfMemory(const char* fileName, const Texture& image) {
-    setLastError("%s: no memory for the normal map of %d x %d texels", fileName, image.getWidth(),
+    setLastError(embers::ErrorCode::outOfMemory,
+                 "%s: no memory for the normal map of %d x %d texels", fileName, image.getWidth(),
                  image.getHeight());
 }
 
@@ -237,6 +241,7 @@ Texture* downsampleNormalMap(const Texture* source, int newWidth, int newHeight)
 }
 
 void uploadNormalMap(GLenum target, bool mipmap, const Texture* image) {
+    installGlTextureUploader();
     uploadLevel(target, 0, *image);
     if (!mipmap) {
         return;
@@ -259,6 +264,7 @@ void uploadNormalMap(GLenum target, bool mipmap, const Texture* image) {
 }
 
 GLuint createNormalMap(bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     std::unique_ptr<Texture> image(loadTextureImage(fileName));
     if (refuseUnusable(image.get(), fileName)) {
         return 0;
@@ -278,6 +284,7 @@ GLuint createNormalMap(bool mipmap, const char* fileName) {
 }
 
 GLuint createNormalMapFromHeightMap(bool mipmap, const char* fileName, float scale) {
+    installGlTextureUploader();
     const std::unique_ptr<Texture> normals =
         loadHeightImageAsNormals(fileName, scale, heightMapToNormalMap);
     if (normals == nullptr) {
@@ -290,6 +297,7 @@ GLuint createNormalMapFromHeightMap(bool mipmap, const char* fileName, float sca
 }
 
 GLuint createNormalHeightMap(bool mipmap, const char* fileName, float scale) {
+    installGlTextureUploader();
     const std::unique_ptr<Texture> normals =
         loadHeightImageAsNormals(fileName, scale, heightMapToNormalHeightMap);
     if (normals == nullptr) {

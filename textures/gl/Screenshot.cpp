@@ -62,14 +62,16 @@ bool saveScreenshot(const char* fileName) {
     const int height = glutGet(GLUT_WINDOW_HEIGHT);
     std::size_t bytes = 0;
     if (!checkedTextureSize(width, height, 3, 1, &bytes)) {
-        setLastError("%s: a window of %d x %d pixels exceeds the screenshot size limit", fileName,
+        setLastError(embers::ErrorCode::limit,
+                     "%s: a window of %d x %d pixels exceeds the screenshot size limit", fileName,
                      width, height);
         return false;
     }
     // One spare byte: malloc(0) may give null, and a window without pixels is not a failure.
     std::unique_ptr<uint8_t, FreeDeleter> pixels(static_cast<uint8_t*>(malloc(bytes + 1)));
     if (pixels == nullptr) {
-        setLastError("%s: no memory for a screenshot of %d x %d pixels", fileName, width, height);
+        setLastError(embers::ErrorCode::outOfMemory,
+                     "%s: no memory for a screenshot of %d x %d pixels", fileName, width, height);
         return false;
     }
     readFrontBuffer(pixels.get(), width, height);
@@ -78,7 +80,8 @@ bool saveScreenshot(const char* fileName) {
     // Truncated on open: over a longer old file, its tail would otherwise follow the new pixels.
     const int fd = open(fileName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
-        setLastError("%s: cannot be written (%s)", fileName, std::strerror(errno));
+        setLastError(embers::ErrorCode::io, "%s: cannot be written (%s)", fileName,
+                     std::strerror(errno));
         return false;
     }
     uint8_t* p = pixels.get();
@@ -91,7 +94,7 @@ bool saveScreenshot(const char* fileName) {
     const int writeError = errno;
     const bool closed = close(fd) == 0;
     if (!written || !closed) {
-        setLastError("%s: cannot be written (%s)", fileName,
+        setLastError(embers::ErrorCode::io, "%s: cannot be written (%s)", fileName,
                      std::strerror(!written ? writeError : errno));
         return false;
     }

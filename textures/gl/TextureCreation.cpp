@@ -19,6 +19,7 @@
 #include "textures/KtxLoader.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
+#include "textures/gl/TextureUpload.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ bool driverTakes(const Texture& image, const char* fileName) {
     }
     for (const char* extension : format->extensions) {
         if (extension != nullptr && !hasGlExtension(extension)) {
-            setLastError("%s: format 0x%04X needs GL_%s, which the driver lacks", fileName,
+            setLastError(embers::ErrorCode::unsupported,
+                         "%s: format 0x%04X needs GL_%s, which the driver lacks", fileName,
                          static_cast<unsigned>(format->glFormat), extension);
             return false;
         }
@@ -100,6 +102,7 @@ struct FreeDeleter {
 }  // namespace
 
 GLuint makeBoundTexture(GLenum target, GLint wrap) {
+    installGlTextureUploader();
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(target, name);
@@ -110,6 +113,7 @@ GLuint makeBoundTexture(GLenum target, GLint wrap) {
 }
 
 bool loadTextureIntoTarget(GLenum target, bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     const std::unique_ptr<Texture> image(loadTextureImage(fileName));
     if (image == nullptr || !driverTakes(*image, fileName)) {
         return false;
@@ -133,6 +137,7 @@ GLuint createRectTexture(const char* fileName) {
 }
 
 GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
+    installGlTextureUploader();
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
@@ -150,6 +155,7 @@ GLuint createCubeMap(bool mipmap, const char* const fileNames[6]) {
 }
 
 GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
+    installGlTextureUploader();
     Texture* faces[cubeFaces] = {};
     {
         const std::unique_ptr<FileData> file(loadResource(fileName));
@@ -169,7 +175,8 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
                                            : DdsLoader().loadCubemap(file.get(), faces);
         if (!read) {
             if (!beforeLoading.hasNewReason()) {
-                setLastError("%s: not a DDS or KTX cube map", fileName);
+                setLastError(embers::ErrorCode::notAnArchive, "%s: not a DDS or KTX cube map",
+                             fileName);
             }
             return 0;
         }
@@ -203,15 +210,18 @@ GLuint createCubeMapFromDds(bool mipmap, const char* fileName) {
 }
 
 GLuint createNormalizationCubeMap(int size, bool mipmap) {
+    installGlTextureUploader();
     if (size < 1) {
-        setLastError("normalization cube map: face size %d is below 1", size);
+        setLastError(embers::ErrorCode::invalidArgument,
+                     "normalization cube map: face size %d is below 1", size);
         return 0;
     }
     const std::size_t side = static_cast<std::size_t>(size);
     const std::unique_ptr<uint8_t, FreeDeleter> pixels(
         static_cast<uint8_t*>(std::malloc(side * 3 * side)));
     if (pixels == nullptr) {
-        setLastError("normalization cube map: no memory for faces of %d x %d texels", size, size);
+        setLastError(embers::ErrorCode::outOfMemory,
+                     "normalization cube map: no memory for faces of %d x %d texels", size, size);
         return 0;
     }
     GLuint name = 0;

@@ -1,3 +1,5 @@
+#include "textures/gl/TextureUpload.h"
+
 #include "gl/GlEntryPoints.h"
 
 #include <GL/gl.h>
@@ -62,12 +64,15 @@ bool uploadCompressed(const CompressedTexture& texture, GLenum target, bool mipm
 
 constexpr TextureUploader glUploader = {uploadPlain, uploadCompressed};
 
-// Installed before main, so every texture of a program linking the full framework uploads through
-// GL, however early it was made.
-const bool glUploaderInstalled = (installTextureUploader(&glUploader), true);
-
 }  // namespace
 
-// Nothing calls into this file, so a static link would leave it out; the framework's link flags
-// name this symbol as undefined (--undefined) to make the linker keep it, and its uploader with it.
-extern "C" void embersGlTextureUpload() {}
+void installGlTextureUploader() {
+    installTextureUploader(&glUploader);
+}
+
+bool uploadTextureThroughGl(const Texture& texture, GLenum target, bool mipmap) {
+    // Only CompressedTexture's constructor makes a compressed texture.
+    return texture.isCompressed()
+               ? uploadCompressed(static_cast<const CompressedTexture&>(texture), target, mipmap)
+               : uploadPlain(texture, target, mipmap);
+}

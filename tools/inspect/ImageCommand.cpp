@@ -1,78 +1,40 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 
+#include "embers/Image.h"
 #include "resources/FileData.h"
 #include "resources/Resources.h"
 #include "textures/KtxLoader.h"
-#include "textures/MipLevels.h"
-#include "textures/Texture.h"
-#include "textures/TextureLoaderRegistry.h"
 #include "tools/inspect/Commands.h"
+#include "tools/inspect/FileBytes.h"
 
 namespace {
 
-int imageUsage() {
-    fprintf(stderr, "usage: embers-inspect image FILE [--raw OUT] [--long]\n");
-    return 2;
-}
-
-// The bytes getData holds: the pixel rows, or for compressed images every stored level.
-std::size_t storedBytes(const Texture& texture) {
-    if (!texture.isCompressed()) {
-        std::size_t bytes = 0;
-        checkedTextureSize(texture.getWidth(), texture.getHeight(), texture.getNumComponents(), 1,
-                           &bytes);
-        return texture.getData() == nullptr ? 0 : bytes;
-    }
-    const int64_t total = mipChainBytes(
-        texture.getWidth(), texture.getHeight(), std::max(texture.getNumLevels(), 1),
-        int64_t(maxTextureBytes), [&texture](int w, int h) {
-            return CompressedTexture::levelSize(w, h, static_cast<GLenum>(texture.getFormat()));
-        });
-    return texture.getData() == nullptr ? 0 : static_cast<std::size_t>(total);
-}
-
-bool writeRaw(const Texture& texture, const char* path) {
+bool writeRaw(const embers::Image& image, const char* path) {
     FILE* out = fopen(path, "wb");
     if (out == nullptr) {
         return false;
     }
-    const std::size_t bytes = storedBytes(texture);
-    const bool written = fwrite(texture.getData(), 1, bytes, out) == bytes;
+    const embers::ByteView stored = image.pixels();
+    const bool written = fwrite(stored.data, 1, stored.size, out) == stored.size;
     return fclose(out) == 0 && written;
 }
 
-struct FormatText {
-    char text[16];
-};
-
-FormatText formatText(const Texture& texture) {
-    FormatText format;
-    if (texture.getFormat() < 0) {
-        snprintf(format.text, sizeof format.text, "%d", texture.getFormat());
-    } else {
-        snprintf(format.text, sizeof format.text, "0x%04X",
-                 static_cast<unsigned>(texture.getFormat()));
-    }
-    return format;
+const char* storage(const embers::ImageInfo& info) {
+    return info.compressed ? "compressed" : "plain";
 }
 
 // One line that scripts read: width height components format levels storage.
-void printSummary(const Texture& texture) {
-    printf("%d %d %d %s %d %s\n", texture.getWidth(), texture.getHeight(),
-           texture.getNumComponents(), formatText(texture).text, texture.getNumLevels(),
-           texture.isCompressed() ? "compressed" : "plain");
+void printSummary(const embers::ImageInfo& info) {
+    printf("%u %u %d 0x%04X %d %s\n", info.width, info.height, info.components, info.glFormat,
+           info.levels, storage(info));
 }
 
 // The same fields, one named field a line, for people.
-void printLongSummary(const Texture& texture) {
-    printf("width: %d\nheight: %d\ncomponents: %d\nformat: %s\nlevels: %d\nstorage: %s\n",
-           texture.getWidth(), texture.getHeight(), texture.getNumComponents(),
-           formatText(texture).text, texture.getNumLevels(),
-           texture.isCompressed() ? "compressed" : "plain");
+void printLongSummary(const embers::ImageInfo& info) {
+    printf("width: %u\nheight: %u\ncomponents: %d\nformat: 0x%04X\nlevels: %d\nstorage: %s\n",
+           info.width, info.height, info.components, info.glFormat, info.levels, storage(info));
 }
 
 // What a KTX file says beyond its texture: the container, the format by its Vulkan name, the
@@ -88,41 +50,83 @@ void printKtxFields(const char* file) {
            ktx.orientation.empty() ? "(none)" : ktx.orientation.c_str());
 }
 
-}  // namespace
-
-int inspectImage(int argc, char** argv) {
+struct ImageArguments {
     const char* file = nullptr;
     const char* rawPath = nullptr;
     bool longForm = false;
+    bool headersOnly = false;
+};
+
+bool parseImageArguments(int argc, char** argv, ImageArguments& arguments) {
     for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "--raw") == 0 && i + 1 < argc && rawPath == nullptr) {
-            rawPath = argv[++i];
-        } else if (strcmp(argv[i], "--long") == 0 && !longForm) {
-            longForm = true;
-        } else if (argv[i][0] != '-' && file == nullptr) {
-            file = argv[i];
+        if (strcmp(argv[i], "--raw") == 0 && i + 1 < argc && arguments.rawPath == nullptr) {
+            arguments.rawPath = argv[++i];
+        } else if (strcmp(argv[i], "--long") == 0 && !arguments.longForm) {
+            arguments.longForm = true;
+        } else if (strcmp(argv[i], "--info") == 0 && !arguments.headersOnly) {
+            arguments.headersOnly = true;
+        } else if (argv[i][0] != '-' && arguments.file == nullptr) {
+            arguments.file = argv[i];
         } else {
-            return imageUsage();
+            return false;
         }
     }
-    if (file == nullptr) {
-        return imageUsage();
+    // --info decodes nothing, so it has no pixels to write.
+    return arguments.file != nullptr && !(arguments.headersOnly && arguments.rawPath != nullptr);
+}
+
+void printInfo(const ImageArguments& arguments, const embers::ImageInfo& info) {
+    if (arguments.longForm) {
+        printLongSummary(info);
+        printKtxFields(arguments.file);
+    } else {
+        printSummary(info);
     }
-    const ReasonCheckpoint beforeLoading;
-    std::unique_ptr<Texture> texture(loadTextureImage(file));
-    if (texture == nullptr) {
-        printFailure(beforeLoading, std::string("cannot load ") + file);
+}
+
+int runImage(int argc, char** argv) {
+    ImageArguments arguments;
+    if (!parseImageArguments(argc, argv, arguments)) {
+        return usageError(imageCommand);
+    }
+    const embers::Result<embers::Bytes> bytes = readWholeFile(arguments.file);
+    if (!bytes) {
+        printFailure(bytes.error());
         return 1;
     }
-    if (longForm) {
-        printLongSummary(*texture);
-        printKtxFields(file);
-    } else {
-        printSummary(*texture);
+    if (arguments.headersOnly) {
+        const embers::Result<embers::ImageInfo> info = embers::imageInfo(*bytes, arguments.file);
+        if (!info) {
+            printFailure(info.error());
+            return 1;
+        }
+        printInfo(arguments, *info);
+        return 0;
     }
-    if (rawPath != nullptr && !writeRaw(*texture, rawPath)) {
-        fprintf(stderr, "embers-inspect: cannot write %s\n", rawPath);
+    const embers::Result<embers::Image> image = embers::decodeImage(*bytes, arguments.file);
+    if (!image) {
+        printFailure(image.error());
+        return 1;
+    }
+    printInfo(arguments, image->info());
+    if (!image->warning().empty()) {
+        printMessage(image->warning());
+    }
+    if (arguments.rawPath != nullptr && !writeRaw(*image, arguments.rawPath)) {
+        fprintf(stderr, "embers-inspect: cannot write %s\n", arguments.rawPath);
         return 1;
     }
     return 0;
 }
+
+}  // namespace
+
+const Subcommand imageCommand = {
+    "image", "FILE [--raw OUT] [--long] [--info]",
+    "Decodes an image file with embers::decodeImage, its format told by its first bytes (a TGA\n"
+    "file by its name), and prints \"WIDTH HEIGHT COMPONENTS FORMAT LEVELS KIND\": the file's\n"
+    "own components, its GL format, the levels stored, KIND plain or compressed. --long prints\n"
+    "one named field a line. --raw OUT writes the pixels as stored, rows bottom first, or a\n"
+    "compressed image's stored levels (a cube map's first face). --info reads the headers alone\n"
+    "(embers::imageInfo), decoding nothing. A decode that completes with a warning prints it.\n",
+    runImage};

@@ -21,7 +21,8 @@ const char usage[] =
     "                       OUT.rar [FILE...]\n"
     "       embers-make-rar --rar5 [--solid] [--stored] [--blake2sp] [--table-symbols N]\n"
     "                       [--dictionary KIB] [--files-from LIST] OUT.rar [FILE...]\n"
-    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME. LIST holds\n"
+    "A FILE is stored under its base name; NAME=PATH stores PATH under NAME (\"/\" or \"\\\"\n"
+    "between folders). LIST holds "
     "one FILE a line, for more members than a command line takes; they come first. The 2.x\n"
     "dictionary is 64 to 1024 KiB, the 5.0 one 128 KiB to 4 GiB; both a power of two.\n";
 
@@ -152,7 +153,10 @@ int writeArchive(const RarArchiveSpec& archive, const Rar5Options& rar5,
         std::vector<Rar5MemberSpec> members5;
         for (const RarMemberSpec& member : members) {
             Rar5MemberSpec member5;
+            // The 5.0 format has "/" between folders on every host; a "\" there would be part
+            // of a Unix file's name.
             member5.name = member.name;
+            std::replace(member5.name.begin(), member5.name.end(), '\\', '/');
             member5.bytes = member.bytes;
             member5.stored = member.packing == RarPacking::stored;
             member5.blake2sp = rar5.blake2sp;

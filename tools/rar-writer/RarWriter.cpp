@@ -16,6 +16,7 @@ constexpr uint16_t longBlockFlag = 0x8000;
 // Set on the end block by convention: a reader that does not know the block may skip it.
 constexpr uint16_t skipIfUnknownFlag = 0x4000;
 
+// Every member is marked as written on Win32, so names go with its separator.
 constexpr uint8_t hostWin32 = 2;
 constexpr uint8_t unpackVersion20 = 20;
 constexpr uint32_t archiveAttribute = 0x20;
@@ -168,7 +169,11 @@ RarWriteResult writeRarArchive(const RarArchiveSpec& archive,
         out.push_back(methodOf(member.packing));
         put16(out, static_cast<uint32_t>(member.name.size()));
         put32(out, archiveAttribute);
-        out.insert(out.end(), member.name.begin(), member.name.end());
+        // A Win32 host separates folders with "\": extractors that trust the host take "/" for
+        // part of a file name.
+        for (char c : member.name) {
+            out.push_back(static_cast<uint8_t>(c == '/' ? '\\' : c));
+        }
         finishHeader(out, start);
         out.insert(out.end(), packed.begin(), packed.end());
     }

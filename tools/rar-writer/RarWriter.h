@@ -18,7 +18,7 @@ enum class RarPacking {
 };
 
 struct RarMemberSpec {
-    std::string name;  // as stored: "\" or "/" between folders
+    std::string name;  // "\" or "/" between folders; stored with "\", as a Win32 host has it
     std::vector<uint8_t> bytes;
     RarPacking packing = RarPacking::normal;
     // 0 for LZ blocks; 1 to 4 for multimedia blocks of that many interleaved channels.

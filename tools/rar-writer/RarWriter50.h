@@ -27,8 +27,8 @@
 //   packed stream, its first member without the solid flag. A member with filters starts a new
 //   group, unless it is the first packed member of the archive; so does a member that would make
 //   its group 4 GiB long, where the end filter codes of its members would no longer reach past
-//   the group's end (and the packer's offsets end). Put filtered members first to keep one
-//   group;
+//   the group's end (and the packer's offsets end). An archive of less than 4 GiB whose first
+//   packed member alone has filters is one stream;
 // - bsdtar reads dictionaries up to 64 MiB and filters of at least 4 bytes; "bsdtar -xOf" gives an
 //   endless stream for some empty members, "bsdtar -xf" into a folder does not.
 

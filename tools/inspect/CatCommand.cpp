@@ -1,29 +1,20 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "resources/ByteSource.h"
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "resources/Resources.h"
 #include "resources/ZipFileSystem.h"
-#include "resources/rar/RarArchive.h"
 #include "tools/inspect/Commands.h"
 
+// cat shows what the global lookup (loadResource and its sources) gives, rules and all: the disk
+// first, then each source in order up to a folder, which answers every name. What an
+// embers::Assets makes of the same archives, list and test show.
+
 namespace {
-
-int listUsage() {
-    fprintf(stderr, "usage: embers-inspect list ARCHIVE\n");
-    return 2;
-}
-
-int catUsage() {
-    fprintf(stderr, "usage: embers-inspect cat [--folder DIR] [--zip FILE] [--rar FILE]... NAME\n");
-    return 2;
-}
 
 // An archive named by --zip or --rar: the file when it is on disk, else what the sources given
 // before it find under that name, read from memory (an archive inside another one).
@@ -65,74 +56,12 @@ std::string placesLookedIn(int sourceArguments, char** argv) {
     return places;
 }
 
-// RAR archives are told by the marker they start with, of either format; anything else is read
-// as ZIP.
-bool startsWithRarMarker(const char* path) {
-    const std::unique_ptr<ByteSource> file = openFileSource(path);
-    return file != nullptr && rar::formatByMarker(*file).has_value();
-}
-
-// A ZIP archive ends in its end record, followed by at most a comment of 65535 bytes. A file
-// without one passes for an archive with no members; list tells it apart.
-bool holdsZipEndRecord(const char* path) {
-    static const uint8_t signature[4] = {0x50, 0x4B, 0x05, 0x06};
-    const std::unique_ptr<ByteSource> file = openFileSource(path);
-    if (file == nullptr) {
-        return false;
-    }
-    const int64_t tailSize = std::min<int64_t>(file->size(), 22 + 65535);
-    std::string tail(static_cast<size_t>(tailSize), '\0');
-    return file->readAt(file->size() - tailSize, tail.data(), tail.size()) &&
-           tail.find(reinterpret_cast<const char*>(signature), 0, sizeof signature) !=
-               std::string::npos;
-}
-
-int listRar(const char* path) {
-    const ReasonCheckpoint beforeReading;
-    const RarFileSystem rar(path);
-    if (!rar.isOk()) {
-        printFailure(beforeReading, std::string("cannot read rar archive ") + path);
-        return 1;
-    }
-    for (const RarEntry& entry : rar.entries) {
-        printf("%u %s\n", entry.size, entry.name.c_str());
-    }
-    return 0;
-}
-
 bool isSourceOption(const char* argument) {
     return strcmp(argument, "--folder") == 0 || strcmp(argument, "--zip") == 0 ||
            strcmp(argument, "--rar") == 0;
 }
 
-}  // namespace
-
-int inspectList(int argc, char** argv) {
-    if (argc != 1) {
-        return listUsage();
-    }
-    if (startsWithRarMarker(argv[0])) {
-        return listRar(argv[0]);
-    }
-    const ReasonCheckpoint beforeReading;
-    const auto zip = std::make_unique<ZipFileSystem>(argv[0]);
-    if (!zip->isOk()) {
-        printFailure(beforeReading, std::string("cannot read zip archive ") + argv[0]);
-        return 1;
-    }
-    if (!holdsZipEndRecord(argv[0])) {
-        fprintf(stderr,
-                "embers-inspect: %s: neither a ZIP archive (no end record) nor a RAR archive\n",
-                argv[0]);
-        return 1;
-    }
-    for (const ZipEntry& entry : zip->entries) {
-        printf("%u %s\n", entry.uncompressedSize(), entry.name.c_str());
-    }
-    return 0;
-}
-
-int inspectCat(int argc, char** argv) {
+int runCat(int argc, char** argv) {
     int i = 0;
     for (; i + 1 < argc && isSourceOption(argv[i]); i += 2) {
         if (!addSource(argv[i], argv[i + 1])) {
@@ -140,7 +69,7 @@ int inspectCat(int argc, char** argv) {
         }
     }
     if (i != argc - 1 || isSourceOption(argv[i])) {
-        return catUsage();
+        return usageError(catCommand);
     }
     const ReasonCheckpoint beforeLoading;
     std::unique_ptr<FileData> file(loadResource(argv[i]));
@@ -156,3 +85,13 @@ int inspectCat(int argc, char** argv) {
     }
     return fflush(stdout) == 0 ? 0 : 1;
 }
+
+}  // namespace
+
+const Subcommand catCommand = {
+    "cat", "[--folder DIR] [--zip FILE] [--rar FILE]... NAME",
+    "Writes the bytes the resource lookup (loadResource) finds for NAME, with those sources\n"
+    "registered in order, and says where it looked when it finds nothing. A --zip or --rar FILE\n"
+    "that is not on disk is looked up in the sources before it and read from memory, so\n"
+    "\"--zip outer.zip --rar inner.rar NAME\" reads a member of an archive inside another.\n",
+    runCat};

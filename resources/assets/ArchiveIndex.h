@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "embers/Assets.h"
+
+namespace embers::assets {
+
+// The names of an archive's members as a tree of folders, by the name rules of an Assets: the
+// folders every member's path implies ("a/b/c.png" makes "a" and "a/b"), and lookups that fold
+// ASCII case, the exact spelling winning, else the first in byte order. Both archive mounts use
+// it, so a ZIP and a RAR archive holding the same names answer alike.
+class ArchiveIndex {
+  public:
+    struct Node {
+        // Normal, as the member spells it.
+        std::string name;
+        EntryKind kind;
+        // None for a folder no member stands for.
+        std::optional<size_t> member;
+    };
+
+    // Members in archive order; of two spelt the same, the first counts. A member whose name no
+    // request could reach (see normalMemberName) is left out.
+    void add(std::string_view storedName, EntryKind kind, size_t member);
+    // Done adding: sorts what lookups choose from.
+    void finish();
+
+    // The node a normal name stands for; null when no member or folder has it. "" is the root.
+    const Node* find(std::string_view name) const;
+    // The nodes directly in the folder dir, each folded name once; none when there is no such
+    // folder.
+    std::optional<std::vector<const Node*>> children(std::string_view dir) const;
+
+  private:
+    uint32_t nodeFor(const std::string& name, EntryKind kind, std::optional<size_t> member);
+    void addFolders(const std::string& name);
+    const Node* chosen(const std::vector<uint32_t>& spellings, std::string_view request) const;
+
+    std::vector<Node> nodes;
+    // Built while adding: each spelling once.
+    std::unordered_map<std::string, uint32_t> bySpelling;
+    // Folded name to its spellings, in byte order once finished.
+    std::unordered_map<std::string, std::vector<uint32_t>> byFolded;
+    // Folded folder name to the folded names directly in it, each once.
+    std::unordered_map<std::string, std::vector<std::string>> childrenOf;
+};
+
+}  // namespace embers::assets
