@@ -105,13 +105,21 @@ bool Checkpoints::keepInMemory(Checkpoint& checkpoint, Unpacker& unpacker, size_
     return true;
 }
 
-std::optional<size_t> Checkpoints::resume(size_t start, size_t index, Unpacker& unpacker,
-                                          const SpillFile& spill) {
-    auto at = byMember.upper_bound(index);
-    if (at == byMember.begin() || std::prev(at)->first <= start) {
+std::optional<size_t> Checkpoints::latest(size_t start, size_t index) const {
+    const auto after = byMember.upper_bound(index);
+    if (after == byMember.begin() || std::prev(after)->first <= start) {
         return std::nullopt;
     }
-    --at;
+    return std::prev(after)->first;
+}
+
+std::optional<size_t> Checkpoints::resume(size_t start, size_t index, Unpacker& unpacker,
+                                          const SpillFile& spill) {
+    const std::optional<size_t> member = latest(start, index);
+    if (!member) {
+        return std::nullopt;
+    }
+    const auto at = byMember.find(*member);
     if (!readBack(at->second, unpacker, spill)) {
         drop(at);
         return std::nullopt;

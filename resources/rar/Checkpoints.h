@@ -44,9 +44,11 @@ class Checkpoints {
     // the whole checkpoint then stays within heapRoom bytes. False when it was not kept.
     bool take(size_t member, Unpacker& unpacker, SpillFile& spill, size_t heapRoom);
 
-    // Brings unpacker back to the latest checkpoint before index (or at it) in the stream that
-    // starts at member start: the member to go on from, or nothing when there is none or it could
-    // not be read back (it is dropped then, and the stream must start afresh).
+    // The member the latest checkpoint before index (or at it) in the stream that starts at
+    // member start goes on from, or nothing when there is none.
+    std::optional<size_t> latest(size_t start, size_t index) const;
+    // Brings unpacker to that checkpoint: the member to go on from, or nothing when there is none
+    // or it could not be read back (it is dropped then, and the stream must start afresh).
     std::optional<size_t> resume(size_t start, size_t index, Unpacker& unpacker,
                                  const SpillFile& spill);
 

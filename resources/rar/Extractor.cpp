@@ -195,7 +195,7 @@ bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
     if (broken != brokenFrom.end() && index >= broken->second) {
         return failBroken(index, broken->second);
     }
-    if (stream != start || next > index) {
+    if (stream != start || next > index || skipsAhead(start, index)) {
         goBackFor(start, index);
     }
     if (!advanceTo(index)) {
@@ -212,6 +212,16 @@ bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
         handedOut[index] = true;
     }
     return checkResult(archive.members()[index], out);
+}
+
+bool Extractor::skipsAhead(size_t start, size_t index) {
+    const std::optional<size_t> ahead = checkpoints.latest(start, index);
+    if (!ahead || *ahead <= next) {
+        return false;
+    }
+    // With the spill full, members passed go nowhere but to the cache, which keeps only the last
+    // ones before the request: going on from the checkpoint nearer to it saves decoding the rest.
+    return !spill.hasRoomFor(archive.members()[next].unpackedSize);
 }
 
 void Extractor::goBackFor(size_t start, size_t index) {
@@ -239,8 +249,12 @@ bool Extractor::advanceTo(size_t index) {
         if (!carriesData(member)) {
             continue;
         }
-        checkpointIfDue(next);
         const Keep keep = keepFor(next, next >= lastingFrom);
+        // The spill keeps a member for good, so no checkpoint is needed to decode it again; one
+        // lands before the next member it does not take.
+        if (keep != Keep::inSpill) {
+            checkpointIfDue(next);
+        }
         OutputBuffer kept(keep != Keep::nothing ? member.unpackedSize : 0);
         if (!isExtractable(member) ||
             !decodeMember(*streamUnpacker, next, keep != Keep::nothing ? &kept : nullptr)) {

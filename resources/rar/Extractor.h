@@ -45,9 +45,11 @@ struct ExtractCounts {
 // neither holds it, decoding goes on from
 // the nearest checkpoint before it, a saved decoding state the stream left on an earlier pass
 // (Checkpoints), and only without one from the stream's first member. Checkpoints are taken only
-// on the way to a request, where members are passed without being asked for: a stream read in
-// archive order needs none and pays for none. A checkpoint's tables, and its window when the
-// spill has no room for it, count inside the cache's bound.
+// on the way to a request, where members are passed without being asked for, and not before a
+// member the spill takes: a stream read in archive order needs none and pays for none. Once the
+// spill is full, a request ahead of the stream goes on from the latest checkpoint before it when
+// that lies ahead too, rather than decode members nothing would keep. A checkpoint's tables, and
+// its window when the spill has no room for it, count inside the cache's bound.
 //
 // A member already handed out is not kept again, in the cache or when a pass goes by it: the
 // caller has had its bytes, and the room is worth more to members not yet asked for. The spill
@@ -102,6 +104,9 @@ class Extractor {
     bool fromRetained(size_t index, OutputBuffer& out);
     // The rest of extractFromStream, with streamMutex held.
     bool decodeFromStream(size_t index, OutputBuffer& out);
+    // Whether a request ahead of the stream's position had better go on from a checkpoint
+    // nearer to it: when passing the members up to that one would keep none of them.
+    bool skipsAhead(size_t start, size_t index);
     // Brings the decoder to a place in the stream that starts at start from which index can be
     // reached: the latest checkpoint before it, or the stream's first member.
     void goBackFor(size_t start, size_t index);
