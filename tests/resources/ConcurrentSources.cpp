@@ -116,11 +116,11 @@ StressFiles writeStressRar20(const std::string& archive, std::vector<StressMembe
     }
     RarArchiveSpec spec;
     spec.solid = solid;
-    const std::vector<uint8_t> bytes = writeRarArchive(spec, specs);
-    if (bytes.empty()) {
-        return unmade(archive, "the RAR 2.x writer refused the members");
+    const RarWriteResult written = writeRarArchive(spec, specs);
+    if (!written.written()) {
+        return unmade(archive, "the RAR 2.x writer refused the members: " + written.refusal);
     }
-    writeFileBytes(archive, bytes);
+    writeFileBytes(archive, written.bytes);
     return {archive, std::move(members)};
 }
 
@@ -142,11 +142,11 @@ StressFiles writeStressRar50(const std::string& archive, std::vector<StressMembe
     }
     Rar5ArchiveSpec spec;
     spec.solid = solid;
-    const std::vector<uint8_t> bytes = writeRar5Archive(spec, specs);
-    if (bytes.empty()) {
-        return unmade(archive, "the RAR 5.0 writer refused the members");
+    const RarWriteResult written = writeRar5Archive(spec, specs);
+    if (!written.written()) {
+        return unmade(archive, "the RAR 5.0 writer refused the members: " + written.refusal);
     }
-    writeFileBytes(archive, bytes);
+    writeFileBytes(archive, written.bytes);
     return {archive, std::move(members)};
 }
 
