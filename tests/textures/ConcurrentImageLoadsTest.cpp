@@ -204,9 +204,13 @@ TEST(ConcurrentImageLoads, EveryThreadGetsTheImageDecodedFirst) {
             return imageCheck(image, loadTextureImage(image.path.c_str()));
         },
         [] {
-            // As long-lived as the registry that keeps it.
-            static ByteRowLoader byteRowLoader;
-            EXPECT_TRUE(registerTextureLoader("byterow", &byteRowLoader)) << getLastError();
+            auto loader = std::make_unique<ByteRowLoader>();
+            if (registerTextureLoader("byterow", loader.get())) {
+                // The registry owns it from now on.
+                static_cast<void>(loader.release());
+            } else {
+                ADD_FAILURE() << "byterow: " << getLastError();
+            }
         });
     setLogSink(defaultLogSink);
     EXPECT_EQ(outcome.describe(), "");
