@@ -7,6 +7,7 @@
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "textures/DdsFaceBounds.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
 #include "textures/DecodeTarget.h"
@@ -19,7 +20,6 @@ namespace {
 // Direct3D's largest texture side; no writer makes larger ones.
 constexpr uint32_t maxSide = 16384;
 constexpr uint32_t allFaces = 0x3F;
-constexpr const char* faceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 
 // What the header declares, once checked: sides within limits, levels a chain of those sides can
 // have, and data in the file for every level of every face.
@@ -203,7 +203,7 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
                 } else {
                     setLastError(embers::ErrorCode::truncated,
                                  "%s: truncated in level %d of face %s", header.name.c_str(), level,
-                                 faceNames[face]);
+                                 ddsFaceNames[face]);
                 }
                 return false;
             }
@@ -214,8 +214,18 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
     return true;
 }
 
-bool describeImage(const FileData& file, const DdsHeader& header, Image* image) {
+// What one face keeps: its blocks of every level, or its top level of plain pixels.
+int64_t keptFaceBytes(const Image& image) {
+    return image.format->compressed ? image.faceBytes
+                                    : int64_t(image.width) * image.height * image.components;
+}
+
+// Read as a cube map, the faces together keep within the limit all of them share; that is a size
+// the header declares, so it is judged before the data.
+bool describeImage(const FileData& file, const DdsHeader& header, bool cubeMap, Image* image) {
     return chooseFormat(header, image) && checkShape(header, image) && checkSize(header, image) &&
+           (!cubeMap ||
+            cubeFacesFit(header, storedFaceCount(image->faceMask), keptFaceBytes(*image))) &&
            checkData(file, header, *image);
 }
 
@@ -259,8 +269,8 @@ bool readFace(const FileData& file, const DdsHeader& header, const Image& image,
 }
 
 // The image described, with a face to read.
-bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* image) {
-    if (!describeImage(file, header, image)) {
+bool describeFirstFace(const FileData& file, const DdsHeader& header, bool cubeMap, Image* image) {
+    if (!describeImage(file, header, cubeMap, image)) {
         return false;
     }
     if (image->faceMask == 0) {
@@ -275,7 +285,7 @@ bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* ima
 
 bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarget& target) {
     Image image;
-    if (!describeFirstFace(file, header, &image)) {
+    if (!describeFirstFace(file, header, false, &image)) {
         return false;
     }
     if (image.format->compressed && !target.takesAnyComponents()) {
@@ -289,7 +299,7 @@ bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarge
 
 bool describeCheckedDds(const FileData& file, const DdsHeader& header, embers::ImageInfo* info) {
     Image image;
-    if (!describeFirstFace(file, header, &image)) {
+    if (!describeFirstFace(file, header, isDdsCubeMap(header), &image)) {
         return false;
     }
     info->width = static_cast<uint32_t>(image.width);
@@ -308,7 +318,7 @@ bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* fac
         return false;
     }
     Image image;
-    if (!describeImage(*file, header, &image)) {
+    if (!describeImage(*file, header, true, &image)) {
         return false;
     }
     std::unique_ptr<Texture> read[6];
