@@ -86,7 +86,8 @@ bool chooseFormat(const DdsHeader& header, Image* image) {
 }
 
 // A header whose resource dimension is left 0 was written by a tool that filled in the format
-// alone; it is read as one 2D image, whatever its array size says.
+// alone; it is read as one 2D image, whatever its array size says. An array size of 0 is read as
+// 1: some writers leave it 0 for a texture that is no array.
 bool checkExtendedShape(const DdsHeader& header, Image* image) {
     const char* name = header.name.c_str();
     const uint32_t dimension = header.resourceDimension;
@@ -103,10 +104,6 @@ bool checkExtendedShape(const DdsHeader& header, Image* image) {
     if (dimension == ddsDimensionTexture1D && header.height > 1) {
         setLastError(embers::ErrorCode::damaged, "%s: a 1D texture of height %u", name,
                      header.height);
-        return false;
-    }
-    if (dimension != ddsDimensionUnknown && header.arraySize == 0) {
-        setLastError(embers::ErrorCode::damaged, "%s: array size 0", name);
         return false;
     }
     if (dimension != ddsDimensionUnknown && header.arraySize > 1) {
