@@ -66,6 +66,13 @@ int64_t levelHolding(const LegacyFaces& faces, int64_t offset) {
                                faces.levels - 1, offset - faces.topBytes, further);
 }
 
+bool refuseUnreadBlocks(const DdsHeader& header, int64_t unread) {
+    setLastError(embers::ErrorCode::damaged,
+                 "%s: its header's linear size of %u bytes leaves %lld bytes of its levels unread",
+                 header.name.c_str(), header.linearSize, static_cast<long long>(unread));
+    return false;
+}
+
 bool refuseTruncated(const DdsHeader& header, const LegacyFaces& faces, int64_t available) {
     const int endsIn = static_cast<int>(available / std::max<int64_t>(faces.strideBytes, 1));
     const long long level = levelHolding(faces, available - endsIn * faces.strideBytes);
@@ -109,6 +116,7 @@ LegacyFaces blockLegacyFaces(const DdsHeader& header, bool cubeMap, GLenum glFor
     faces.readBytes = storedBytes;
     faces.strideBytes = storedBytes;
     faces.keptBytes = allocatedBytes;
+    faces.unreadBytes = allocatedBytes - storedBytes;
     return faces;
 }
 
@@ -137,8 +145,11 @@ bool checkLegacyFaces(const FileData& file, const DdsHeader& header, const Legac
     }
     const int64_t available = std::max<int64_t>(int64_t(file.getLength()) - header.dataOffset, 0);
     const int64_t missing = missingBytes(faces, count, available);
-    if (missing > maxUnbackedZeroFill && missing > available) {
-        return refuseTruncated(header, faces, available);
+    const int64_t unread = count * faces.unreadBytes;
+    const int64_t completed = missing + unread;
+    if (completed <= maxUnbackedZeroFill || completed <= available) {
+        return true;
     }
-    return true;
+    return missing >= unread ? refuseTruncated(header, faces, available)
+                             : refuseUnreadBlocks(header, unread);
 }

@@ -3,7 +3,8 @@
 // The bounds a DDS decode keeps to before it allocates a face: all the faces of a cube map together
 // fit one limit, and a legacy file (DXT1/3/5 blocks or plain pixels, whose short data is completed
 // with zeros) backs enough of what is read that completing it costs no more than the file itself,
-// or 16 MiB.
+// or 16 MiB. Blocks past a linear size too small for the top level count as completed too: an
+// upload walks them, so they are allocated and zeroed all the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,13 +36,15 @@ inline std::size_t paddedRowBytes(int width, int bytesPerPixel) {
 }
 
 // The faces of a legacy file as a decode walks them: each stored face starts `strideBytes` after
-// the one before, and the decode reads its first `readBytes` and allocates `keptBytes` for it.
+// the one before, and the decode reads its first `readBytes` and allocates `keptBytes` for it, of
+// which `unreadBytes` (blocks past the linear size) it never reads.
 struct LegacyFaces {
     bool cubeMap;   // read as one: the faces its caps2 bits name
     uint32_t mask;  // bit i set for face i stored; bit 0 alone for an image read as no cube map
     int64_t readBytes;
     int64_t strideBytes;
     int64_t keptBytes;
+    int64_t unreadBytes;
     // How a face's levels lie, for the reason that names the level the data ends in.
     int width;
     int height;
@@ -62,7 +65,8 @@ LegacyFaces plainLegacyFaces(const DdsHeader& header, bool cubeMap, int filePixe
 LegacyFaces blockLegacyFaces(const DdsHeader& header, bool cubeMap, GLenum glFormat,
                              int64_t storedBytes, int64_t allocatedBytes);
 
-// False, with a reason, for faces that do not fit the cube-map limit, or for a file short by
-// more than maxUnbackedZeroFill and by more than it holds: "truncated in level N" (and "of face F"
-// for a cube map), the level where its data ends.
+// False, with a reason, for faces that do not fit the cube-map limit, or for a file whose decode
+// would complete more than maxUnbackedZeroFill bytes and more than the file holds: "truncated in
+// level N" (and "of face F" for a cube map), the level where its data ends, or the linear size
+// that leaves the blocks unread when they are most of it.
 bool checkLegacyFaces(const FileData& file, const DdsHeader& header, const LegacyFaces& faces);

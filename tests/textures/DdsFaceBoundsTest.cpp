@@ -142,22 +142,23 @@ TEST(DdsFaceBounds, HeaderOnlyCubeMapsAreRefusedOrCompletedWithinTheBounds) {
 }
 
 // Each lacks more than 16 MiB and more than it holds; the reason names the level, and for a cube
-// map the face, where its data ends.
+// map the face, where its data ends, or the linear size that leaves the blocks unread.
 TEST(DdsFaceBounds, FilesShortByMoreThanTheyHoldBeyond16MiBAreRefused) {
-    // A top level of 16 bytes by its linear size, then the 4096 x 4096 blocks of level 1.
-    DdsFile smallTop = blocks("DXT5", 8192, 14, mib);
-    smallTop.linearSize = 16;
     // Each face 4 MiB of top level and 1 MiB of level 1; the data ends halfway through the first
     // face's level 1.
     DdsFile twoLevels = asCube(plain(1024, 1024, 32, 4 * mib + mib / 2));
     twoLevels.mipMapCount = 2;
+    // The top level's 32 MiB of blocks, which an upload walks, under a linear size of 8 bytes.
+    DdsFile smallLinearSize = blocks("DXT1", 8192, 1, 8);
+    smallLinearSize.linearSize = 8;
     const Refused cases[] = {
         {"DXT1 of 8192 x 8192, the header alone", blocks("DXT1", 8192, 1, 0).bytes(), false,
          ErrorCode::truncated, "truncated in level 0"},
+        {"DXT1 of 8192 x 8192 under a linear size of 8 bytes", smallLinearSize.bytes(), false,
+         ErrorCode::damaged,
+         "its header's linear size of 8 bytes leaves 33554424 bytes of its levels unread"},
         {"24-bit 4096 x 4096 holding 8 of its 48 MiB", plain(4096, 4096, 24, 8 * mib).bytes(),
          false, ErrorCode::truncated, "truncated in level 0"},
-        {"a linear size of 16 bytes, then 1 MiB of level 1", smallTop.bytes(), false,
-         ErrorCode::truncated, "truncated in level 1"},
         {"cube of 1024 x 1024 BGRA with 2 levels", twoLevels.bytes(), true, ErrorCode::truncated,
          "truncated in level 1 of face +X"},
         {"cube of 1024 x 1024 BGRA, ending in -X",
