@@ -14,11 +14,12 @@
 class FileData;
 struct DdsHeader;
 
-// Every face of a cube map is held at once, so all of them count against one bound: 1 GiB, which
-// an 8192 x 8192 cube map of 16-byte blocks with every level (512 MiB and 160 bytes) and a
-// 4096 x 4096 BGRA one (384 MiB) stay well within, and six faces of 8192 x 8192 BGRA (1.5 GiB)
-// do not.
-constexpr int64_t maxCubeMapBytes = 4 * int64_t(maxTextureBytes);
+// Every face of a cube map is held at once, so all of them count against one bound: 1.25 GiB,
+// room for Direct3D's largest cube map in its most compact format with every level (16384 x 16384
+// DXT1, 1 GiB and 80 bytes), and so for an 8192 x 8192 one of 16-byte blocks (512 MiB and 160
+// bytes) or a 4096 x 4096 BGRA one (384 MiB), but not for six faces each at the single-texture
+// limit (8192 x 8192 BGRA, 1.5 GiB).
+constexpr int64_t maxCubeMapBytes = 5 * int64_t(maxTextureBytes);
 
 // The faces a mask names, bit i for face i.
 int storedFaceCount(uint32_t mask);

@@ -219,6 +219,17 @@ TEST(DdsFaceBounds, ShortfallsTheFileBacksAreCompletedWithZeros) {
     }
 }
 
+// The limit on a cube map's faces is judged before the data: the largest compact cube map, 16384 x
+// 16384 DXT1 with every level, fits it and is then found to lack its data, while the same faces in
+// 16-byte blocks do not fit.
+TEST(DdsFaceBounds, TheLargestCompactCubeMapFitsTheLimit) {
+    expectRefused({"16384 x 16384 DXT1, every level", asCube(blocks("DXT1", 16384, 15, 0)).bytes(),
+                   true, ErrorCode::truncated, "truncated in level 0 of face +X"});
+    expectRefused({"16384 x 16384 DXT3", asCube(blocks("DXT3", 16384, 1, 0)).bytes(), true,
+                   ErrorCode::limit,
+                   "6 cube faces of 16384 × 16384 exceed the cube-map size limit"});
+}
+
 // The extended header's cube maps are checked against their data, so nothing is completed with
 // zeros; their faces still share the cube-map limit, judged before the data.
 TEST(DdsFaceBounds, CubeMapsOfTheExtendedHeaderShareTheLimit) {
