@@ -23,10 +23,13 @@ CASES = {
 }
 
 
+# The files a listing names; folders (ours lists those the member paths imply, with a trailing
+# "/") are left out, as the archives store none.
 def member_names(command, cwd, take_name):
     done = subprocess.run(command, cwd=cwd, capture_output=True, check=True)
     lines = done.stdout.decode("utf-8", errors="replace").splitlines()
-    return sorted(take_name(line).replace("\\", "/") for line in lines if line)
+    names = (take_name(line).replace("\\", "/") for line in lines if line)
+    return sorted(name for name in names if not name.endswith("/"))
 
 
 def measure(bin_dir, inputs, runs, archive, options):

@@ -28,11 +28,13 @@
 #include "textures/TextureLoaderRegistry.h"
 #include "textures/TgaLoader.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define EMBERS_ADDRESS_SANITIZER
+// The sanitizers' runtimes map their own memory, and ThreadSanitizer's dies when the address space
+// it wants is capped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define EMBERS_SANITIZER_RUNTIME
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EMBERS_ADDRESS_SANITIZER
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define EMBERS_SANITIZER_RUNTIME
 #endif
 #endif
 
@@ -126,7 +128,7 @@ DdsFile plainDds(uint32_t width, uint32_t height) {
     return dds;
 }
 
-#ifndef EMBERS_ADDRESS_SANITIZER
+#ifndef EMBERS_SANITIZER_RUNTIME
 // Caps the address space 64 MiB above what the process uses, decodes the bitmap, and tells the
 // code and the reason on stderr: 0 when the decode failed for want of memory.
 int decodeWithCappedMemory(const std::vector<uint8_t>& bmp) {
@@ -283,8 +285,8 @@ TEST(ErrorCodes, ATakenLoaderKeyIsAnInvalidArgument) {
 // The memory for pixels within the size limit is not there: the address space of the child this
 // test runs in is capped a little above what it already uses.
 TEST(ErrorCodes, PixelsThatFitTheLimitButNotTheMemory) {
-#ifdef EMBERS_ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer's own mappings take the address space this test caps";
+#ifdef EMBERS_SANITIZER_RUNTIME
+    GTEST_SKIP() << "a sanitizer's own mappings take the address space this test caps";
 #else
     // 9000 x 9000 x 3 bytes is within the 256 MiB a texture may take.
     const std::vector<uint8_t> bmp = emptyRunLengthBmp(9000, 9000);
