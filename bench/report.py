@@ -10,6 +10,7 @@ import json
 import math
 import os
 import sys
+from typing import NamedTuple
 
 
 # The same row on the photographic picture: its cases end in "_photo", its files start "photo-".
@@ -77,9 +78,34 @@ def solid_pack_rows():
 PACK_CORES = 4
 
 
-# case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, or None
-# for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
-# images/zip/assets/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
+class Bound(NamedTuple):
+    """A goal on our side alone, whatever the peer's figures: at most ms milliseconds and heap
+    bytes held at once. The peer is the plain case beside it, for scale."""
+    ms: float
+    heap: int
+
+
+MIB = 1 << 20
+
+# The 128-byte cube maps of tools/common/HeaderOnlyCubeMaps.h, each ended within 0.1 s and 64 MiB,
+# beside a cube map whose file holds its faces.
+CUBE_BOUND = Bound(100.0, 64 * MIB)
+CUBE_CASES = (("8192_x_8192_BGRA", "six 8192 × 8192 BGRA faces, refused"),
+              ("1_x_67108864_BGRA", "six 1 × 67,108,864 BGRA faces, refused"),
+              ("8192_x_8192_DXT5_every_level", "six 8192 × 8192 DXT5 faces of 14 levels, refused"),
+              ("4096_x_4096_BGRA", "six 4096 × 4096 BGRA faces, refused"),
+              ("1_x_699050_BGRA", "six 1 × 699,050 BGRA faces, completed with 16 MiB of zeros"))
+
+
+def cube_rows():
+    return [(f"DDS: a 128-byte cube map of {words} (heap: all it holds)",
+             ("gb", "ours/dds_cube_" + key), "ours, a whole 256 × 256 BGRA cube map",
+             ("gb", "ours/dds_cube_whole_256"), CUBE_BOUND) for key, words in CUBE_CASES]
+
+
+# case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, a Bound on
+# ours alone, or None for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
+# images/dds_cube_maps/zip/assets/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
 # and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's,
@@ -113,6 +139,7 @@ ROWS = [
      ("gb", "copy/ktx2_bc7"), 1.5),
     ("KTX 2.0 BC7 with all levels, Zstandard", ("gb", "ours/ktx2_bc7_zstd"),
      "libzstd decompressing the levels alone", ("gb", "libzstd/ktx2_bc7_zstd"), None),
+    *cube_rows(),
     ("ZIP: read all 10,000 members by name", ("gb", "ours/zip_read_all"), "libzip",
      ("gb", "libzip/zip_read_all"), 0.7),
     ("ZIP: read all 10,000 members by name, archive in memory", ("gb", "ours/zip_read_all_memory"),
@@ -200,7 +227,7 @@ def load_json(path):
 # Our case name is the first two parts of Google Benchmark's run name.
 def google_benchmark_results(results_dir):
     found = {}
-    for program in ("images", "zip", "assets", "rar_lookup", "particles"):
+    for program in ("images", "dds_cube_maps", "zip", "assets", "rar_lookup", "particles"):
         for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
             name = "/".join(entry["run_name"].split("/")[:2])
             if entry.get("error_occurred"):
@@ -291,16 +318,28 @@ def heap_text(heap):
 
 
 # One run says nothing about a goal: a cold cache or a busy neighbour can double a time. runs holds
-# each side's count of timed runs, None where its source does not say.
-def verdict(ratio, goal, runs, cores=None):
+# each side's count of timed runs, None where its source does not say. A Bound is judged on ours:
+# its median time and its heap.
+def verdict(ratio, goal, runs, cores=None, ours=None):
     if goal is None:
         return "—"
     if any(count is not None and count < 2 for count in runs):
         return NOT_JUDGED
     if cores is not None and cores < PACK_CORES:
         return too_few_cores(cores)
+    if isinstance(goal, Bound):
+        heap = ours.get("heap")
+        return "yes" if ours["ms"] <= goal.ms and heap is not None and heap <= goal.heap else "no"
     # A goal of a third is not exact in binary: a speed-up of exactly 3 meets it.
     return "yes" if ratio <= goal or math.isclose(ratio, goal) else "no"
+
+
+def goal_text(goal):
+    if goal is None:
+        return "report"
+    if isinstance(goal, Bound):
+        return f"≤ {figure(goal.ms)} ms, ≤ {heap_text(goal.heap)}"
+    return f"≤ {goal:.3g}"
 
 
 # What the met column says of a pack row with a goal, timed with too few free cores to judge it.
@@ -317,7 +356,7 @@ def table_rows(found):
     for case, ours_key, peer, peer_key, goal in ROWS:
         ours = lookup(found, ours_key)
         theirs = lookup(found, peer_key)
-        row = {"case": case, "peer": peer, "goal": "report" if goal is None else f"≤ {goal:.3g}"}
+        row = {"case": case, "peer": peer, "goal": goal_text(goal)}
         row["ours median (ms)"] = ours.get("error") or figure(ours["ms"])
         row["ours heap beyond result"] = "—" if "error" in ours else heap_text(ours.get("heap"))
         row["peer median (ms)"] = theirs.get("error") or figure(theirs["ms"])
@@ -328,7 +367,7 @@ def table_rows(found):
             ratio = ours["ms"] / theirs["ms"]
             row["ours/peer"] = figure(ratio)
             cores = found["pack_free_cores"] if ours_key[0] == "pack" else None
-            row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")], cores)
+            row["met"] = verdict(ratio, goal, [ours.get("runs"), theirs.get("runs")], cores, ours)
         rows.append(row)
     return rows
 

@@ -7,6 +7,7 @@
 
 #include "resources/Errors.h"
 #include "resources/FileData.h"
+#include "textures/DdsFaceBounds.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
 #include "textures/DecodeTarget.h"
@@ -19,7 +20,6 @@ namespace {
 // Direct3D's largest texture side; no writer makes larger ones.
 constexpr uint32_t maxSide = 16384;
 constexpr uint32_t allFaces = 0x3F;
-constexpr const char* faceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 
 // What the header declares, once checked: sides within limits, levels a chain of those sides can
 // have, and data in the file for every level of every face.
@@ -86,7 +86,8 @@ bool chooseFormat(const DdsHeader& header, Image* image) {
 }
 
 // A header whose resource dimension is left 0 was written by a tool that filled in the format
-// alone; it is read as one 2D image, whatever its array size says.
+// alone; it is read as one 2D image, whatever its array size says. An array size of 0 is read as
+// 1: some writers leave it 0 for a texture that is no array.
 bool checkExtendedShape(const DdsHeader& header, Image* image) {
     const char* name = header.name.c_str();
     const uint32_t dimension = header.resourceDimension;
@@ -103,10 +104,6 @@ bool checkExtendedShape(const DdsHeader& header, Image* image) {
     if (dimension == ddsDimensionTexture1D && header.height > 1) {
         setLastError(embers::ErrorCode::damaged, "%s: a 1D texture of height %u", name,
                      header.height);
-        return false;
-    }
-    if (dimension != ddsDimensionUnknown && header.arraySize == 0) {
-        setLastError(embers::ErrorCode::damaged, "%s: array size 0", name);
         return false;
     }
     if (dimension != ddsDimensionUnknown && header.arraySize > 1) {
@@ -203,7 +200,7 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
                 } else {
                     setLastError(embers::ErrorCode::truncated,
                                  "%s: truncated in level %d of face %s", header.name.c_str(), level,
-                                 faceNames[face]);
+                                 ddsFaceNames[face]);
                 }
                 return false;
             }
@@ -214,8 +211,18 @@ bool checkData(const FileData& file, const DdsHeader& header, const Image& image
     return true;
 }
 
-bool describeImage(const FileData& file, const DdsHeader& header, Image* image) {
+// What one face keeps: its blocks of every level, or its top level of plain pixels.
+int64_t keptFaceBytes(const Image& image) {
+    return image.format->compressed ? image.faceBytes
+                                    : int64_t(image.width) * image.height * image.components;
+}
+
+// Read as a cube map, the faces together keep within the limit all of them share; that is a size
+// the header declares, so it is judged before the data.
+bool describeImage(const FileData& file, const DdsHeader& header, bool cubeMap, Image* image) {
     return chooseFormat(header, image) && checkShape(header, image) && checkSize(header, image) &&
+           (!cubeMap ||
+            cubeFacesFit(header, storedFaceCount(image->faceMask), keptFaceBytes(*image))) &&
            checkData(file, header, *image);
 }
 
@@ -259,8 +266,8 @@ bool readFace(const FileData& file, const DdsHeader& header, const Image& image,
 }
 
 // The image described, with a face to read.
-bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* image) {
-    if (!describeImage(file, header, image)) {
+bool describeFirstFace(const FileData& file, const DdsHeader& header, bool cubeMap, Image* image) {
+    if (!describeImage(file, header, cubeMap, image)) {
         return false;
     }
     if (image->faceMask == 0) {
@@ -275,7 +282,7 @@ bool describeFirstFace(const FileData& file, const DdsHeader& header, Image* ima
 
 bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarget& target) {
     Image image;
-    if (!describeFirstFace(file, header, &image)) {
+    if (!describeFirstFace(file, header, false, &image)) {
         return false;
     }
     if (image.format->compressed && !target.takesAnyComponents()) {
@@ -289,7 +296,7 @@ bool decodeCheckedDds(const FileData& file, const DdsHeader& header, DecodeTarge
 
 bool describeCheckedDds(const FileData& file, const DdsHeader& header, embers::ImageInfo* info) {
     Image image;
-    if (!describeFirstFace(file, header, &image)) {
+    if (!describeFirstFace(file, header, isDdsCubeMap(header), &image)) {
         return false;
     }
     info->width = static_cast<uint32_t>(image.width);
@@ -308,7 +315,7 @@ bool loadCheckedDdsCubemap(FileData* file, const DdsHeader& header, Texture* fac
         return false;
     }
     Image image;
-    if (!describeImage(*file, header, &image)) {
+    if (!describeImage(*file, header, true, &image)) {
         return false;
     }
     std::unique_ptr<Texture> read[6];

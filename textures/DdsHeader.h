@@ -20,6 +20,8 @@ constexpr uint32_t ddsCapsTextureComplex = 0x1008;
 constexpr uint32_t ddsCaps2CubeMap = 0x200;
 // caps2 bits of the faces, in the order the faces follow each other in the file.
 constexpr uint32_t ddsCaps2Faces[6] = {0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
+// What failure reasons call the faces, in the same order.
+constexpr const char* ddsFaceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 
 // The extended header's resource dimensions and flags.
 constexpr uint32_t ddsDimensionUnknown = 0;

@@ -11,6 +11,7 @@
 #include "resources/FileData.h"
 #include "resources/LittleEndian.h"
 #include "textures/DdsCheckedImage.h"
+#include "textures/DdsFaceBounds.h"
 #include "textures/DdsFormats.h"
 #include "textures/DdsHeader.h"
 #include "textures/DecodeTarget.h"
@@ -78,11 +79,6 @@ int opaqueComponents(const DdsFormat& format) {
     return findCompressedGlFormat(format.opaqueGlFormat)->components;
 }
 
-// Uncompressed rows are padded to a multiple of 4 bytes in the file.
-std::size_t paddedRowBytes(int width, int bytesPerPixel) {
-    return (std::size_t(width) * bytesPerPixel + 3) & ~std::size_t(3);
-}
-
 // A row the file does not supply in full is completed with zeros.
 void readRow(FileData* file, std::vector<uint8_t>& row, ZeroFilled* zeroFilled) {
     int got = file->read(row.data(), static_cast<int>(row.size()));
@@ -114,6 +110,19 @@ struct PixelForm {
     int bytesPerInputPixel;
 };
 
+// Rows from y on, which the file has run out before, all read as zeros and so all come out as row
+// y does; the rows started zeroed, so only a row that is not all zeros needs copying.
+void repeatRow(const PixelRows& rows, const PlainLayout& layout, int y) {
+    const uint8_t* first = rows.row(y);
+    const std::size_t bytes = std::size_t(layout.width) * layout.components;
+    if (std::all_of(first, first + bytes, [](uint8_t b) { return b == 0; })) {
+        return;
+    }
+    for (int next = y + 1; next < layout.height; ++next) {
+        std::memcpy(rows.row(next), first, bytes);
+    }
+}
+
 // Reads the top image's rows, each padded to four bytes in the file, into the target, in the
 // component count it asks for; convertRow turns one file row into pixels of the form's own
 // components, which are converted further row by row when the target asks for others. The
@@ -138,14 +147,20 @@ bool decodeRows(FileData* file, const DdsHeader& header, const PixelForm& form,
     std::vector<uint8_t> row(paddedRowBytes(layout.width, form.bytesPerInputPixel));
     std::vector<uint8_t> own(converts ? std::size_t(layout.width) * form.own : 0);
     for (int y = 0; y < layout.height; ++y) {
+        const bool pastTheEnd = file->isEmpty();
         readRow(file, row, zeroFilled);
         if (!converts) {
             convertRow(row.data(), rows.row(y), layout.width);
-            continue;
+        } else {
+            std::fill(own.begin(), own.end(), 0);
+            convertRow(row.data(), own.data(), layout.width);
+            convertPixels(own.data(), form.own, rows.row(y), layout.components, layout.width);
         }
-        std::fill(own.begin(), own.end(), 0);
-        convertRow(row.data(), own.data(), layout.width);
-        convertPixels(own.data(), form.own, rows.row(y), layout.components, layout.width);
+        if (pastTheEnd) {
+            repeatRow(rows, layout, y);
+            zeroFilled->bytes += int64_t(layout.height - 1 - y) * int64_t(row.size());
+            break;
+        }
     }
     return true;
 }
@@ -319,7 +334,10 @@ bool layoutLegacyCompressed(const DdsHeader& header, GLenum* glFormat, Compresse
 bool decodeCompressed(FileData* file, const DdsHeader& header, DecodeTarget& target) {
     GLenum glFormat = 0;
     CompressedLayout layout;
-    if (!layoutLegacyCompressed(header, &glFormat, &layout)) {
+    if (!layoutLegacyCompressed(header, &glFormat, &layout) ||
+        !checkLegacyFaces(
+            *file, header,
+            blockLegacyFaces(header, false, glFormat, layout.storedBytes, layout.allocatedBytes))) {
         return false;
     }
     ZeroFilled zeroFilled;
@@ -379,11 +397,19 @@ bool decodeByPixelFormat(FileData* file, const DdsHeader& header, DecodeTarget& 
     return false;
 }
 
-// What decodeByPixelFormat gives, without reading the pixels; false for a form it does not read.
-bool describePixelFormat(const DdsHeader& header, int* components, GLenum* glFormat) {
+// What decodeByPixelFormat gives and reads, without reading the pixels.
+struct PixelFormatInfo {
+    int components;
+    GLenum glFormat;
+    int filePixelBytes;
+};
+
+// False for a form decodeByPixelFormat does not read.
+bool describePixelFormat(const DdsHeader& header, PixelFormatInfo* info) {
     if ((header.pixelFlags & ddsPixelAlpha) != 0 || header.bitCount == 24) {
-        *components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
-        *glFormat = *components == 4 ? glRgba : glRgb;
+        info->components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
+        info->glFormat = info->components == 4 ? glRgba : glRgb;
+        info->filePixelBytes = info->components;
         return true;
     }
     MaskField fields[3];
@@ -393,9 +419,18 @@ bool describePixelFormat(const DdsHeader& header, int* components, GLenum* glFor
     const bool rgb = (header.bitCount == 8 && singleChannel) ||
                      (header.bitCount == 16 && analyseMasks(header, fields));
     const bool alpha = header.bitCount == 8 && !singleChannel && header.alphaMask == 0xFF;
-    *components = alpha ? 1 : 3;
-    *glFormat = alpha ? glAlpha : glRgb;
+    info->components = alpha ? 1 : 3;
+    info->glFormat = alpha ? glAlpha : glRgb;
+    info->filePixelBytes = header.bitCount == 16 ? 2 : 1;
     return rgb || alpha;
+}
+
+// Whether a texture of the header's sides and this many components can be had.
+bool pixelsFit(const DdsHeader& header, int components) {
+    std::size_t bytes = 0;
+    return header.width <= INT_MAX && header.height <= INT_MAX &&
+           checkedTextureSize(static_cast<int>(header.width), static_cast<int>(header.height),
+                              components, 1, &bytes);
 }
 
 // Why an image of this shape and component count came without its pixels.
@@ -407,19 +442,30 @@ embers::ErrorCode whyNoPixels(const DdsHeader& header, int components) {
                                   components);
 }
 
-// Every way the decoders fail comes down to a pixel format they do not read or a size no texture
-// can hold.
+bool refusePixelFormat(const DdsHeader& header, embers::ErrorCode code) {
+    setLastError(code, "%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
+                 header.bitCount);
+    return false;
+}
+
+// Every way the decoders fail, but for data too short to complete, comes down to a pixel format
+// they do not read or a size no texture can hold.
 bool decodeLenientUncompressed(FileData* file, const DdsHeader& header, DecodeTarget& target) {
+    PixelFormatInfo form{};
+    if (!describePixelFormat(header, &form)) {
+        return refusePixelFormat(header, embers::ErrorCode::unsupported);
+    }
+    const int components = target.componentsFor(form.components, form.components);
+    if (!pixelsFit(header, components)) {
+        return refusePixelFormat(header, embers::ErrorCode::limit);
+    }
+    if (!checkLegacyFaces(*file, header,
+                          plainLegacyFaces(header, false, form.filePixelBytes, components))) {
+        return false;
+    }
     ZeroFilled zeroFilled;
     if (!decodeByPixelFormat(file, header, target, &zeroFilled)) {
-        int components = 0;
-        GLenum glFormat = 0;
-        const bool readable = describePixelFormat(header, &components, &glFormat);
-        setLastError(readable ? whyNoPixels(header, target.componentsFor(components, components))
-                              : embers::ErrorCode::unsupported,
-                     "%s: %u-bit pixel format is not supported or too large", header.name.c_str(),
-                     header.bitCount);
-        return false;
+        return refusePixelFormat(header, whyNoPixels(header, components));
     }
     zeroFilled.warnOf(header, target);
     return true;
@@ -429,16 +475,25 @@ struct Faces {
     std::unique_ptr<Texture> face[6];
 };
 
+bool refuseCubeFaces(const DdsHeader& header, embers::ErrorCode code) {
+    setLastError(code, "%s: cube faces of %u × %u cannot be read", header.name.c_str(),
+                 header.width, header.height);
+    return false;
+}
+
 bool decodeUncompressedFaces(FileData* file, const DdsHeader& header, int components, Faces* faces,
                              ZeroFilled* zeroFilled) {
+    if (!pixelsFit(header, components)) {
+        return refuseCubeFaces(header, embers::ErrorCode::limit);
+    }
+    if (!checkLegacyFaces(*file, header, plainLegacyFaces(header, true, components, components))) {
+        return false;
+    }
     for (int i = 0; i < 6; ++i) {
         if ((header.caps2 & ddsCaps2Faces[i]) != 0) {
             TextureTarget target(loaderComponents, TextureTarget::Use::loader);
             if (!decodeUncompressed(file, header, components, target, zeroFilled)) {
-                setLastError(whyNoPixels(header, components),
-                             "%s: cube faces of %u × %u cannot be read", header.name.c_str(),
-                             header.width, header.height);
-                return false;
+                return refuseCubeFaces(header, whyNoPixels(header, components));
             }
             faces->face[i] = target.take();
         }
@@ -451,7 +506,10 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces,
                          ZeroFilled* zeroFilled) {
     GLenum glFormat = 0;
     CompressedLayout layout;
-    if (!layoutLegacyCompressed(header, &glFormat, &layout)) {
+    if (!layoutLegacyCompressed(header, &glFormat, &layout) ||
+        !checkLegacyFaces(
+            *file, header,
+            blockLegacyFaces(header, true, glFormat, layout.storedBytes, layout.allocatedBytes))) {
         return false;
     }
     const int components = findCompressedGlFormat(glFormat)->components;
@@ -470,30 +528,48 @@ bool readCompressedFaces(FileData* file, const DdsHeader& header, Faces* faces,
     return true;
 }
 
-// The lenient files' description: what decodeDds gives, or loadCubemap for a cube map.
-bool describeLenient(const DdsHeader& header, embers::ImageInfo* info) {
+// The plain pixels of a lenient file, described and checked as their decode checks them.
+bool describeLenientPixels(const FileData& file, const DdsHeader& header, bool cube,
+                           embers::ImageInfo* info) {
+    PixelFormatInfo form{};
+    if (!describePixelFormat(header, &form) || header.width == 0 || header.height == 0) {
+        return refusePixelFormat(header, embers::ErrorCode::unsupported);
+    }
+    // Each face of a cube map is read as 3 or 4 components by the alpha bit alone.
+    if (cube) {
+        form.components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
+        form.glFormat = form.components == 4 ? glRgba : glRgb;
+        form.filePixelBytes = form.components;
+    }
+    info->components = form.components;
+    info->glFormat = form.glFormat;
+    if (!dimensionsFit(header)) {
+        return false;
+    }
+    if (!pixelsFit(header, form.components)) {
+        return cube ? refuseCubeFaces(header, embers::ErrorCode::limit)
+                    : refusePixelFormat(header, embers::ErrorCode::limit);
+    }
+    return checkLegacyFaces(file, header,
+                            plainLegacyFaces(header, cube, form.filePixelBytes, form.components));
+}
+
+// The lenient files' description: what decodeDds gives, or loadCubemap for a cube map, refused
+// where either refuses before reading a pixel.
+bool describeLenient(const FileData& file, const DdsHeader& header, embers::ImageInfo* info) {
     const bool cube = hasCubeMapCaps(header);
     info->faces = cube ? 6 : 1;
     info->width = header.width;
     info->height = header.height;
     if (!hasFourCC(header)) {
-        if (!describePixelFormat(header, &info->components, &info->glFormat) || header.width == 0 ||
-            header.height == 0) {
-            setLastError(embers::ErrorCode::unsupported,
-                         "%s: %u-bit pixel format is not supported or too large",
-                         header.name.c_str(), header.bitCount);
-            return false;
-        }
-        // Each face of a cube map is read as 3 or 4 components by the alpha bit alone.
-        if (cube) {
-            info->components = (header.pixelFlags & ddsPixelAlpha) != 0 ? 4 : 3;
-            info->glFormat = info->components == 4 ? glRgba : glRgb;
-        }
-        return dimensionsFit(header);
+        return describeLenientPixels(file, header, cube, info);
     }
     GLenum glFormat = 0;
     CompressedLayout layout;
-    if (!layoutLegacyCompressed(header, &glFormat, &layout)) {
+    if (!layoutLegacyCompressed(header, &glFormat, &layout) ||
+        !checkLegacyFaces(
+            file, header,
+            blockLegacyFaces(header, cube, glFormat, layout.storedBytes, layout.allocatedBytes))) {
         return false;
     }
     const DdsFormat& format = *findFourCCFormat(header.fourCC);
@@ -533,7 +609,7 @@ bool describeDds(FileData& file, embers::ImageInfo* info) {
         return false;
     }
     info->format = embers::ImageFormat::dds;
-    return isLenient(header) ? describeLenient(header, info)
+    return isLenient(header) ? describeLenient(file, header, info)
                              : describeCheckedDds(file, header, info);
 }
 

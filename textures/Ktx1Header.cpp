@@ -35,12 +35,13 @@ struct Ktx1Header {
 
 bool readHeader(const FileData& file, KtxImage* image, Ktx1Header* h) {
     if (file.getLength() < headerBytes) {
-        return refuseKtx(*image, "truncated in the header");
+        return refuseKtx(*image, embers::ErrorCode::truncated, "truncated in the header");
     }
     const uint8_t* p = file.pointerAt(0);
     const uint32_t order = readKtx32(p + 12, false);
     if (order != sameOrder && order != swappedOrder) {
-        return refuseKtx(*image, "endianness 0x%08X is neither byte order", order);
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "endianness 0x%08X is neither byte order", order);
     }
     h->bigEndian = order == swappedOrder;
     // glBaseInternalFormat, at 32, follows from the internal format.
@@ -76,8 +77,8 @@ bool chooseFormat(KtxImage* image, const Ktx1Header& h) {
     }
     const uint32_t type = image->format->compressed ? 0 : glUnsignedByte;
     if (h.glType != type || h.glTypeSize != 1) {
-        return refuseKtx(*image, "glType %s of %u bytes, but %s has %s", hex(h.glType).c_str(),
-                         h.glTypeSize, ktxFormatName(*image).c_str(),
+        return refuseKtx(*image, embers::ErrorCode::damaged, "glType %s of %u bytes, but %s has %s",
+                         hex(h.glType).c_str(), h.glTypeSize, ktxFormatName(*image).c_str(),
                          type == 0 ? "glType 0" : "bytes");
     }
     return true;
@@ -85,10 +86,12 @@ bool chooseFormat(KtxImage* image, const Ktx1Header& h) {
 
 bool checkShape(KtxImage* image, const Ktx1Header& h) {
     if (h.pixelDepth > 0) {
-        return refuseKtx(*image, "3D textures (depth %u) are not supported", h.pixelDepth);
+        return refuseKtx(*image, embers::ErrorCode::unsupported,
+                         "3D textures (depth %u) are not supported", h.pixelDepth);
     }
     if (h.arrayElements > 1) {
-        return refuseKtx(*image, "array textures (%u elements) are not supported", h.arrayElements);
+        return refuseKtx(*image, embers::ErrorCode::unsupported,
+                         "array textures (%u elements) are not supported", h.arrayElements);
     }
     return true;
 }
@@ -109,19 +112,21 @@ bool readLevels(const FileData& file, KtxImage* image, const Ktx1Header& h, int 
         KtxLevel layout = ktxLevelLayout(*image, level, image->format->compressed ? 1 : padding,
                                          paddedFaces ? padding : 1);
         if (file.getLength() - at < 4) {
-            return refuseKtx(*image, "truncated before the imageSize of level %d", level);
+            return refuseKtx(*image, embers::ErrorCode::truncated,
+                             "truncated before the imageSize of level %d", level);
         }
         const uint32_t imageSize = readKtx32(file.pointerAt(static_cast<int>(at)), h.bigEndian);
         const int64_t expected = paddedFaces ? layout.faceBytes : layout.dataBytes;
         if (imageSize != expected) {
-            return refuseKtx(*image, "level %d has an imageSize of %u, but %d × %d of %s take %lld",
-                             level, imageSize, layout.width, layout.height,
-                             ktxFormatName(*image).c_str(), static_cast<long long>(expected));
+            return refuseKtx(*image, embers::ErrorCode::damaged,
+                             "level %d has an imageSize of %u, but %d × %d of %s take %lld", level,
+                             imageSize, layout.width, layout.height, ktxFormatName(*image).c_str(),
+                             static_cast<long long>(expected));
         }
         layout.offset = at + 4;
         layout.storedBytes = layout.dataBytes;
         if (file.getLength() - layout.offset < layout.dataBytes) {
-            return refuseKtx(*image, "truncated in level %d", level);
+            return refuseKtx(*image, embers::ErrorCode::truncated, "truncated in level %d", level);
         }
         image->levels.push_back(layout);
         at = layout.offset +

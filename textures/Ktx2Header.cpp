@@ -84,20 +84,23 @@ bool checkScheme(KtxImage* image, const Ktx2Header& h) {
             image->supercompression = KtxSupercompression::zlib;
             return true;
         case schemeBasisLz:
-            return refuseKtx(*image,
+            return refuseKtx(*image, embers::ErrorCode::unsupported,
                              "BasisLZ supercompression (scheme 1) needs a Basis Universal "
                              "transcoder, which is not available");
         default:
-            return refuseKtx(*image, "supercompression scheme %u is not supported", h.scheme);
+            return refuseKtx(*image, embers::ErrorCode::unsupported,
+                             "supercompression scheme %u is not supported", h.scheme);
     }
 }
 
 bool checkShape(KtxImage* image, const Ktx2Header& h) {
     if (h.pixelDepth > 0) {
-        return refuseKtx(*image, "3D textures (depth %u) are not supported", h.pixelDepth);
+        return refuseKtx(*image, embers::ErrorCode::unsupported,
+                         "3D textures (depth %u) are not supported", h.pixelDepth);
     }
     if (h.layerCount > 1) {
-        return refuseKtx(*image, "array textures (%u layers) are not supported", h.layerCount);
+        return refuseKtx(*image, embers::ErrorCode::unsupported,
+                         "array textures (%u layers) are not supported", h.layerCount);
     }
     return true;
 }
@@ -108,19 +111,22 @@ bool readDataFormat(const FileData& file, KtxImage* image, const Ktx2Header& h, 
         return false;
     }
     if (h.dfdLength < 4 + dfdBlockBytes) {
-        return refuseKtx(*image, "data format descriptor of %u bytes is too short", h.dfdLength);
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "data format descriptor of %u bytes is too short", h.dfdLength);
     }
     const uint8_t* p = file.pointerAt(static_cast<int>(h.dfdOffset));
     const uint32_t totalSize = readLe32(p);
     if (totalSize != h.dfdLength) {
-        return refuseKtx(*image, "data format descriptor says it has %u bytes, the index %u",
-                         totalSize, h.dfdLength);
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "data format descriptor says it has %u bytes, the index %u", totalSize,
+                         h.dfdLength);
     }
     const uint8_t* block = p + 4;
     const uint32_t blockSize = readLe16(block + 6);
     if (readLe32(block) != 0 || readLe16(block + 4) != dfdVersion || blockSize < dfdBlockBytes ||
         blockSize > h.dfdLength - 4 || (blockSize - dfdBlockBytes) % dfdSampleBytes != 0) {
-        return refuseKtx(*image, "data format descriptor does not start with a basic block");
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "data format descriptor does not start with a basic block");
     }
     dfd->model = block[8];
     dfd->transfer = block[10];
@@ -134,12 +140,13 @@ bool readDataFormat(const FileData& file, KtxImage* image, const Ktx2Header& h, 
 bool chooseFormat(KtxImage* image, const Ktx2Header& h, const DataFormat& dfd) {
     if (h.vkFormat == 0) {
         if (dfd.model == modelUastc || dfd.model == modelEtc1s) {
-            return refuseKtx(*image,
+            return refuseKtx(*image, embers::ErrorCode::unsupported,
                              "%s payload needs a Basis Universal transcoder, which is not "
                              "available",
                              dfd.model == modelUastc ? "UASTC" : "ETC1S");
         }
-        return refuseKtx(*image, "vkFormat 0 (VK_FORMAT_UNDEFINED) is not supported");
+        return refuseKtx(*image, embers::ErrorCode::unsupported,
+                         "vkFormat 0 (VK_FORMAT_UNDEFINED) is not supported");
     }
     const char* family = vkFormatFamily(h.vkFormat);
     std::string text = "vkFormat " + std::to_string(h.vkFormat);
@@ -150,8 +157,8 @@ bool chooseFormat(KtxImage* image, const Ktx2Header& h, const DataFormat& dfd) {
         return false;
     }
     if (h.typeSize != 1) {
-        return refuseKtx(*image, "typeSize %u, but %s has bytes", h.typeSize,
-                         ktxFormatName(*image).c_str());
+        return refuseKtx(*image, embers::ErrorCode::damaged, "typeSize %u, but %s has bytes",
+                         h.typeSize, ktxFormatName(*image).c_str());
     }
     return true;
 }
@@ -168,24 +175,28 @@ bool checkDataFormat(KtxImage* image, const DataFormat& dfd) {
                   format.vkFormat < 135 ? modelBc1 : modelBc1 + 1 + (format.vkFormat - 135) / 2)
             : modelRgbsda;
     if (dfd.model != model) {
-        return refuseKtx(*image, "data format descriptor gives colour model %u, but %s is %u",
-                         dfd.model, name.c_str(), model);
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "data format descriptor gives colour model %u, but %s is %u", dfd.model,
+                         name.c_str(), model);
     }
     const uint8_t side = format.compressed ? 3 : 0;
     if (dfd.blockDimensions[0] != side || dfd.blockDimensions[1] != side ||
         dfd.blockDimensions[2] != 0 || dfd.blockDimensions[3] != 0) {
-        return refuseKtx(*image, "data format descriptor gives texel blocks of %d × %d, not %s",
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "data format descriptor gives texel blocks of %d × %d, not %s",
                          dfd.blockDimensions[0] + 1, dfd.blockDimensions[1] + 1,
                          format.compressed ? "4 × 4" : "1 × 1");
     }
     const bool supercompressed = image->supercompression != KtxSupercompression::none;
     if (dfd.bytesPlane0 != format.blockBytes && !(supercompressed && dfd.bytesPlane0 == 0)) {
-        return refuseKtx(*image, "data format descriptor gives %u bytes a block, but %s has %d",
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "data format descriptor gives %u bytes a block, but %s has %d",
                          dfd.bytesPlane0, name.c_str(), format.blockBytes);
     }
     if ((dfd.transfer == transferSrgb) != isSrgbFormat(format)) {
-        return refuseKtx(*image, "data format descriptor gives transfer function %u for %s",
-                         dfd.transfer, name.c_str());
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "data format descriptor gives transfer function %u for %s", dfd.transfer,
+                         name.c_str());
     }
     return true;
 }
@@ -204,7 +215,7 @@ bool readKeyValues(const FileData& file, KtxImage* image, const Ktx2Header& h) {
 // Only BasisLZ has global data.
 bool checkGlobalData(const KtxImage& image, const Ktx2Header& h) {
     if (h.sgdLength != 0) {
-        return refuseKtx(image,
+        return refuseKtx(image, embers::ErrorCode::damaged,
                          "%llu bytes of supercompression global data, which scheme %u has "
                          "none of",
                          static_cast<unsigned long long>(h.sgdLength), h.scheme);
@@ -218,26 +229,27 @@ bool checkStoredLevel(const FileData& file, KtxImage* image, int level, KtxLevel
     const uint64_t stored = static_cast<uint64_t>(layout->storedBytes);
     if (image->supercompression == KtxSupercompression::none) {
         if (stored != expected) {
-            return refuseKtx(*image, "level %d holds %llu bytes, but %d × %d of %s take %llu",
-                             level, static_cast<unsigned long long>(stored), layout->width,
-                             layout->height, ktxFormatName(*image).c_str(),
+            return refuseKtx(*image, embers::ErrorCode::damaged,
+                             "level %d holds %llu bytes, but %d × %d of %s take %llu", level,
+                             static_cast<unsigned long long>(stored), layout->width, layout->height,
+                             ktxFormatName(*image).c_str(),
                              static_cast<unsigned long long>(expected));
         }
         return true;
     }
     if (uncompressedBytes != expected) {
-        return refuseKtx(*image,
+        return refuseKtx(*image, embers::ErrorCode::damaged,
                          "level %d has an uncompressedByteLength of %llu, but %d × %d of %s take "
                          "%llu",
                          level, static_cast<unsigned long long>(uncompressedBytes), layout->width,
                          layout->height, ktxFormatName(*image).c_str(),
                          static_cast<unsigned long long>(expected));
     }
-    std::string fault;
+    KtxFault fault;
     if (image->supercompression == KtxSupercompression::zstandard &&
         !isWholeZstdFrame(file.pointerAt(static_cast<int>(layout->offset)),
                           static_cast<std::size_t>(stored), expected, &fault)) {
-        return refuseKtx(*image, "level %d %s", level, fault.c_str());
+        return refuseKtx(*image, fault.code, "level %d %s", level, fault.text.c_str());
     }
     return true;
 }
@@ -246,7 +258,7 @@ bool checkStoredLevel(const FileData& file, KtxImage* image, int level, KtxLevel
 bool readLevelIndex(const FileData& file, KtxImage* image, int storedLevels) {
     const int indexEnd = headerBytes + storedLevels * levelEntryBytes;
     if (file.getLength() < indexEnd) {
-        return refuseKtx(*image, "truncated in the level index");
+        return refuseKtx(*image, embers::ErrorCode::truncated, "truncated in the level index");
     }
     const uint8_t* entry = file.pointerAt(headerBytes);
     for (int level = 0; level < storedLevels; ++level, entry += levelEntryBytes) {
@@ -258,7 +270,8 @@ bool readLevelIndex(const FileData& file, KtxImage* image, int storedLevels) {
             return false;
         }
         if (offset < uint64_t(indexEnd)) {
-            return refuseKtx(*image, "level %d starts at byte %llu, inside the headers", level,
+            return refuseKtx(*image, embers::ErrorCode::damaged,
+                             "level %d starts at byte %llu, inside the headers", level,
                              static_cast<unsigned long long>(offset));
         }
         layout.offset = static_cast<int64_t>(offset);
@@ -276,7 +289,7 @@ bool readLevelIndex(const FileData& file, KtxImage* image, int storedLevels) {
 bool readKtx2Image(const FileData& file, KtxImage* image) {
     image->version = 2;
     if (file.getLength() < headerBytes) {
-        return refuseKtx(*image, "truncated in the header");
+        return refuseKtx(*image, embers::ErrorCode::truncated, "truncated in the header");
     }
     const Ktx2Header h = readHeader(file.pointerAt(0));
     DataFormat dfd{};

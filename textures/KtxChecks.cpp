@@ -81,19 +81,20 @@ std::string ktxFileName(const FileData& file) {
     return base.empty() ? "KTX file" : base;
 }
 
-bool refuseKtx(const KtxImage& image, const char* format, ...) {
+bool refuseKtx(const KtxImage& image, embers::ErrorCode code, const char* format, ...) {
     char reason[256];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(reason, sizeof reason, format, arguments);
     va_end(arguments);
-    setLastError("%s: %s", image.name.c_str(), reason);
+    setLastError(code, "%s: %s", image.name.c_str(), reason);
     return false;
 }
 
 bool chooseKtxFormat(KtxImage* image, const DdsFormat* format, const std::string& formatText) {
     if (format == nullptr) {
-        return refuseKtx(*image, "%s is not supported", formatText.c_str());
+        return refuseKtx(*image, embers::ErrorCode::unsupported, "%s is not supported",
+                         formatText.c_str());
     }
     image->format = format;
     image->components = format->compressed ? findCompressedGlFormat(format->glFormat)->components
@@ -104,17 +105,20 @@ bool chooseKtxFormat(KtxImage* image, const DdsFormat* format, const std::string
 bool checkKtxSides(KtxImage* image, uint32_t width, uint32_t height) {
     const uint32_t rows = std::max<uint32_t>(height, 1);
     if (width == 0) {
-        return refuseKtx(*image, "texture of %u × %u has no pixels", width, height);
+        return refuseKtx(*image, embers::ErrorCode::damaged, "texture of %u × %u has no pixels",
+                         width, height);
     }
     if (width > ktxMaxSide || rows > ktxMaxSide) {
-        return refuseKtx(*image, "texture of %u × %u exceeds the size limit", width, height);
+        return refuseKtx(*image, embers::ErrorCode::limit,
+                         "texture of %u × %u exceeds the size limit", width, height);
     }
     image->width = static_cast<int>(width);
     image->height = static_cast<int>(rows);
     std::size_t bytes = 0;
     if (!image->format->compressed &&
         !checkedTextureSize(image->width, image->height, image->components, 1, &bytes)) {
-        return refuseKtx(*image, "texture of %u × %u exceeds the size limit", width, height);
+        return refuseKtx(*image, embers::ErrorCode::limit,
+                         "texture of %u × %u exceeds the size limit", width, height);
     }
     return true;
 }
@@ -123,7 +127,8 @@ bool checkKtxLevelCount(KtxImage* image, uint32_t levelCount, int* storedLevels)
     const uint32_t levels = std::max<uint32_t>(levelCount, 1);
     const int chain = mipChainLength(image->width, image->height);
     if (levels > uint32_t(chain)) {
-        return refuseKtx(*image, "%u mip levels, but a %d × %d texture has at most %d", levelCount,
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "%u mip levels, but a %d × %d texture has at most %d", levelCount,
                          image->width, image->height, chain);
     }
     image->numLevels = static_cast<int>(levelCount);
@@ -133,10 +138,12 @@ bool checkKtxLevelCount(KtxImage* image, uint32_t levelCount, int* storedLevels)
 
 bool checkKtxFaces(KtxImage* image, uint32_t faces) {
     if (faces != 1 && faces != 6) {
-        return refuseKtx(*image, "%u faces: a texture has 1, a cube map 6", faces);
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "%u faces: a texture has 1, a cube map 6", faces);
     }
     if (faces == 6 && image->width != image->height) {
-        return refuseKtx(*image, "a cube map of %d × %d faces, which are not square", image->width,
+        return refuseKtx(*image, embers::ErrorCode::damaged,
+                         "a cube map of %d × %d faces, which are not square", image->width,
                          image->height);
     }
     image->faces = static_cast<int>(faces);
@@ -166,10 +173,11 @@ bool checkInFile(const FileData& file, const KtxImage& image, uint64_t offset, u
                  const char* what) {
     const uint64_t length = static_cast<uint64_t>(file.getLength());
     if (offset > length || bytes > length - offset) {
-        return refuseKtx(
-            image, "%s (%llu bytes at %llu) runs past the end of the file (%llu bytes)", what,
-            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(offset),
-            static_cast<unsigned long long>(length));
+        return refuseKtx(image, embers::ErrorCode::truncated,
+                         "%s (%llu bytes at %llu) runs past the end of the file (%llu bytes)", what,
+                         static_cast<unsigned long long>(bytes),
+                         static_cast<unsigned long long>(offset),
+                         static_cast<unsigned long long>(length));
     }
     return true;
 }
@@ -180,7 +188,8 @@ bool readKtxKeyValues(const uint8_t* data, uint64_t bytes, bool bigEndian, KtxIm
     while (at + 4 <= bytes) {
         const uint64_t entryBytes = readKtx32(data + at, bigEndian);
         if (entryBytes > bytes - at - 4) {
-            return refuseKtx(*image, "key/value entry at byte %llu runs past the key/value data",
+            return refuseKtx(*image, embers::ErrorCode::damaged,
+                             "key/value entry at byte %llu runs past the key/value data",
                              static_cast<unsigned long long>(at));
         }
         const uint8_t* entry = data + at + 4;

@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "embers/Error.h"
 #include "textures/KtxImage.h"
 
 // The file's own name without its folders, as DDS reasons give it; "KTX file" for bytes without a
 // name.
 std::string ktxFileName(const FileData& file);
 
-// Records "NAME: what was wrong" and gives false, so that a check can end with it.
-bool refuseKtx(const KtxImage& image, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+// Records "NAME: what was wrong" with its kind and gives false, so that a check can end with it.
+bool refuseKtx(const KtxImage& image, embers::ErrorCode code, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // The format's row, with the texture's component count; false, with a reason naming the format
 // by the file's own words (formatText), when there is no row.

@@ -32,7 +32,8 @@ bool readKtxImage(const FileData& file, KtxImage* image) {
         case 2:
             return readKtx2Image(file, image);
         default:
-            return refuseKtx(*image, "the identifier is neither KTX 1.1's nor KTX 2.0's");
+            return refuseKtx(*image, embers::ErrorCode::notAnArchive,
+                             "the identifier is neither KTX 1.1's nor KTX 2.0's");
     }
 }
 

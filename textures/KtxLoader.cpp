@@ -37,11 +37,11 @@ class LevelReader {
             std::memcpy(out, stored, static_cast<std::size_t>(level.dataBytes));
             return true;
         }
-        std::string fault;
+        KtxFault fault;
         if (!inflater.inflate(image.supercompression, stored,
                               static_cast<std::size_t>(level.storedBytes), out,
                               static_cast<std::size_t>(level.dataBytes), &fault)) {
-            return refuseKtx(image, "level %d %s", index, fault.c_str());
+            return refuseKtx(image, fault.code, "level %d %s", index, fault.text.c_str());
         }
         return true;
     }
@@ -56,7 +56,7 @@ class LevelReader {
         }
         held.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(level.dataBytes)]);
         if (!held) {
-            refuseKtx(image, "out of memory for level %d", index);
+            refuseKtx(image, embers::ErrorCode::outOfMemory, "out of memory for level %d", index);
             return nullptr;
         }
         return inflateTo(index, held.get()) ? held.get() : nullptr;
@@ -82,15 +82,15 @@ int64_t blocksOfOneFace(const KtxImage& image) {
 bool readCompressedFaces(const FileData& file, const KtxImage& image, Faces* faces) {
     const int64_t faceBytes = blocksOfOneFace(image);
     if (faceBytes > int64_t(maxTextureBytes)) {
-        return refuseKtx(image, "texture of %d × %d exceeds the size limit", image.width,
-                         image.height);
+        return refuseKtx(image, embers::ErrorCode::limit,
+                         "texture of %d × %d exceeds the size limit", image.width, image.height);
     }
     for (int f = 0; f < image.faces; ++f) {
         faces->face[f].reset(new CompressedTexture(image.width, image.height, image.components,
                                                    image.format->glFormat, image.numLevels,
                                                    static_cast<int>(faceBytes)));
         if (faces->face[f]->getData() == nullptr) {
-            return refuseKtx(image, "out of memory");
+            return refuseKtx(image, embers::ErrorCode::outOfMemory, "out of memory");
         }
     }
     LevelReader reader(file, image);
@@ -128,7 +128,7 @@ bool readPlainFaces(const FileData& file, const KtxImage& image, Faces* faces) {
         faces->face[f] = makePlainTexture(*image.format, image.components, image.width,
                                           image.height, bytes + f * top.faceStride, top.rowPitch);
         if (!faces->face[f]) {
-            return refuseKtx(image, "out of memory");
+            return refuseKtx(image, embers::ErrorCode::outOfMemory, "out of memory");
         }
     }
     return true;
@@ -160,7 +160,7 @@ bool decodePlainFace(const FileData& file, const KtxImage& image, DecodeTarget& 
     const KtxLevel& top = image.levels[0];
     if (!decodePlainPixels(*image.format, image.components, image.width, image.height, bytes,
                            top.rowPitch, target)) {
-        return refuseKtx(image, "out of memory");
+        return refuseKtx(image, embers::ErrorCode::outOfMemory, "out of memory");
     }
     return true;
 }
@@ -182,7 +182,8 @@ bool decodeKtx(const FileData& file, DecodeTarget& target) {
         return false;
     }
     if (image.faces == cubeFaces) {
-        return refuseKtx(image, "a cube map, whose six faces only a cube-map texture takes");
+        return refuseKtx(image, embers::ErrorCode::unsupported,
+                         "a cube map, whose six faces only a cube-map texture takes");
     }
     if (!image.format->compressed) {
         return decodePlainFace(file, image, target);
@@ -210,7 +211,7 @@ bool decodeKtxCubeMap(const FileData& file, std::unique_ptr<Texture> faces[6],
         return false;
     }
     if (image.faces != cubeFaces) {
-        return refuseKtx(image, "not a cube map");
+        return refuseKtx(image, embers::ErrorCode::notAnArchive, "not a cube map");
     }
     if (refuseConversion(image, target, "the faces of a cube map")) {
         return false;

@@ -8,13 +8,20 @@
 #include <memory>
 #include <string>
 
+#include "embers/Error.h"
 #include "textures/KtxImage.h"
+
+// Why a level's supercompressed bytes were refused: the kind, and words that follow "level N".
+struct KtxFault {
+    embers::ErrorCode code = embers::ErrorCode::damaged;
+    std::string text;
+};
 
 // Whether bytes hold exactly one whole Zstandard frame whose declared content size, when it
 // declares one, is contentBytes. Walks the frame's block headers alone, so that a cut or lying
 // frame is refused before its output is allocated; fault says what was wrong.
 bool isWholeZstdFrame(const uint8_t* bytes, std::size_t size, uint64_t contentBytes,
-                      std::string* fault);
+                      KtxFault* fault);
 
 // Inflates the levels of one load, keeping a Zstandard context from one level to the next. One
 // object serves one thread.
@@ -28,7 +35,7 @@ class KtxInflater {
     // Inflates size bytes into exactly outSize bytes at out; false, with fault saying why, when
     // the data does not inflate to exactly that many bytes.
     bool inflate(KtxSupercompression scheme, const uint8_t* bytes, std::size_t size, uint8_t* out,
-                 std::size_t outSize, std::string* fault);
+                 std::size_t outSize, KtxFault* fault);
 
   private:
     struct Contexts;

@@ -42,3 +42,24 @@ int64_t mipChainBytes(int width, int height, int64_t levels, int64_t limit, Leve
     });
     return total;
 }
+
+// The index of the level of such a chain that holds byte `offset`, counted from the chain's start;
+// `levels` when the chain ends at or before it.
+template <typename LevelBytes>
+int64_t mipLevelHolding(int width, int height, int64_t levels, int64_t offset,
+                        LevelBytes levelBytes) {
+    int64_t first = 0;
+    int64_t start = 0;
+    int64_t holding = levels;
+    walkMipLevels(width, height, levels, [&](const MipLevelRun& run) {
+        const int64_t bytes = levelBytes(run.width, run.height);
+        if (bytes > 0 && offset - start < bytes * run.count) {
+            holding = first + (offset - start) / bytes;
+            return false;
+        }
+        start += bytes * run.count;
+        first += run.count;
+        return true;
+    });
+    return holding;
+}

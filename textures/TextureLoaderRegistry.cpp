@@ -69,6 +69,41 @@ Texture* decode(const LoaderRegistry& registry, FileData* file, const std::strin
     return texture;
 }
 
+// Bytes from an archive come without a name; the loader's reasons then name them as asked.
+void nameForReasons(FileData* file, const char* fileName) {
+    if (file->fileName.empty()) {
+        file->fileName = withSeparators(fileName, '\\');
+    }
+}
+
+// A name without an extension is decoded by its first bytes, as a misnamed file is. A file that
+// cannot be read (a directory) says why, as under any name; bytes of no known signature, or no
+// file at all, keep the reason such a name has always had, and no message, as nothing was tried.
+Texture* loadWithoutExtension(const LoaderRegistry& registry, const char* fileName) {
+    const std::unique_ptr<FileData> file(loadResource(fileName));
+    if (file != nullptr && !file->isOk()) {
+        logMessage(LogStream::error, "Cannot load \"%s\"\n", fileName);
+        return nullptr;
+    }
+    if (file == nullptr ||
+        formatBySignature(file->pointerAt(0), static_cast<std::size_t>(file->getLength())) ==
+            nullptr) {
+        setLastError(embers::ErrorCode::invalidArgument, "%s: file has no extension", fileName);
+        return nullptr;
+    }
+    nameForReasons(file.get(), fileName);
+    const ReasonCheckpoint beforeLoading;
+    Texture* texture = loadByContent(registry, file.get(), nullptr);
+    if (texture == nullptr) {
+        if (!beforeLoading.hasNewReason()) {
+            setLastError(embers::ErrorCode::notAnArchive,
+                         "%s: the loader its first bytes name refused it", fileName);
+        }
+        logMessage(LogStream::error, "No loader for %s !!!\n", fileName);
+    }
+    return texture;
+}
+
 }  // namespace
 
 bool registerTextureLoader(const char* extension, TextureLoader* loader) {
@@ -88,8 +123,7 @@ Texture* loadTextureImage(const char* fileName) {
     registry.addBuiltins();
     const char* dot = strrchr(fileName, '.');
     if (dot == nullptr) {
-        setLastError(embers::ErrorCode::invalidArgument, "%s: file has no extension", fileName);
-        return nullptr;
+        return loadWithoutExtension(registry, fileName);
     }
     if (strlen(dot) >= maxExtensionLength) {
         setLastError(embers::ErrorCode::invalidArgument,
@@ -106,10 +140,7 @@ Texture* loadTextureImage(const char* fileName) {
         delete file;
         return nullptr;
     }
-    // Bytes from an archive come without a name; the loader's reasons then name them as asked.
-    if (file->fileName.empty()) {
-        file->fileName = withSeparators(fileName, '\\');
-    }
+    nameForReasons(file, fileName);
     Texture* texture = decode(registry, file, asciiLowered(dot + 1), fileName);
     if (texture == nullptr) {
         logMessage(LogStream::error, "No loader for %s !!!\n", fileName);

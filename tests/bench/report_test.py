@@ -13,12 +13,13 @@ import check_results  # noqa: E402
 import report  # noqa: E402
 
 
-def google_benchmark(name, ms, runs):
+def google_benchmark(name, ms, runs, heap=0):
     if runs == 1:
         return {"run_name": name + "/iterations:1/repeats:1/real_time", "run_type": "iteration",
-                "repetitions": 1, "time_unit": "ms", "real_time": ms}
+                "repetitions": 1, "time_unit": "ms", "real_time": ms, "heap_beyond_result": heap}
     return {"run_name": name + "/repeats:9/real_time_median", "run_type": "aggregate",
-            "aggregate_name": "median", "repetitions": runs, "time_unit": "ms", "real_time": ms}
+            "aggregate_name": "median", "repetitions": runs, "time_unit": "ms", "real_time": ms,
+            "heap_beyond_result": heap}
 
 
 # The file of each source whose answers are laid out "case/side", as scripts/bench writes them.
@@ -107,10 +108,34 @@ class Verdicts(unittest.TestCase):
         self.assertNotIn("no", [row["met"] for row in rows])
 
     def test_a_full_table_says_met_or_not(self):
-        slow = table(runs=9, ours_ms=40.0)
+        # Slow beyond every ratio and beyond the bounds' 100 ms.
+        slow = table(runs=9, ours_ms=300.0)
         fast = table(runs=9, ours_ms=0.01, speed_up=4.0)
         self.assertEqual({row["met"] for row in goal_rows(slow)}, {"no"})
         self.assertEqual({row["met"] for row in goal_rows(fast)}, {"yes"})
+
+    def test_a_bound_is_judged_on_our_time_and_heap_alone(self):
+        bound = report.Bound(100.0, 64 * report.MIB)
+        cases = [
+            ({"ms": 99.0, "heap": 64 * report.MIB}, [9, 9], "yes"),
+            ({"ms": 101.0, "heap": 0}, [9, 9], "no"),
+            ({"ms": 1.0, "heap": 64 * report.MIB + 1}, [9, 9], "no"),
+            ({"ms": 1.0, "heap": None}, [9, 9], "no"),
+            ({"ms": 1.0, "heap": 0}, [1, 9], report.NOT_JUDGED),
+        ]
+        for ours, runs, expected in cases:
+            with self.subTest(ours=ours, runs=runs):
+                # The ratio, far past any goal, is not what a bound looks at.
+                self.assertEqual(report.verdict(50.0, bound, runs, ours=ours), expected)
+        self.assertEqual(report.goal_text(bound), "≤ 100 ms, ≤ 64 MiB")
+
+    def test_every_cube_map_of_the_generator_has_its_bound_row(self):
+        rows = [spec for spec in report.ROWS if spec[0].startswith("DDS: a 128-byte cube map")]
+        self.assertEqual([spec[1][1] for spec in rows],
+                         ["ours/dds_cube_" + key for key, _ in report.CUBE_CASES])
+        for _, _, _, theirs, goal in rows:
+            self.assertEqual(theirs, ("gb", "ours/dds_cube_whole_256"))
+            self.assertEqual(goal, report.CUBE_BOUND)
 
     def test_every_image_row_has_its_photograph_line_with_the_same_peer_and_goal(self):
         specs = {(case, peer): (ours, theirs, goal) for case, ours, peer, theirs, goal in report.ROWS}

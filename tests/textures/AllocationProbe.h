@@ -1,7 +1,7 @@
 #pragma once
 
-// Watches every malloc of the calling thread (operator new comes through it too) while a call
-// runs, so that a test can tell what the largest single request was. Under a sanitizer, whose
+// Watches every malloc and calloc of the calling thread (operator new comes through malloc) while a
+// call runs, so that a test can tell what the largest single request was. Under a sanitizer, whose
 // runtime owns malloc, nothing is watched.
 
 #include <cstddef>

@@ -15,7 +15,9 @@ constexpr uint32_t ddsCapsTextureComplex = 0x1008;
 constexpr uint32_t ddsCubeMap = 0x200;
 constexpr uint32_t ddsAllFaces = 0xFC00;
 constexpr uint32_t ddsFacePositiveX = 0x400;
+constexpr uint32_t ddsFaceNegativeX = 0x800;
 constexpr uint32_t ddsFaceNegativeY = 0x2000;
+constexpr uint32_t ddsFaceNegativeZ = 0x8000;
 
 struct DdsFile {
     uint32_t flags = 0x1007;

@@ -69,8 +69,6 @@ std::vector<BrokenCase> brokenCases() {
          "DDS file: DXGI format 2 is not supported"},
         {"unknown DXGI code 1000", bytesOf(dx10Dds(1000, 4, 4), 256),
          "DDS file: DXGI format 1000 is not supported"},
-        {"array size 0", bytesOf(withFields(dx10Dds(98, 4, 4), 3, 0), 64),
-         "DDS file: array size 0"},
         {"array size 2", bytesOf(withFields(dx10Dds(98, 4, 4), 3, 2), 64),
          "DDS file: array textures are not supported"},
         {"array of two cube maps", bytesOf(withFields(dx10Dds(71, 4, 4), 3, 2, 4), 2 * 6 * 8),

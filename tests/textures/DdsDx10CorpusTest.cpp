@@ -20,6 +20,7 @@
 #include "support/GlTestContext.h"
 #include "support/TestFiles.h"
 #include "tests/textures/CreationImageFiles.h"
+#include "textures/DdsLoader.h"
 #include "textures/TextureLoaderRegistry.h"
 #include "textures/gl/TextureCreation.h"
 
@@ -311,6 +312,40 @@ std::string caseName(const ::testing::TestParamInfo<CorpusCase>& param) {
         }
     }
     return name;
+}
+
+// Some writers leave the array size 0 for a texture that is no array. Pillow reads such a file as
+// its one image, and so does the loader: the corpus's plain RGBA file with its array size set to
+// 0 gives Pillow's pixels, and its BC7 file the blocks it gives unchanged.
+TEST(DdsDx10ArraySizeZero, ReadsAsPillowReadsIt) {
+    const TempDir dir;
+    for (const char* name :
+         {"DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "bc7-argb-8bpp_MipMaps-1.dds"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> original =
+            readFileBytes(corpusDir() + "/images/dds-dx10/" + name);
+        ASSERT_GT(original.size(), 148u);
+        ASSERT_EQ(field(original, 140), 1u);
+        std::vector<uint8_t> patched = original;
+        std::fill(patched.begin() + 140, patched.begin() + 144, 0);
+        const std::string path = dir.file(name);
+        writeFileBytes(path, patched);
+        std::unique_ptr<Texture> texture(loadTextureImage(path.c_str()));
+        ASSERT_NE(texture, nullptr) << getLastError();
+        std::unique_ptr<FileData> whole = fileDataFrom(original);
+        std::unique_ptr<Texture> unpatched(DdsLoader().load(whole.get()));
+        ASSERT_NE(unpatched, nullptr);
+        const ReferenceImage pillow = pillowDecode(path, "RGBA");
+        ASSERT_TRUE(pillow.ok) << pillow.error;
+        EXPECT_EQ(texture->getWidth(), pillow.width);
+        EXPECT_EQ(texture->getHeight(), pillow.height);
+        if (texture->isCompressed()) {
+            ASSERT_EQ(texture->getNumLevels(), unpatched->getNumLevels());
+            EXPECT_TRUE(std::equal(patched.begin() + 148, patched.end(), texture->getData()));
+        } else {
+            EXPECT_TRUE(rowsAsStored(*texture) == pillow.pixels);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DdsDx10Corpus, ::testing::ValuesIn(cases), caseName);

@@ -472,25 +472,30 @@ TEST_F(DdsVariants, SignedBc6hKeepsItsBlocks) {
 
 // What the loader makes of the extended header's shape fields, seen in the textures it gives.
 TEST(DdsDx10Shapes, CubeMapGivesEveryFaceAndLoadGivesTheFirst) {
-    DdsFile dds = dx10Dds(80, 4, 4, 3);
-    dds.miscFlag = ddsMiscTextureCube;
-    dds.data = countingBytes(6 * 3 * 8, 11);
-    std::unique_ptr<FileData> file = fileDataFrom(dds.bytes());
-    std::unique_ptr<Texture> first(DdsLoader().load(file.get()));
-    ASSERT_NE(first, nullptr) << getLastError();
-    EXPECT_EQ(first->getNumLevels(), 3);
-    EXPECT_TRUE(std::equal(dds.data.begin(), dds.data.begin() + 24, first->getData()));
-    Texture* faces[6] = {};
-    ASSERT_TRUE(DdsLoader().loadCubemap(file.get(), faces)) << getLastError();
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        std::unique_ptr<Texture> face(faces[i]);
-        ASSERT_NE(face, nullptr);
-        EXPECT_EQ(face->getFormat(), 0x8DBB);
-        EXPECT_EQ(face->getNumComponents(), 1);
-        EXPECT_EQ(face->getNumLevels(), 3);
-        EXPECT_TRUE(std::equal(dds.data.begin() + 24 * i, dds.data.begin() + 24 * (i + 1),
-                               face->getData()));
+    // An array size of 0 is read as one cube map, as 1 is.
+    for (uint32_t arraySize : {1u, 0u}) {
+        SCOPED_TRACE(arraySize);
+        DdsFile dds = dx10Dds(80, 4, 4, 3);
+        dds.miscFlag = ddsMiscTextureCube;
+        dds.arraySize = arraySize;
+        dds.data = countingBytes(6 * 3 * 8, 11);
+        std::unique_ptr<FileData> file = fileDataFrom(dds.bytes());
+        std::unique_ptr<Texture> first(DdsLoader().load(file.get()));
+        ASSERT_NE(first, nullptr) << getLastError();
+        EXPECT_EQ(first->getNumLevels(), 3);
+        EXPECT_TRUE(std::equal(dds.data.begin(), dds.data.begin() + 24, first->getData()));
+        Texture* faces[6] = {};
+        ASSERT_TRUE(DdsLoader().loadCubemap(file.get(), faces)) << getLastError();
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            std::unique_ptr<Texture> face(faces[i]);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->getFormat(), 0x8DBB);
+            EXPECT_EQ(face->getNumComponents(), 1);
+            EXPECT_EQ(face->getNumLevels(), 3);
+            EXPECT_TRUE(std::equal(dds.data.begin() + 24 * i, dds.data.begin() + 24 * (i + 1),
+                                   face->getData()));
+        }
     }
 }
 
@@ -505,6 +510,7 @@ TEST(DdsDx10Shapes, ShapesReadAsOneTwoDimensionalImage) {
     };
     const Case cases[] = {
         {"dimension and array size left 0", 0, 0, 4, 1, 1},
+        {"a 2D texture of array size 0, as some writers leave it", 3, 0, 4, 1, 1},
         {"a 1D texture of one row", 2, 1, 1, 1, 1},
         {"no mip-map count: the base level alone", 3, 1, 4, 0, 0},
     };

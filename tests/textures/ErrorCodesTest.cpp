@@ -178,6 +178,7 @@ std::vector<Case> imageCases(const TempDir& dir) {
     writeFileBytes(dir.file("empty.png"), {});
     writeFileText(dir.file("words.gif"), "no picture of any kind");
     EXPECT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
+    EXPECT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
     DdsFile tooManyLevels = plainDds(4, 4);
     tooManyLevels.fourCC = "ATI1";
     tooManyLevels.pixelFlags = ddsPixelFourCC;
@@ -246,6 +247,8 @@ std::vector<Case> imageCases(const TempDir& dir) {
          ErrorCode::notFound, "absent.png: no such file"},
         {"a name without an extension", loadTextureImageFails(dir.file("image")),
          ErrorCode::invalidArgument, "image: file has no extension"},
+        {"a folder without an extension", loadTextureImageFails(dir.file("folder")), ErrorCode::io,
+         "folder: is a directory"},
         {"a loader registered for no extension",
          [] {
              TgaLoader loader;

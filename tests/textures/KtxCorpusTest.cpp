@@ -23,6 +23,7 @@
 #include "AllocationProbe.h"
 #include "BlockSlack.h"
 #include "PngReference.h"
+#include "embers/Image.h"
 #include "gl/Extensions.h"
 #include "resources/Errors.h"
 #include "support/GlTestContext.h"
@@ -75,19 +76,23 @@ std::vector<ExpectedLine> expectedLines(bool ok) {
     return lines;
 }
 
-// The word each refusal's reason must hold: what is wrong with the file.
+// The word each refusal's reason must hold, what is wrong with the file, and its kind.
 const struct {
     const char* file;
     const char* word;
+    embers::ErrorCode code;
 } refusalWords[] = {
-    {"bad-truncated-level.ktx2", "level 0 (65536 bytes at 208) runs past the end of the file"},
-    {"bad-level-past-end.ktx2", "level 0 (2048 bytes at 2072) runs past the end of the file"},
-    {"bad-basislz.ktx2", "BasisLZ"},
-    {"bad-identifier.ktx2", "identifier"},
-    {"bad-levelcount.ktx2", "1000 mip levels"},
-    {"bad-pixelwidth.ktx2", "exceeds the size limit"},
-    {"bad-zstd-truncated.ktx2", "level 0 is not a whole Zstandard frame"},
-    {"bad-truncated.ktx", "truncated in level 0"},
+    {"bad-truncated-level.ktx2", "level 0 (65536 bytes at 208) runs past the end of the file",
+     embers::ErrorCode::truncated},
+    {"bad-level-past-end.ktx2", "level 0 (2048 bytes at 2072) runs past the end of the file",
+     embers::ErrorCode::truncated},
+    {"bad-basislz.ktx2", "BasisLZ", embers::ErrorCode::unsupported},
+    {"bad-identifier.ktx2", "identifier", embers::ErrorCode::notAnArchive},
+    {"bad-levelcount.ktx2", "1000 mip levels", embers::ErrorCode::damaged},
+    {"bad-pixelwidth.ktx2", "exceeds the size limit", embers::ErrorCode::limit},
+    {"bad-zstd-truncated.ktx2", "level 0 is not a whole Zstandard frame",
+     embers::ErrorCode::truncated},
+    {"bad-truncated.ktx", "truncated in level 0", embers::ErrorCode::truncated},
 };
 
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
@@ -320,9 +325,11 @@ TEST_P(KtxCorpusBlocks, EveryLevelOfEveryFaceComesBackByteForByte) {
 TEST_P(KtxCorpusRefused, GivesNullWithItsReasonAndNoAllocationBeyondTheFile) {
     const ExpectedLine& line = GetParam();
     const char* word = nullptr;
+    embers::ErrorCode code = embers::ErrorCode::none;
     for (const auto& refusal : refusalWords) {
         if (line.file == refusal.file) {
             word = refusal.word;
+            code = refusal.code;
         }
     }
     ASSERT_NE(word, nullptr) << "no reason is expected of " << line.file;
@@ -335,7 +342,11 @@ TEST_P(KtxCorpusRefused, GivesNullWithItsReasonAndNoAllocationBeyondTheFile) {
     EXPECT_EQ(texture, nullptr);
     EXPECT_REASON_HAS(getLastError(), line.file + ": ");
     EXPECT_REASON_HAS(getLastError(), word);
+    EXPECT_EQ(getLastErrorCode(), code) << embers::errorCodeName(getLastErrorCode());
     EXPECT_LE(largest, static_cast<size_t>(file.getLength()));
+    // The image API gives the same kind, its reason naming the file by the hint.
+    const embers::Result<embers::Image> image = embers::decodeImage(readFileBytes(path), line.file);
+    EXPECT_EQ(image.error().code, code);
     Texture marker;
     Texture* faces[6] = {&marker, &marker, &marker, &marker, &marker, &marker};
     EXPECT_FALSE(KtxLoader().loadCubemap(&file, faces));

@@ -310,6 +310,7 @@ TEST(KtxLevelCountZero, MipmapsComeFromGl) {
 struct Refusal {
     const char* what;
     std::vector<uint8_t> file;
+    embers::ErrorCode code;
     const char* reason;
     // Whether the fault shows in the headers, before anything is allocated; a broken stream shows
     // only once zlib has its state and the level its buffer.
@@ -321,51 +322,61 @@ void PrintTo(const Refusal& r, std::ostream* os) {
 }
 
 std::vector<Refusal> refusals() {
+    using embers::ErrorCode;
+    constexpr ErrorCode unsupported = ErrorCode::unsupported;
+    constexpr ErrorCode damaged = ErrorCode::damaged;
+    constexpr ErrorCode truncated = ErrorCode::truncated;
     std::vector<Refusal> cases;
     const std::vector<uint8_t> blocks = bc7();
     Ktx2File etc2 = blocks2(147, 8, false, {bc1()});
-    cases.push_back({"ETC2 in KTX 2.0", etc2.bytes(), "vkFormat 147 (ETC2/EAC) is not supported"});
+    cases.push_back(
+        {"ETC2 in KTX 2.0", etc2.bytes(), unsupported, "vkFormat 147 (ETC2/EAC) is not supported"});
     Ktx1File etc2v1 = ktx1Blocks(0x9274, side, side, {bc1()});
-    cases.push_back({"ETC2 in KTX 1.1", etc2v1.bytes(),
+    cases.push_back({"ETC2 in KTX 1.1", etc2v1.bytes(), unsupported,
                      "glInternalFormat 0x9274 (ETC2/EAC) with glFormat 0x0000 is not supported"});
-    cases.push_back({"ASTC 4x4", blocks2(157, 16, false, {blocks}).bytes(),
+    cases.push_back({"ASTC 4x4", blocks2(157, 16, false, {blocks}).bytes(), unsupported,
                      "vkFormat 157 (ASTC) is not supported"});
     // 8 x 16 pixels of 8 bytes.
     const std::vector<uint8_t> wide = countingBytes(side / 2 * side * 8);
-    cases.push_back({"16-bit RGBA", pixels2(97, 8, side / 2, wide).bytes(),
+    cases.push_back({"16-bit RGBA", pixels2(97, 8, side / 2, wide).bytes(), unsupported,
                      "vkFormat 97 (16-bit) is not supported"});
     Ktx1File rgba16 = ktx1Pixels(0x805B, 0x1908, side / 2, side, wide, 8);
     rgba16.glType = 0x1403;
-    cases.push_back({"16-bit RGBA in KTX 1.1", rgba16.bytes(), "glInternalFormat 0x805B (16-bit)"});
+    cases.push_back({"16-bit RGBA in KTX 1.1", rgba16.bytes(), unsupported,
+                     "glInternalFormat 0x805B (16-bit)"});
     Ktx2File array = blocks2(145, 16, false, {concatenated({blocks, blocks})});
     array.layerCount = 2;
-    cases.push_back({"array of 2 layers", array.bytes(), "array textures (2 layers)"});
+    cases.push_back({"array of 2 layers", array.bytes(), unsupported, "array textures (2 layers)"});
     Ktx2File volume = blocks2(145, 16, false, {concatenated({blocks, blocks, blocks, blocks})});
     volume.pixelDepth = 4;
-    cases.push_back({"3D texture of depth 4", volume.bytes(), "3D textures (depth 4)"});
+    cases.push_back(
+        {"3D texture of depth 4", volume.bytes(), unsupported, "3D textures (depth 4)"});
     Ktx2File model = blocks2(145, 16, false, {blocks});
     model.colourModel = 128;
-    cases.push_back({"descriptor of BC1 for BC7 blocks", model.bytes(), "colour model 128"});
+    cases.push_back(
+        {"descriptor of BC1 for BC7 blocks", model.bytes(), damaged, "colour model 128"});
     Ktx2File plane0 = blocks2(145, 16, false, {blocks});
     plane0.bytesPlane0 = 0;
-    cases.push_back(
-        {"bytesPlane0 0 without supercompression", plane0.bytes(), "gives 0 bytes a block"});
+    cases.push_back({"bytesPlane0 0 without supercompression", plane0.bytes(), damaged,
+                     "gives 0 bytes a block"});
     Ktx2File srgb = blocks2(145, 16, true, {blocks});
-    cases.push_back({"sRGB transfer for UNORM blocks", srgb.bytes(), "transfer function 2"});
+    cases.push_back(
+        {"sRGB transfer for UNORM blocks", srgb.bytes(), damaged, "transfer function 2"});
     Ktx2File inflated = blocks2(145, 16, false, {blocks}, Supercompression::zlib);
     inflated.levels[0].uncompressedBytes = 512;
-    cases.push_back({"ZLIB level of a lying uncompressedByteLength", inflated.bytes(),
+    cases.push_back({"ZLIB level of a lying uncompressedByteLength", inflated.bytes(), damaged,
                      "uncompressedByteLength of 512"});
     Ktx2File cut = blocks2(145, 16, false, {blocks}, Supercompression::zlib);
     cut.levels[0].bytes.resize(cut.levels[0].bytes.size() / 2);
-    cases.push_back({"ZLIB level cut in half", cut.bytes(), "level 0 does not inflate", false});
+    cases.push_back(
+        {"ZLIB level cut in half", cut.bytes(), truncated, "level 0 does not inflate", false});
     Ktx1File imageSize = ktx1Blocks(0x8E8C, side, side, {blocks});
     imageSize.levels[0].imageSize = 128;
-    cases.push_back({"KTX 1.1 imageSize of half the level", imageSize.bytes(),
+    cases.push_back({"KTX 1.1 imageSize of half the level", imageSize.bytes(), damaged,
                      "imageSize of 128, but 16 × 16 of VK_FORMAT_BC7_UNORM_BLOCK take 256"});
     Ktx2File faces = blocks2(145, 16, false, {concatenated({blocks, blocks})});
     faces.faceCount = 2;
-    cases.push_back({"2 faces", faces.bytes(), "2 faces"});
+    cases.push_back({"2 faces", faces.bytes(), damaged, "2 faces"});
     return cases;
 }
 
@@ -382,6 +393,7 @@ TEST_P(KtxRefusal, GivesNullWithItsReasonAndNoUnbackedAllocation) {
     EXPECT_EQ(texture, nullptr);
     EXPECT_REASON_HAS(getLastError(), "refused.ktx2: ");
     EXPECT_REASON_HAS(getLastError(), r.reason);
+    EXPECT_EQ(getLastErrorCode(), r.code) << embers::errorCodeName(getLastErrorCode());
     if (r.beforeAllocating) {
         EXPECT_LE(largest, r.file.size());
     }

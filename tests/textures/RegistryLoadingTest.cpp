@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "support/TestFiles.h"
+#include "tests/textures/ImageApiHelpers.h"
 #include "tests/textures/TextureTestHelpers.h"
 #include "textures/Texture.h"
 #include "textures/TextureLoaderRegistry.h"
@@ -148,7 +151,8 @@ TEST(ImageLoading, FailuresPrintTheSystemsMessages) {
     }
 }
 
-// Neither name is looked up at all: an existing file would otherwise draw "No loader for".
+// Neither draws a message: the file without an extension is read, but its bytes start with no
+// format's signature; the extension too long is not looked up at all.
 TEST(ImageLoading, NamesWithoutAUsableExtensionGiveNullSilently) {
     TempDir dir;
     const std::string noDot = dir.file("nodot");
@@ -159,5 +163,24 @@ TEST(ImageLoading, NamesWithoutAUsableExtensionGiveNullSilently) {
         const Loaded loaded = loadCapturingErrors(name);
         EXPECT_EQ(loaded.texture, nullptr);
         EXPECT_EQ(loaded.errors, "");
+    }
+}
+
+// A PNG saved without an extension loads by its first bytes, as stb_image, SDL_image and SOIL
+// load it: to the pixels stb_image gives for the same bytes, of each colour type.
+TEST(ImageLoading, APngWithoutAnExtensionLoadsAsStbImageLoadsIt) {
+    TempDir dir;
+    for (const std::string name : {"basn6a08", "basn2c08", "basn0g08", "basn3p08"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = imageapi::corpusImage("png/" + name + ".png");
+        ASSERT_FALSE(bytes.empty());
+        writeFileBytes(dir.file(name), bytes);
+        const Loaded loaded = loadCapturingErrors(dir.file(name));
+        ASSERT_NE(loaded.texture, nullptr) << getLastError();
+        EXPECT_EQ(loaded.errors, "");
+        const std::vector<uint8_t> peer =
+            imageapi::stbDecode(bytes, loaded.texture->getNumComponents());
+        ASSERT_FALSE(peer.empty());
+        EXPECT_TRUE(storedBytes(*loaded.texture) == peer);
     }
 }

@@ -88,6 +88,7 @@ TEST(ImageReasons, EachFailureNamesTheFileAndTheFault) {
     const std::vector<uint8_t> png = readFileBytes(dir.file("good.png"));
     const std::vector<uint8_t> bmp = readFileBytes(dir.file("good.bmp"));
     ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
     writeFileText(dir.file("empty.png"), "");
     writeFileText(dir.file("text.png"), "just some text, not a picture");
     writeFileText(dir.file("text.jpg"), "just some text, not a picture");
@@ -96,6 +97,7 @@ TEST(ImageReasons, EachFailureNamesTheFileAndTheFault) {
     const size_t idat = std::string(png.begin(), png.end()).find("IDAT");
     ASSERT_NE(idat, std::string::npos);
     writeFileBytes(dir.file("cut.png"), cut(png, idat + 8));
+    writeFileBytes(dir.file("cutpng"), cut(png, idat + 8));
     writeFileBytes(dir.file("cut.bmp"), cut(bmp, bmp.size() - 10));
     // The 1-bit file declared 2 bits per pixel, a depth only run-length data may have.
     std::vector<uint8_t> twoBit = readFileBytes(dir.file("mono.bmp"));
@@ -119,6 +121,11 @@ TEST(ImageReasons, EachFailureNamesTheFileAndTheFault) {
         {"cut.png", Message::noLoader, {"truncated in IDAT"}},
         {"picture.gif", Message::noLoader, {"no loader", ".gif"}},
         {"nodot", Message::none, {"no extension"}},
+        {"absent", Message::none, {"file has no extension"}},
+        // Without an extension a file is still read: the folder says what it is, and the PNG's
+        // first bytes choose its loader.
+        {"folder", Message::cannotLoad, {"is a directory"}},
+        {"cutpng", Message::noLoader, {"truncated in IDAT"}},
         {"twobit.bmp", Message::noLoader, {"2-bit BMP", "not supported"}},
         {"cut.bmp", Message::noLoader, {"truncated"}},
         {"nowidth.bmp", Message::noLoader, {"size", "0 x 3"}},
@@ -140,9 +147,10 @@ TEST(ImageReasons, EachFailureNamesTheFileAndTheFault) {
     }
 }
 
-// A PNG saved as .jpg, a JPEG saved as .png, a BMP saved as .png, a DDS saved as .bmp, and a PNG
-// under an extension no loader has: the loader of the format the first bytes name decodes each,
-// to the same texture as the file under its own extension.
+// A PNG saved as .jpg, a JPEG saved as .png, a BMP saved as .png, a DDS saved as .bmp, a PNG
+// under an extension no loader has, and files of each kind with no extension at all: the loader of
+// the format the first bytes name decodes each, to the same texture as the file under its own
+// extension.
 TEST(ImageReasons, FirstBytesChooseTheLoaderWhenTheExtensionsLoaderRefuses) {
     TempDir dir;
     writeWithPillow(dir.file("a.png"), "PNG");
@@ -157,6 +165,8 @@ TEST(ImageReasons, FirstBytesChooseTheLoaderWhenTheExtensionsLoaderRefuses) {
         {dir.file("a.png"), dir.file("png.jpg")}, {dir.file("a.jpg"), dir.file("jpeg.png")},
         {dir.file("a.bmp"), dir.file("bmp.png")}, {dds, dir.file("dds.bmp")},
         {dir.file("a.png"), dir.file("png.gif")}, {dir.file("a.jpg"), dir.file("jpeg.JPEG2")},
+        {dir.file("a.png"), dir.file("png")},     {dir.file("a.jpg"), dir.file("jpeg")},
+        {dir.file("a.bmp"), dir.file("bmp")},     {dds, dir.file("dds")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.renamed);
