@@ -8,6 +8,7 @@
 
 #include "embers/Error.h"
 #include "resources/FileSystem.h"
+#include "resources/NameHash.h"
 
 class ByteSource;
 
@@ -61,8 +62,9 @@ class ZipFileSystem : public FileSystem {
     // Null when the archive could not be opened.
     std::unique_ptr<ByteSource> archive;
 
-    // Lowered name to the first entry of that name, so a lookup needs no walk of the directory.
-    std::unordered_map<std::string, size_t> firstEntryByName;
+    // Lowered name to the first entry of that name, so a lookup needs no walk of the directory;
+    // keyed, so that no choice of names crowds one bucket.
+    std::unordered_map<std::string, size_t, NameHasher> firstEntryByName;
 };
 
 // Creates a ZipFileSystem for the archive file and hands it to addFileSystem: true when accepted.

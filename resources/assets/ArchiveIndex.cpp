@@ -41,8 +41,14 @@ const ArchiveIndex::Node* ArchiveIndex::find(std::string_view name) const {
     if (name.empty()) {
         return &root;
     }
+    // The spelling asked for wins, else the first in byte order: found by its spelling, not by
+    // a walk of every spelling of the name, which an archive may hold thousands of.
+    const auto exact = bySpelling.find(std::string(name));
+    if (exact != bySpelling.end()) {
+        return &nodes[exact->second];
+    }
     const auto found = byFolded.find(foldedName(name));
-    return found == byFolded.end() ? nullptr : chosen(found->second, name);
+    return found == byFolded.end() ? nullptr : &nodes[found->second.front()];
 }
 
 std::optional<std::vector<const ArchiveIndex::Node*>> ArchiveIndex::children(
@@ -81,24 +87,21 @@ uint32_t ArchiveIndex::nodeFor(const std::string& name, EntryKind kind,
     return id;
 }
 
+// Every name comes with the folders above it, so a folder already known has all of its own: the
+// walk up from the deepest stops there, and a deep name costs its length, not its length times
+// its depth.
 void ArchiveIndex::addFolders(const std::string& name) {
-    for (size_t slash = name.find('/'); slash != std::string::npos;
-         slash = name.find('/', slash + 1)) {
-        std::string folder = name.substr(0, slash);
-        if (bySpelling.find(folder) == bySpelling.end()) {
-            nodeFor(folder, EntryKind::directory, std::nullopt);
+    std::vector<size_t> unknown;
+    for (size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = name.rfind('/', slash - 1)) {
+        if (bySpelling.find(name.substr(0, slash)) != bySpelling.end()) {
+            break;
         }
+        unknown.push_back(slash);
     }
-}
-
-const ArchiveIndex::Node* ArchiveIndex::chosen(const std::vector<uint32_t>& spellings,
-                                               std::string_view request) const {
-    std::vector<std::string_view> names;
-    names.reserve(spellings.size());
-    for (const uint32_t id : spellings) {
-        names.push_back(nodes[id].name);
+    for (auto slash = unknown.rbegin(); slash != unknown.rend(); ++slash) {
+        nodeFor(name.substr(0, *slash), EntryKind::directory, std::nullopt);
     }
-    return &nodes[spellings[chooseSpelling(names, request)]];
 }
 
 }  // namespace embers::assets

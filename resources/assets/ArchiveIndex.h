@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "embers/Assets.h"
+#include "resources/NameHash.h"
 
 namespace embers::assets {
 
 // The names of an archive's members as a tree of folders, by the name rules of an Assets: the
 // folders every member's path implies ("a/b/c.png" makes "a" and "a/b"), and lookups that fold
 // ASCII case, the exact spelling winning, else the first in byte order. Both archive mounts use
-// it, so a ZIP and a RAR archive holding the same names answer alike.
+// it, so a ZIP and a RAR archive holding the same names answer alike. Its tables hash with the
+// keyed nameHash, and a lookup or an added name costs what its own length does, however the
+// archive's names were chosen.
 class ArchiveIndex {
   public:
     struct Node {
@@ -41,15 +44,14 @@ class ArchiveIndex {
   private:
     uint32_t nodeFor(const std::string& name, EntryKind kind, std::optional<size_t> member);
     void addFolders(const std::string& name);
-    const Node* chosen(const std::vector<uint32_t>& spellings, std::string_view request) const;
 
     std::vector<Node> nodes;
-    // Built while adding: each spelling once.
-    std::unordered_map<std::string, uint32_t> bySpelling;
+    // Each spelling once: the node a request spelt exactly so gets.
+    std::unordered_map<std::string, uint32_t, NameHasher> bySpelling;
     // Folded name to its spellings, in byte order once finished.
-    std::unordered_map<std::string, std::vector<uint32_t>> byFolded;
+    std::unordered_map<std::string, std::vector<uint32_t>, NameHasher> byFolded;
     // Folded folder name to the folded names directly in it, each once.
-    std::unordered_map<std::string, std::vector<std::string>> childrenOf;
+    std::unordered_map<std::string, std::vector<std::string>, NameHasher> childrenOf;
 };
 
 }  // namespace embers::assets

@@ -10,7 +10,9 @@ struct Member;
 
 // The members of an archive by name, for lookups whose cost does not grow with the archive: an
 // open-addressed table of the hashes of the names' match keys (ASCII upper-cased, "/" and "\"
-// alike). The first member of each key is the one found, as a scan in archive order would.
+// alike). The hash is keyed (matchHash), so no choice of names crowds one run of slots and makes
+// building or probing walk it. The first member of each key is the one found, as a scan in
+// archive order would.
 class NameIndex {
   public:
     void build(const std::vector<Member>& members);
