@@ -11,6 +11,24 @@
 // process: without the key no one can tell which names collide.
 uint64_t nameHash(std::string_view bytes);
 
+// nameHash of the bytes fold gives for each byte of name (a lookup key: case and separators
+// folded), gathered on the stack for names of a usual length, so a lookup allocates nothing.
+template <typename Fold>
+uint64_t foldedNameHash(std::string_view name, Fold fold) {
+    constexpr size_t onStack = 256;
+    char gathered[onStack];
+    std::string longer;
+    char* key = gathered;
+    if (name.size() > onStack) {
+        longer.resize(name.size());
+        key = longer.data();
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        key[i] = fold(name[i]);
+    }
+    return nameHash(std::string_view(key, name.size()));
+}
+
 // nameHash for the standard unordered containers. Not noexcept, so that libstdc++ keeps each
 // key's hash beside it, as it does for std::hash<std::string>: growing the table hashes no name
 // again, and a probe compares hashes before names.

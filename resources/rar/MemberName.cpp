@@ -1,6 +1,5 @@
 #include "resources/rar/MemberName.h"
 
-#include <string_view>
 #include <vector>
 
 #include "resources/AsciiCase.h"
@@ -142,20 +141,7 @@ bool namesMatch(const std::string& a, const std::string& b) {
 }
 
 uint32_t matchHash(const std::string& name) {
-    // The compared characters are gathered on the stack for names of a usual length, with no
-    // allocation in the way of a lookup.
-    constexpr size_t onStack = 256;
-    char gathered[onStack];
-    std::string longer;
-    char* key = gathered;
-    if (name.size() > onStack) {
-        longer.resize(name.size());
-        key = longer.data();
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-        key[i] = matchKey(name[i]);
-    }
-    return static_cast<uint32_t>(nameHash(std::string_view(key, name.size())));
+    return static_cast<uint32_t>(foldedNameHash(name, matchKey));
 }
 
 }  // namespace rar

@@ -70,7 +70,7 @@ std::string otherSpelling(const std::string& name, const Format& format) {
 
 std::string written(const TempDir& dir, const Format& format,
                     const std::vector<NamedMember>& members) {
-    const std::string path = dir.file(std::string("names-") + format.name + format.extension);
+    std::string path = dir.file(std::string("names-") + format.name + format.extension);
     EXPECT_TRUE(writeNameArchive(format.format, members, path));
     return path;
 }
