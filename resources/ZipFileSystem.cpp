@@ -72,13 +72,13 @@ ZipFileSystem::~ZipFileSystem() = default;
 void ZipFileSystem::readDirectory() {
     ZipDirectory directory = readZipDirectory(*archive, false);
     entries = std::move(directory.entries);
-    for (ZipEntry& entry : entries) {
-        entry.name = asciiLowered(std::move(entry.name));
+    firstEntryByName.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].name = asciiLowered(std::move(entries[i].name));
+        const std::string& key = entries[i].name;
+        firstEntryByName.insert(static_cast<uint32_t>(nameHash(key)), i,
+                                [this, &key](size_t j) { return entries[j].name == key; });
     }
-    firstEntryByName.build(
-        entries.size(),
-        [this](size_t i) { return static_cast<uint32_t>(nameHash(entries[i].name)); },
-        [this](size_t a, size_t b) { return entries[a].name == entries[b].name; });
     // A file without an end record is an archive of no members, and a directory that runs out of
     // bytes ends there; only a directory out of reach or broken makes the source unusable.
     if (directory.end == ZipDirectoryEnd::outside) {

@@ -6,13 +6,17 @@
 namespace rar {
 
 void NameIndex::build(const std::vector<Member>& members) {
-    slots.build(
-        members.size(), [&members](size_t i) { return matchHash(members[i].name); },
-        [&members](size_t a, size_t b) { return namesMatch(members[a].name, members[b].name); });
+    slots.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        const std::string& name = members[i].name;
+        slots.insert(matchHash(name), i,
+                     [&members, &name](size_t j) { return namesMatch(members[j].name, name); });
+    }
 }
 
 int NameIndex::find(const std::vector<Member>& members, const std::string& name) const {
-    return slots.find(matchHash(name), [&](size_t i) { return namesMatch(members[i].name, name); });
+    return slots.find(matchHash(name),
+                      [&members, &name](size_t i) { return namesMatch(members[i].name, name); });
 }
 
 }  // namespace rar
