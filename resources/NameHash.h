@@ -28,10 +28,3 @@ uint64_t foldedNameHash(std::string_view name, Fold fold) {
     }
     return nameHash(std::string_view(key, name.size()));
 }
-
-// nameHash for the standard unordered containers. Not noexcept, so that libstdc++ keeps each
-// key's hash beside it, as it does for std::hash<std::string>: growing the table hashes no name
-// again, and a probe compares hashes before names.
-struct NameHasher {
-    size_t operator()(const std::string& name) const { return nameHash(name); }
-};
