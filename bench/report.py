@@ -73,6 +73,27 @@ def solid_pack_rows():
     return rows
 
 
+# The name-index rows (colliding_names_timing.py): 100,000 names that the indexes' former hashes
+# could not tell apart cost at most twice what 100,000 plain ones do, and 200,000 at most 2.2 times
+# what 100,000 do, listed and read through Assets and read by name through the global API.
+NAME_FORMATS = (("rar2", "RAR 2.x"), ("rar5", "RAR 5.0"), ("zip", "ZIP"))
+NAME_WAYS = (("assets", "listed and every member read through Assets"),
+             ("global", "every member read by name through loadResource"))
+
+
+def name_index_rows():
+    rows = []
+    for fmt, format_name in NAME_FORMATS:
+        for way, what in NAME_WAYS:
+            rows.append((f"{format_name}: 100,000 colliding names, {what}",
+                         ("names", f"{fmt}_{way}_colliding/ours"), "ours, 100,000 plain names",
+                         ("names", f"{fmt}_{way}_colliding/peer"), 2.0))
+            rows.append((f"{format_name}: 200,000 colliding names, {what}",
+                         ("names", f"{fmt}_{way}_doubled/ours"), "ours, 100,000 colliding names",
+                         ("names", f"{fmt}_{way}_doubled/peer"), 2.2))
+    return rows
+
+
 # The fewest free cores on which the pack's rows with more than one thread say anything: a run
 # with fewer judges none of the pack's goals.
 PACK_CORES = 4
@@ -110,7 +131,7 @@ def cube_rows():
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
 # and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's,
 # "pack" a case and side of pack_load_timing.py's, "packbytes" a case and side of
-# pack_bytes_timing.py's.
+# pack_bytes_timing.py's, "names" a case and side of colliding_names_timing.py's.
 ROWS = [
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "Pillow", ("pillow", "rgb24.bmp"), 1.0),
     *on_both_pictures("BMP 24-bit", ("gb", "ours/bmp24"), "stb_image", ("gb", "stb_image/bmp24"),
@@ -181,6 +202,7 @@ ROWS = [
      "libarchive, read in order", ("rar5all", "solid/peer"), None),
     ("RAR: one lookup in 100,000 members vs in 100", ("gb", "ours/rar_lookup_many"),
      "ours, 100 members", ("gb", "ours/rar_lookup_few"), 2.0),
+    *name_index_rows(),
     ("RAR 2.0: list 100,000 members in nested folders", ("rarlist", "rar2/ours"), "bsdtar -tf",
      ("rarlist", "rar2/peer"), 0.3),
     ("RAR 5.0: list 100,000 members in nested folders", ("rarlist", "rar5/ours"), "bsdtar -tf",
@@ -262,9 +284,12 @@ def results(results_dir):
                            ("ours", "peer"))
     packbytes = corpus_sides(load_json(os.path.join(results_dir, "pack_bytes.json")),
                              ("ours", "peer"))
+    names = corpus_sides(load_json(os.path.join(results_dir, "colliding_names.json")),
+                         ("ours", "peer"))
     pack = load_json(os.path.join(results_dir, "pack.json"))
     return {"gb": gb, "pillow": pillow, "rar": rar_sides, "rar29": rar29, "rarall": rarall,
             "rar5": rar5, "rarlist": rarlist, "rar5all": rar5all, "packbytes": packbytes,
+            "names": names,
             "pack": pack_sides(pack), "pack_cores": pack.get("cores"),
             "pack_free_cores": pack.get("free_cores")}
 

@@ -101,7 +101,7 @@ function(embers_pc_file name description libs modules other_libs)
 endfunction()
 
 # What the libraries link, as pkg-config modules where Debian ships their .pc files.
-set(embers_images_pc_modules "zlib libpng libjpeg libdeflate libb2 libzstd")
+set(embers_images_pc_modules "zlib libpng libjpeg libdeflate libb2 libzstd libsodium")
 embers_pc_file(embers-images "Image decoders and resource lookup of the embers framework, no GL"
     "-lembers_images -lembers_resources" "${embers_images_pc_modules}" "")
 # freeglut is a plain -lglut: its .pc sends static links after X libraries (Xxf86vm, Xrandr) that

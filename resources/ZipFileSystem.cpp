@@ -9,15 +9,28 @@
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/FileErrorCode.h"
-#include "resources/Paths.h"
+#include "resources/NameHash.h"
 #include "resources/Resources.h"
 #include "resources/ZipDirectory.h"
 #include "resources/ZipMember.h"
 
 namespace {
 
-std::string lookupKey(const std::string& request) {
-    return asciiLowered(withSeparators(request, '/'));
+// A request's byte as the lowered names of the entries have it: "\" stands for "/".
+char lookupKey(char c) {
+    return c == '\\' ? '/' : asciiLower(c);
+}
+
+bool isRequestFor(const std::string& request, const ZipEntry& entry) {
+    if (entry.name.size() != request.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < request.size(); ++i) {
+        if (lookupKey(request[i]) != entry.name[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 using MallocBuffer = std::unique_ptr<uint8_t, decltype(&std::free)>;
@@ -62,7 +75,9 @@ void ZipFileSystem::readDirectory() {
     firstEntryByName.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         entries[i].name = asciiLowered(std::move(entries[i].name));
-        firstEntryByName.emplace(entries[i].name, i);
+        const std::string& key = entries[i].name;
+        firstEntryByName.insert(static_cast<uint32_t>(nameHash(key)), i,
+                                [this, &key](size_t j) { return entries[j].name == key; });
     }
     // A file without an end record is an archive of no members, and a directory that runs out of
     // bytes ends there; only a directory out of reach or broken makes the source unusable.
@@ -83,13 +98,15 @@ void ZipFileSystem::readDirectory() {
 }
 
 FileData* ZipFileSystem::getFile(const std::string& name) {
-    const auto found = firstEntryByName.find(lookupKey(name));
-    if (found == firstEntryByName.end()) {
+    const int found =
+        firstEntryByName.find(static_cast<uint32_t>(foldedNameHash(name, lookupKey)),
+                              [this, &name](size_t i) { return isRequestFor(name, entries[i]); });
+    if (found < 0) {
         setLastError(embers::ErrorCode::notFound, "%s: no member named %s", fileName.c_str(),
                      name.c_str());
         return nullptr;
     }
-    return extract(entries[found->second], name);
+    return extract(entries[static_cast<size_t>(found)], name);
 }
 
 FileData* ZipFileSystem::extract(const ZipEntry& entry, const std::string& request) const {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "embers/Error.h"
 #include "resources/FileSystem.h"
+#include "resources/NameSlots.h"
 
 class ByteSource;
 
@@ -61,8 +61,8 @@ class ZipFileSystem : public FileSystem {
     // Null when the archive could not be opened.
     std::unique_ptr<ByteSource> archive;
 
-    // Lowered name to the first entry of that name, so a lookup needs no walk of the directory.
-    std::unordered_map<std::string, size_t> firstEntryByName;
+    // The first entry of each lowered name, so a lookup needs no walk of the directory.
+    NameSlots firstEntryByName;
 };
 
 // Creates a ZipFileSystem for the archive file and hands it to addFileSystem: true when accepted.

@@ -5,17 +5,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "embers/Assets.h"
+#include "resources/NameSlots.h"
 
 namespace embers::assets {
 
 // The names of an archive's members as a tree of folders, by the name rules of an Assets: the
 // folders every member's path implies ("a/b/c.png" makes "a" and "a/b"), and lookups that fold
 // ASCII case, the exact spelling winning, else the first in byte order. Both archive mounts use
-// it, so a ZIP and a RAR archive holding the same names answer alike.
+// it, so a ZIP and a RAR archive holding the same names answer alike. Its tables hash with the
+// keyed nameHash and hold numbers, not copies of names: a lookup or an added name costs what its
+// own length does, however the archive's names were chosen.
 class ArchiveIndex {
   public:
     struct Node {
@@ -25,6 +27,8 @@ class ArchiveIndex {
         // None for a folder no member stands for.
         std::optional<size_t> member;
     };
+
+    ArchiveIndex();
 
     // Members in archive order; of two spelt the same, the first counts. A member whose name no
     // request could reach (see normalMemberName) is left out.
@@ -39,17 +43,28 @@ class ArchiveIndex {
     std::optional<std::vector<const Node*>> children(std::string_view dir) const;
 
   private:
-    uint32_t nodeFor(const std::string& name, EntryKind kind, std::optional<size_t> member);
+    // The nodes of names that fold alike.
+    struct Group {
+        // In byte order once finished.
+        std::vector<uint32_t> spellings;
+        // The groups directly inside the folder of this name, each once.
+        std::vector<uint32_t> children;
+    };
+
+    void nodeFor(std::string name, EntryKind kind, std::optional<size_t> member);
     void addFolders(const std::string& name);
-    const Node* chosen(const std::vector<uint32_t>& spellings, std::string_view request) const;
+    // The node spelt so, or -1.
+    int spelt(std::string_view name) const;
+    // The group of the names that fold as name does, or -1; the root's for "".
+    int groupOf(std::string_view name) const;
 
     std::vector<Node> nodes;
-    // Built while adding: each spelling once.
-    std::unordered_map<std::string, uint32_t> bySpelling;
-    // Folded name to its spellings, in byte order once finished.
-    std::unordered_map<std::string, std::vector<uint32_t>> byFolded;
-    // Folded folder name to the folded names directly in it, each once.
-    std::unordered_map<std::string, std::vector<std::string>> childrenOf;
+    // Group 0 is the root folder's, which no node stands for.
+    std::vector<Group> groups;
+    // Each spelling once, by node.
+    NameSlots bySpelling;
+    // Each folded name once, by group, found through its first spelling.
+    NameSlots byFolded;
 };
 
 }  // namespace embers::assets

@@ -1,6 +1,7 @@
 #include "resources/assets/AssetName.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "resources/AsciiCase.h"
 
@@ -106,15 +107,6 @@ bool isInside(std::string_view name, std::string_view dir) {
         return !name.empty();
     }
     return name.size() > dir.size() && name[dir.size()] == '/' && name.substr(0, dir.size()) == dir;
-}
-
-size_t chooseSpelling(const std::vector<std::string_view>& spellings, std::string_view request) {
-    const auto exact = std::find(spellings.begin(), spellings.end(), request);
-    if (exact != spellings.end()) {
-        return static_cast<size_t>(exact - spellings.begin());
-    }
-    return static_cast<size_t>(std::min_element(spellings.begin(), spellings.end()) -
-                               spellings.begin());
 }
 
 std::optional<std::string> resolveLink(std::string_view linkName, std::string_view target) {

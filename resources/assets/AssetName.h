@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "embers/Error.h"
 
@@ -35,10 +34,6 @@ std::string_view lastPartOf(std::string_view name);
 // Is folded name inside the folded folder dir, at any depth (the root holds every other name)?
 // Both are folded already.
 bool isInside(std::string_view name, std::string_view dir);
-
-// Of the spellings that fold alike, which one a request gets: the one spelt exactly as asked,
-// else the first in byte order. The index into spellings, which must not be empty.
-size_t chooseSpelling(const std::vector<std::string_view>& spellings, std::string_view request);
 
 // A link's target resolved against the folder the link is in, within one mount: none when it
 // climbs above the mount's root or is absolute.

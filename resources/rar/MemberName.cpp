@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "resources/AsciiCase.h"
+#include "resources/NameHash.h"
 
 namespace rar {
 
@@ -140,11 +141,7 @@ bool namesMatch(const std::string& a, const std::string& b) {
 }
 
 uint32_t matchHash(const std::string& name) {
-    uint32_t hash = 2166136261u;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<uint8_t>(matchKey(c))) * 16777619u;
-    }
-    return hash;
+    return static_cast<uint32_t>(foldedNameHash(name, matchKey));
 }
 
 }  // namespace rar

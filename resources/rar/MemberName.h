@@ -15,7 +15,7 @@ std::string decodeMemberName(const uint8_t* stored, size_t size, bool unicode);
 // Equal after upper-casing ASCII letters, with "/" and "\" as one character.
 bool namesMatch(const std::string& a, const std::string& b);
 
-// A hash of the name that names which match share (FNV-1a over the compared characters).
+// A hash of the name that names which match share: the keyed nameHash of the compared characters.
 uint32_t matchHash(const std::string& name);
 
 }  // namespace rar

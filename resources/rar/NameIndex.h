@@ -1,16 +1,17 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "resources/NameSlots.h"
 
 namespace rar {
 
 struct Member;
 
-// The members of an archive by name, for lookups whose cost does not grow with the archive: an
-// open-addressed table of the hashes of the names' match keys (ASCII upper-cased, "/" and "\"
-// alike). The first member of each key is the one found, as a scan in archive order would.
+// The members of an archive by the match keys of their names (ASCII upper-cased, "/" and "\"
+// alike), hashed with the keyed matchHash. The first member of each key is the one found, as a
+// scan in archive order would.
 class NameIndex {
   public:
     void build(const std::vector<Member>& members);
@@ -19,13 +20,7 @@ class NameIndex {
     int find(const std::vector<Member>& members, const std::string& name) const;
 
   private:
-    struct Slot {
-        uint32_t hash;
-        // -1 marks an empty slot.
-        int32_t index;
-    };
-
-    std::vector<Slot> slots;
+    NameSlots slots;
 };
 
 }  // namespace rar

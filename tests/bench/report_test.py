@@ -25,7 +25,7 @@ def google_benchmark(name, ms, runs, heap=0):
 # The file of each source whose answers are laid out "case/side", as scripts/bench writes them.
 CASE_SIDE_FILES = {"rar29": "rar29.json", "rarall": "rar_read_all.json", "rar5": "rar5.json",
                    "rarlist": "rar_list.json", "rar5all": "rar_libarchive.json",
-                   "packbytes": "pack_bytes.json"}
+                   "packbytes": "pack_bytes.json", "names": "colliding_names.json"}
 
 
 # The texture pack's time for a side at a thread count: base on one thread, speed_up times less on
