@@ -83,11 +83,13 @@ uint32_t field(const std::vector<uint8_t>& file, size_t offset) {
 
 // The file's blocks after a legacy header: FourCC "DXT1" with the alpha bit, no DX10 header.
 std::string writeAsLegacyDxt1(const std::vector<uint8_t>& file, const TempDir& dir) {
-    std::vector<uint8_t> legacy(file.begin(), file.begin() + 128);
+    // Sized once and copied into: growing the header by insert trips GCC 12's -Warray-bounds.
+    std::vector<uint8_t> legacy(file.size() - 20);
+    std::copy(file.begin(), file.begin() + 128, legacy.begin());
+    std::copy(file.begin() + 148, file.end(), legacy.begin() + 128);
     legacy[80] = 0x5;  // FourCC and alpha
     legacy[81] = legacy[82] = legacy[83] = 0;
     std::memcpy(legacy.data() + 84, "DXT1", 4);
-    legacy.insert(legacy.end(), file.begin() + 148, file.end());
     std::string path = dir.file("legacy.dds");
     writeFileBytes(path, legacy);
     return path;
