@@ -75,6 +75,26 @@ std::optional<std::string> normalMemberName(std::string_view stored) {
     return joined(parts);
 }
 
+// One pass over the bytes, each part checked as its "/" comes: no split into parts.
+bool isNormalMemberName(std::string_view stored) {
+    size_t partStart = 0;
+    for (size_t i = 0; i <= stored.size(); ++i) {
+        const char c = i < stored.size() ? stored[i] : '/';
+        if (c == '\\' || c == '\0') {
+            return false;
+        }
+        if (c != '/') {
+            continue;
+        }
+        const std::string_view part = stored.substr(partStart, i - partStart);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        partStart = i + 1;
+    }
+    return true;
+}
+
 std::string foldedName(std::string_view name) {
     return asciiLowered(std::string(name));
 }

@@ -20,6 +20,9 @@ Result<std::string> normalName(std::string_view name);
 // reach it (a ".." part, a zero byte). A leading "/" is dropped: the member is inside the archive
 // whatever its name says.
 std::optional<std::string> normalMemberName(std::string_view stored);
+// Is the stored member name its own normal name, as most are: then normalMemberName would only
+// copy it.
+bool isNormalMemberName(std::string_view stored);
 
 // The name with its ASCII letters lowered: names equal so fold to the same thing.
 std::string foldedName(std::string_view name);
