@@ -314,6 +314,7 @@ bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::s
     archiveName = name;
     source = std::move(archiveSource);
     directory = Directory();
+    names.reset();
     if (source == nullptr) {
         setLastError(unopened, "%s: cannot be opened", archiveName.c_str());
         return false;
@@ -328,8 +329,16 @@ bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::s
         directory = Directory();
         return false;
     }
-    names.build(directory.members);
+    names = std::make_unique<IndexedNames>();
     return true;
+}
+
+int Archive::find(const std::string& name) const {
+    if (names == nullptr) {
+        return -1;
+    }
+    std::call_once(names->built, [this] { names->index.build(directory.members); });
+    return names->index.find(directory.members, name);
 }
 
 bool Archive::holdsPacked(const Member& member) const {

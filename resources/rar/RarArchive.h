@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,8 +142,9 @@ class Archive {
     // The archive's bytes, which a reader of a stored member may share.
     const std::shared_ptr<const ByteSource>& bytes() const { return source; }
 
-    // The first member whose name matches (ASCII case and the two separators aside), or -1.
-    int find(const std::string& name) const { return names.find(members(), name); }
+    // The first member whose name matches (ASCII case and the two separators aside), or -1. The
+    // names are indexed on the first call, which a reader that only lists never makes.
+    int find(const std::string& name) const;
 
     // The member's packed bytes, which must lie wholly inside the archive: in place when the
     // archive is in memory, otherwise read into scratch. Null when they cannot be read.
@@ -156,7 +158,12 @@ class Archive {
     std::shared_ptr<const ByteSource> source;
     std::string archiveName;
     Directory directory;
-    NameIndex names;
+    // Made anew by each open; built by the first find, whichever thread makes it.
+    struct IndexedNames {
+        std::once_flag built;
+        NameIndex index;
+    };
+    std::unique_ptr<IndexedNames> names;
 };
 
 }  // namespace rar
