@@ -54,7 +54,8 @@ void sortIntoBuckets(std::vector<uint32_t>& start, std::vector<uint32_t>& order,
 
 }  // namespace
 
-ArchiveIndex::ArchiveIndex() : groups(1, Group{0, 0, 0}), recentFolders(recentFolderSlots) {
+ArchiveIndex::ArchiveIndex()
+    : groups(1, Group{0, 0, 0}), recentFolders(size_t{1} << recentFolderBits) {
     // The root holds the names of no folder.
     rememberFolder("", 0);
 }
@@ -94,6 +95,8 @@ void ArchiveIndex::add(std::string_view storedName, EntryKind kind, size_t membe
 void ArchiveIndex::finish() {
     sortSpellings();
     sortChildren();
+    // Only adding looks there.
+    recentFolders = std::vector<RecentFolder>();
 }
 
 const ArchiveIndex::Node* ArchiveIndex::find(std::string_view name) const {
@@ -248,22 +251,21 @@ int ArchiveIndex::listedGroup(std::string_view dir) const {
 
 namespace {
 
-size_t recentSlotOf(std::string_view folder, size_t slots) {
-    // Up to eight of the last bytes, where folders of one archive mostly differ, mixed by a
-    // multiplication whose top bits pick the slot.
-    uint64_t last = 0;
+// Up to eight of the last bytes, where the folders of one archive mostly differ, mixed by a
+// multiplication whose top bits pick the slot.
+size_t recentSlotOf(std::string_view folder, int slotBits) {
+    uint64_t last = folder.size();
     const size_t taken = std::min<size_t>(folder.size(), 8);
     for (size_t i = folder.size() - taken; i < folder.size(); ++i) {
-        last = (last << 8) | static_cast<unsigned char>(folder[i]);
+        last = (last << 8) ^ static_cast<unsigned char>(folder[i]);
     }
-    last ^= folder.size();
-    return static_cast<size_t>((last * 0x9E3779B97F4A7C15u) >> 40) % slots;
+    return static_cast<size_t>((last * 0x9E3779B97F4A7C15u) >> (64 - slotBits));
 }
 
 }  // namespace
 
 std::optional<uint32_t> ArchiveIndex::recentGroup(std::string_view folder) const {
-    const RecentFolder& recent = recentFolders[recentSlotOf(folder, recentFolders.size())];
+    const RecentFolder& recent = recentFolders[recentSlotOf(folder, recentFolderBits)];
     if (recent.name.data() == nullptr || recent.name != folder) {
         return std::nullopt;
     }
@@ -271,7 +273,7 @@ std::optional<uint32_t> ArchiveIndex::recentGroup(std::string_view folder) const
 }
 
 void ArchiveIndex::rememberFolder(std::string_view folder, uint32_t group) {
-    recentFolders[recentSlotOf(folder, recentFolders.size())] = RecentFolder{folder, group};
+    recentFolders[recentSlotOf(folder, recentFolderBits)] = RecentFolder{folder, group};
 }
 
 void ArchiveIndex::sortSpellings() {

@@ -117,7 +117,7 @@ class ArchiveIndex {
         std::string_view name;
         uint32_t group = 0;
     };
-    static constexpr size_t recentFolderSlots = 64;
+    static constexpr int recentFolderBits = 10;
     // The group of folder, when it is among the recent ones.
     std::optional<uint32_t> recentGroup(std::string_view folder) const;
     void rememberFolder(std::string_view folder, uint32_t group);
