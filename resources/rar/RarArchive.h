@@ -110,6 +110,12 @@ struct Directory {
     ListingEnd end = ListingEnd::clean;
 };
 
+// Room, before the members vector grows, for as many members as the rest of the source seems to
+// hold, judged by the bytes the members so far took (listedBytes, from the start): a directory
+// that grows by doubling touches twice the memory it keeps. Never more than sixteen times the
+// members listed, so that a few small members first cannot make it ask for much.
+void makeRoomForMembers(std::vector<Member>& members, int64_t listedBytes, int64_t sourceSize);
+
 // The block format whose marker the source starts with, or none when it is not a RAR archive.
 std::optional<Format> formatByMarker(const ByteSource& source);
 
