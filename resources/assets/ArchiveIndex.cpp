@@ -11,7 +11,7 @@ namespace embers::assets {
 
 namespace {
 
-const ArchiveIndex::Node root{"", EntryKind::directory, std::nullopt, 0};
+const ArchiveIndex::Node root{"", std::nullopt, 0, EntryKind::directory};
 
 uint32_t spellingHash(std::string_view name) {
     return static_cast<uint32_t>(nameHash(name));
@@ -169,7 +169,7 @@ int ArchiveIndex::nodeFor(std::string_view name, EntryKind kind, std::optional<s
     });
     if (known < 0) {
         groups.push_back({static_cast<uint32_t>(id), parent, 1});
-        nodes.push_back({name, kind, member, static_cast<uint32_t>(groups.size() - 1)});
+        nodes.push_back({name, member, static_cast<uint32_t>(groups.size() - 1), kind});
         return -1;
     }
     Group& group = groups[static_cast<size_t>(known)];
@@ -187,7 +187,7 @@ int ArchiveIndex::nodeFor(std::string_view name, EntryKind kind, std::optional<s
         return same;
     }
     ++group.spellings;
-    nodes.push_back({name, kind, member, static_cast<uint32_t>(known)});
+    nodes.push_back({name, member, static_cast<uint32_t>(known), kind});
     return -1;
 }
 
@@ -276,15 +276,23 @@ void ArchiveIndex::rememberFolder(std::string_view folder, uint32_t group) {
     recentFolders[recentSlotOf(folder, recentFolderBits)] = RecentFolder{folder, group};
 }
 
+// Only the names of more than one spelling have a first to choose; most have one.
 void ArchiveIndex::sortSpellings() {
-    sortIntoBuckets(spellings.start, spellings.order, groups.size(), 0, nodes.size(),
-                    [this](size_t node) { return nodes[node].group; });
-    const auto byName = [this](uint32_t a, uint32_t b) { return nodes[a].name < nodes[b].name; };
-    for (size_t group = 1; group < groups.size(); ++group) {
-        const auto begin = spellings.order.begin() + spellings.start[group];
-        const auto end = spellings.order.begin() + spellings.start[group + 1];
-        std::sort(begin, end, byName);
-        groups[group].first = *begin;
+    std::vector<uint32_t> spelledAlike;
+    for (size_t node = 0; node < nodes.size(); ++node) {
+        if (groups[nodes[node].group].spellings > 1) {
+            spelledAlike.push_back(static_cast<uint32_t>(node));
+        }
+    }
+    std::sort(spelledAlike.begin(), spelledAlike.end(), [this](uint32_t a, uint32_t b) {
+        return nodes[a].group != nodes[b].group ? nodes[a].group < nodes[b].group
+                                                : nodes[a].name < nodes[b].name;
+    });
+    for (size_t at = 0; at < spelledAlike.size(); ++at) {
+        const uint32_t group = nodes[spelledAlike[at]].group;
+        if (at == 0 || nodes[spelledAlike[at - 1]].group != group) {
+            groups[group].first = spelledAlike[at];
+        }
     }
 }
 

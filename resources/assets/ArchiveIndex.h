@@ -29,11 +29,11 @@ class ArchiveIndex {
     struct Node {
         // Normal, as the member spells it.
         std::string_view name;
-        EntryKind kind;
         // None for a folder no member stands for.
         std::optional<size_t> member;
         // The names that fold as this one does.
         uint32_t group;
+        EntryKind kind;
     };
 
     ArchiveIndex();
@@ -100,9 +100,8 @@ class ArchiveIndex {
     std::vector<Node> nodes;
     // Group 0 is the root folder's, which no node stands for.
     std::vector<Group> groups;
-    // Each group's spellings in byte order, and the groups directly inside each group's folder
-    // in byte order of their first spellings; both made by finish.
-    ByGroup spellings;
+    // The groups directly inside each group's folder in byte order of their first spellings,
+    // made by finish.
     ByGroup childrenOf;
     // Each spelling of a name that has more than one, by node: a name of one spelling is told
     // by its folded name alone, and costs one hash.
