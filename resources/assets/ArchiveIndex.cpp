@@ -60,6 +60,18 @@ ArchiveIndex::ArchiveIndex()
     rememberFolder("", 0);
 }
 
+// Appended within a block's capacity, which never grows: the block's bytes stay where they are.
+std::string_view ArchiveIndex::keep(std::string_view name) {
+    constexpr size_t blockBytes = size_t{64} << 10;
+    if (ownNames.empty() || ownNames.back().capacity() - ownNames.back().size() < name.size()) {
+        ownNames.emplace_back().reserve(std::max(blockBytes, name.size()));
+    }
+    std::string& block = ownNames.back();
+    const size_t at = block.size();
+    block += name;
+    return std::string_view(block).substr(at);
+}
+
 void ArchiveIndex::reserve(size_t members) {
     nodes.reserve(members);
     groups.reserve(members + 1);
@@ -69,11 +81,10 @@ void ArchiveIndex::reserve(size_t members) {
 void ArchiveIndex::add(std::string_view storedName, EntryKind kind, size_t member) {
     std::string_view name = storedName;
     if (!isNormalMemberName(storedName)) {
-        std::optional<std::string> normal = normalMemberName(storedName);
-        if (!normal || normal->empty()) {
+        if (!normalMemberName(storedName, normalising) || normalising.empty()) {
             return;
         }
-        name = ownNames.emplace_back(std::move(*normal));
+        name = keep(normalising);
     }
     const std::string_view folder = parentOf(name);
     std::optional<uint32_t> parent = recentGroup(folder);
@@ -97,6 +108,7 @@ void ArchiveIndex::finish() {
     sortChildren();
     // Only adding looks there.
     recentFolders = std::vector<RecentFolder>();
+    normalising = std::string();
 }
 
 const ArchiveIndex::Node* ArchiveIndex::find(std::string_view name) const {

@@ -95,8 +95,13 @@ class ArchiveIndex {
     void sortSpellings();
     void sortChildren();
 
-    // The normal names of members that store theirs otherwise, which nodes view.
+    // A copy of the name that stays where it is for as long as the index does.
+    std::string_view keep(std::string_view name);
+
+    // The normal names of members that store theirs otherwise, which nodes view, in blocks of
+    // many names; and the one name being made normal.
     std::deque<std::string> ownNames;
+    std::string normalising;
     std::vector<Node> nodes;
     // Group 0 is the root folder's, which no node stands for.
     std::vector<Group> groups;
