@@ -95,22 +95,22 @@ bool normalMemberName(std::string_view stored, std::string& normal) {
 
 // One pass over the bytes, each part checked as its "/" comes: no split into parts.
 bool isNormalMemberName(std::string_view stored) {
+    const auto isNormalPart = [](std::string_view part) {
+        return !part.empty() && part != "." && part != "..";
+    };
     size_t partStart = 0;
-    for (size_t i = 0; i <= stored.size(); ++i) {
-        const char c = i < stored.size() ? stored[i] : '/';
-        if (c == '\\' || c == '\0') {
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const char c = stored[i];
+        if (c == '/') {
+            if (!isNormalPart(stored.substr(partStart, i - partStart))) {
+                return false;
+            }
+            partStart = i + 1;
+        } else if (c == '\\' || c == '\0') {
             return false;
         }
-        if (c != '/') {
-            continue;
-        }
-        const std::string_view part = stored.substr(partStart, i - partStart);
-        if (part.empty() || part == "." || part == "..") {
-            return false;
-        }
-        partStart = i + 1;
     }
-    return true;
+    return isNormalPart(stored.substr(partStart));
 }
 
 std::string foldedName(std::string_view name) {
