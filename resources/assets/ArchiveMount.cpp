@@ -34,14 +34,21 @@ std::optional<std::vector<MountEntry>> ArchiveMount::list(const std::string& dir
     return entries;
 }
 
+std::optional<bool> ArchiveMount::walk(const std::string& dir, const EntryVisit& visit) const {
+    MountEntry entry;
+    return index.walk(dir, [this, &entry, &visit](const ArchiveIndex::Node& node) {
+        fill(node, entry);
+        return visit(entry);
+    });
+}
+
 std::string ArchiveMount::shown(size_t member) const {
     return shownName + ": " + storedName(member);
 }
 
-MountEntry ArchiveMount::describe(size_t member, const std::string& name) const {
+void ArchiveMount::describe(size_t member, std::string_view name, MountEntry& described) const {
     MemberFacts facts = factsOf(member);
-    MountEntry described;
-    described.name = name;
+    described.name.assign(name);
     described.kind = facts.kind;
     described.leadsTo = facts.kind;
     // Folders hold no bytes, whatever their headers say.
@@ -51,21 +58,34 @@ MountEntry ArchiveMount::describe(size_t member, const std::string& name) const 
     described.checksum = facts.checksum;
     described.modified = facts.modified;
     described.member = member;
-    return described;
+    described.path.clear();
+    described.refused.reset();
+}
+
+void ArchiveMount::fill(const ArchiveIndex::Node& node, MountEntry& entry) const {
+    if (node.member) {
+        describe(*node.member, node.name, entry);
+        if (entry.kind == EntryKind::link) {
+            follow(entry);
+        }
+        return;
+    }
+    entry.name.assign(node.name);
+    entry.kind = EntryKind::directory;
+    entry.leadsTo = EntryKind::directory;
+    entry.size = 0;
+    entry.packedSize.reset();
+    entry.method.clear();
+    entry.checksum = ChecksumKind::none;
+    entry.modified.reset();
+    entry.member = 0;
+    entry.path.clear();
+    entry.refused.reset();
 }
 
 MountEntry ArchiveMount::entryOf(const ArchiveIndex::Node& node) const {
-    if (!node.member) {
-        MountEntry folder;
-        folder.name = node.name;
-        folder.kind = EntryKind::directory;
-        folder.leadsTo = EntryKind::directory;
-        return folder;
-    }
-    MountEntry entry = describe(*node.member, node.name);
-    if (entry.kind == EntryKind::link) {
-        follow(entry);
-    }
+    MountEntry entry;
+    fill(node, entry);
     return entry;
 }
 
@@ -91,7 +111,11 @@ void ArchiveMount::follow(MountEntry& link) const {
                                                           ", which the archive does not hold"};
             return;
         }
-        at = node->member ? describe(*node->member, node->name) : entryOf(*node);
+        if (node->member) {
+            describe(*node->member, node->name, at);
+        } else {
+            fill(*node, at);
+        }
     }
     if (at.kind == EntryKind::link) {
         link.refused =

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resources/assets/ArchiveIndex.h"
@@ -17,6 +18,8 @@ class ArchiveMount : public Mount {
   public:
     Lookup find(const std::string& name) const override;
     std::optional<std::vector<MountEntry>> list(const std::string& dir) const override;
+    // The index's own walk, one entry filled anew for each node.
+    std::optional<bool> walk(const std::string& dir, const EntryVisit& visit) const override;
 
   protected:
     // name is what reasons call the archive.
@@ -45,7 +48,9 @@ class ArchiveMount : public Mount {
 
   private:
     // A member as an entry of the given name, its link (if it is one) not followed.
-    MountEntry describe(size_t member, const std::string& name) const;
+    void describe(size_t member, std::string_view name, MountEntry& described) const;
+    // Fills every field of entry, whatever it held before: a walk keeps the memory of one.
+    void fill(const ArchiveIndex::Node& node, MountEntry& entry) const;
     MountEntry entryOf(const ArchiveIndex::Node& node) const;
     // A link entry given the size, kind and bytes of what it leads to, or the reason it cannot.
     void follow(MountEntry& link) const;

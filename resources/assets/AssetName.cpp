@@ -67,12 +67,50 @@ Result<std::string> normalName(std::string_view name) {
     return joined(parts);
 }
 
-std::optional<std::string> normalMemberName(std::string_view stored) {
-    const std::vector<std::string_view> parts = partsOf(stored);
-    if (stored.find('\0') != std::string_view::npos || hasParentPart(parts)) {
-        return std::nullopt;
+bool normalMemberName(std::string_view stored, std::string& normal) {
+    normal.clear();
+    if (stored.find('\0') != std::string_view::npos) {
+        return false;
     }
-    return joined(parts);
+    size_t start = 0;
+    for (size_t i = 0; i <= stored.size(); ++i) {
+        if (i < stored.size() && !isSeparator(stored[i])) {
+            continue;
+        }
+        const std::string_view part = stored.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            return false;
+        }
+        if (!normal.empty()) {
+            normal += '/';
+        }
+        normal += part;
+    }
+    return true;
+}
+
+// One pass over the bytes, each part checked as its "/" comes: no split into parts.
+bool isNormalMemberName(std::string_view stored) {
+    const auto isNormalPart = [](std::string_view part) {
+        return !part.empty() && part != "." && part != "..";
+    };
+    size_t partStart = 0;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const char c = stored[i];
+        if (c == '/') {
+            if (!isNormalPart(stored.substr(partStart, i - partStart))) {
+                return false;
+            }
+            partStart = i + 1;
+        } else if (c == '\\' || c == '\0') {
+            return false;
+        }
+    }
+    return isNormalPart(stored.substr(partStart));
 }
 
 std::string foldedName(std::string_view name) {

@@ -16,10 +16,14 @@ namespace embers::assets {
 // A zero byte is refused too: no file system could be asked for it.
 Result<std::string> normalName(std::string_view name);
 
-// A member name as an archive stores it, made normal the same way; none when no request could
-// reach it (a ".." part, a zero byte). A leading "/" is dropped: the member is inside the archive
-// whatever its name says.
-std::optional<std::string> normalMemberName(std::string_view stored);
+// A member name as an archive stores it, made normal the same way into normal, whatever it held
+// (a string kept for the next name allocates nothing); false when no request could reach it (a
+// ".." part, a zero byte). A leading "/" is dropped: the member is inside the archive whatever
+// its name says.
+bool normalMemberName(std::string_view stored, std::string& normal);
+// Is the stored member name its own normal name, as most are: then normalMemberName would only
+// copy it.
+bool isNormalMemberName(std::string_view stored);
 
 // The name with its ASCII letters lowered: names equal so fold to the same thing.
 std::string foldedName(std::string_view name);

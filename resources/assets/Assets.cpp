@@ -99,27 +99,6 @@ Result<MountFile> fileFor(const MountList& mounts, std::string_view asked) {
     return MountFile{answer.record->mount, std::move(answer.entry)};
 }
 
-// Every entry below dir in list order, a folder before what it holds; false once visit stops it.
-Result<bool> walkIn(const MountList& mounts, const std::string& dir,
-                    const std::function<bool(const EntryInfo&)>& visit) {
-    Result<std::vector<EntryInfo>> entries = assets::listIn(mounts, dir);
-    if (!entries) {
-        return entries.error();
-    }
-    for (const EntryInfo& entry : *entries) {
-        if (!visit(entry)) {
-            return false;
-        }
-        if (entry.kind == EntryKind::directory) {
-            Result<bool> goOn = walkIn(mounts, entry.name, visit);
-            if (!goOn || !*goOn) {
-                return goOn;
-            }
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 Assets::Assets() : state(std::make_unique<State>()) {}
@@ -212,7 +191,7 @@ Result<void> Assets::walk(std::string_view dir,
         return name.error();
     }
     // One list for the whole walk, so it sees one set of mounts throughout.
-    const Result<bool> walked = walkIn(*state->current(), *name, visit);
+    const Result<bool> walked = assets::walkIn(*state->current(), *name, visit);
     if (!walked) {
         return walked.error();
     }

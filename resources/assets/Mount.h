@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ struct MountEntry {
 // search goes on to the next mount), or an Error when the mount holds it but refuses it.
 using Lookup = Result<std::optional<MountEntry>>;
 
+// What a walk gives each entry it comes to; false stops the walk.
+using EntryVisit = std::function<bool(const MountEntry&)>;
+
 // One folder or archive of an Assets, read-only once made, so every member function may run on
 // many threads at once. Names are normal (AssetName.h) and relative to the mount's root; the
 // name rules are the mount's to apply, the same for every kind. A Reader holds its mount or the
@@ -51,6 +55,11 @@ class Mount : public std::enable_shared_from_this<Mount> {
     // The entries directly in the folder dir, one for each name as folded; none when the mount
     // has no such folder.
     virtual std::optional<std::vector<MountEntry>> list(const std::string& dir) const = 0;
+    // Every entry below the folder dir, each folder's in byte order of their names and a folder
+    // before what it holds, each given to visit until it gives false (then false); none when the
+    // mount has no such folder. Lists folder by folder, passing over a folder gone by the time it
+    // is listed; a mount that knows its whole tree walks it instead.
+    virtual std::optional<bool> walk(const std::string& dir, const EntryVisit& visit) const;
 
     // An entry that find gave, which leads to a file.
     virtual Result<Bytes> read(const MountEntry& file) const = 0;

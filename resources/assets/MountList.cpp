@@ -38,9 +38,8 @@ EntryInfo impliedFolder(const MountRecord& record, std::string name) {
     return folder;
 }
 
-EntryInfo infoOf(const MountRecord& record, const MountEntry& entry, std::string name) {
-    EntryInfo info;
-    info.name = std::move(name);
+// Every field but the name, whatever info held before.
+void fillDetails(const MountRecord& record, const MountEntry& entry, EntryInfo& info) {
     info.kind = entry.kind;
     info.size = entry.size;
     info.mount = record.handle;
@@ -49,7 +48,64 @@ EntryInfo infoOf(const MountRecord& record, const MountEntry& entry, std::string
     info.method = entry.method;
     info.checksum = entry.checksum;
     info.modified = entry.modified;
+}
+
+EntryInfo infoOf(const MountRecord& record, const MountEntry& entry, std::string name) {
+    EntryInfo info;
+    info.name = std::move(name);
+    fillDetails(record, entry, info);
     return info;
+}
+
+// The one mount a folder's names can come from, when only one mount lies at or above it and none
+// below it: a walk of the folder is that mount's own. A mount unrelated to a folder is unrelated
+// to every folder inside it too, so the walk needs no other.
+const MountRecord* soleMountOf(const MountList& mounts, const std::string& dir,
+                               const std::string& folded) {
+    const MountRecord* sole = nullptr;
+    for (const MountRecord& record : mounts) {
+        const bool inside = insideMount(record, dir, folded).has_value();
+        if (!inside && !leadsToMountPoint(record, folded)) {
+            continue;
+        }
+        if (sole != nullptr || !inside) {
+            return nullptr;
+        }
+        sole = &record;
+    }
+    return sole;
+}
+
+Error notAFolder(const MountList& mounts, const std::string& dir) {
+    Result<std::optional<Answer>> found = findIn(mounts, dir);
+    if (!found) {
+        return found.error();
+    }
+    return found.value() ? Error{ErrorCode::invalidArgument, dir + ": is not a folder"}
+                         : Error{ErrorCode::notFound, dir + ": no such folder in the mounts"};
+}
+
+// The walk of a folder through its sole mount, one entry filled anew for each of its entries.
+Result<bool> walkMount(const MountList& mounts, const MountRecord& record, const std::string& dir,
+                       const std::string& folded,
+                       const std::function<bool(const EntryInfo&)>& visit) {
+    EntryInfo info;
+    const std::optional<bool> walked = record.mount->walk(
+        *insideMount(record, dir, folded), [&record, &info, &visit](const MountEntry& entry) {
+            // joinName in place: no string made an entry.
+            if (record.point.empty()) {
+                info.name.assign(entry.name);
+            } else {
+                info.name.assign(record.point).append(1, '/').append(entry.name);
+            }
+            fillDetails(record, entry, info);
+            return visit(info);
+        });
+    if (walked) {
+        return *walked;
+    }
+    // The root is a folder, whatever is mounted.
+    return dir.empty() ? Result<bool>(true) : Result<bool>(notAFolder(mounts, dir));
 }
 
 }  // namespace
@@ -98,12 +154,7 @@ Result<std::vector<EntryInfo>> listIn(const MountList& mounts, const std::string
         }
     }
     if (!isFolder && !dir.empty()) {
-        Result<std::optional<Answer>> found = findIn(mounts, dir);
-        if (!found) {
-            return found.error();
-        }
-        return found.value() ? Error{ErrorCode::invalidArgument, dir + ": is not a folder"}
-                             : Error{ErrorCode::notFound, dir + ": no such folder in the mounts"};
+        return notAFolder(mounts, dir);
     }
     std::vector<EntryInfo> entries;
     entries.reserve(merged.size());
@@ -113,6 +164,30 @@ Result<std::vector<EntryInfo>> listIn(const MountList& mounts, const std::string
     std::sort(entries.begin(), entries.end(),
               [](const EntryInfo& a, const EntryInfo& b) { return a.name < b.name; });
     return entries;
+}
+
+Result<bool> walkIn(const MountList& mounts, const std::string& dir,
+                    const std::function<bool(const EntryInfo&)>& visit) {
+    const std::string folded = foldedName(dir);
+    if (const MountRecord* sole = soleMountOf(mounts, dir, folded)) {
+        return walkMount(mounts, *sole, dir, folded, visit);
+    }
+    Result<std::vector<EntryInfo>> entries = listIn(mounts, dir);
+    if (!entries) {
+        return entries.error();
+    }
+    for (const EntryInfo& entry : *entries) {
+        if (!visit(entry)) {
+            return false;
+        }
+        if (entry.kind == EntryKind::directory) {
+            Result<bool> goOn = walkIn(mounts, entry.name, visit);
+            if (!goOn || !*goOn) {
+                return goOn;
+            }
+        }
+    }
+    return true;
 }
 
 EntryInfo infoOf(const Answer& answer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ Result<std::optional<Answer>> findIn(const MountList& mounts, const std::string&
 // The entries directly in a normal folder name over every mount, the first mount holding a
 // name (as folded) winning it; sorted by name.
 Result<std::vector<EntryInfo>> listIn(const MountList& mounts, const std::string& dir);
+
+// Every entry below a normal folder name in the order of listIn of each folder, a folder before
+// what it holds, each given to visit until it gives false (then false).
+Result<bool> walkIn(const MountList& mounts, const std::string& dir,
+                    const std::function<bool(const EntryInfo&)>& visit);
 
 EntryInfo infoOf(const Answer& answer);
 

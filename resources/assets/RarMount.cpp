@@ -121,6 +121,7 @@ RarMount::RarMount(std::unique_ptr<rar::Archive> opened, size_t cacheLimit, uint
       archive(std::move(opened)),
       extractor(std::make_unique<rar::Extractor>(*archive, cacheLimit, spillLimit)) {
     const std::vector<rar::Member>& members = archive->members();
+    names().reserve(members.size());
     for (size_t i = 0; i < members.size(); ++i) {
         names().add(members[i].name, kindOf(members[i]), i);
     }

@@ -96,6 +96,7 @@ ZipMount::ZipMount(std::shared_ptr<const ByteSource> archive, const std::string&
       bytes(std::move(archive)),
       entries(std::move(members)),
       modifiedTimes(std::move(modified)) {
+    names().reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         names().add(entries[i].name, kindOf(entries[i]), i);
     }

@@ -352,6 +352,7 @@ ListingEnd listHeaders50(const ByteSource& source, Header& header, std::vector<M
             if (!parseFileHeader(header, member)) {
                 return ListingEnd::damaged;
             }
+            makeRoomForMembers(members, header.next, source.size());
             members.push_back(std::move(member));
         }
     }

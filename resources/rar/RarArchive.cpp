@@ -266,15 +266,30 @@ Stop listBlocks20(const ByteSource& source, Block& block, std::vector<Member>& m
         if (!parseFileHeader(block, member)) {
             return {ListingEnd::damaged, "a file header is shorter than its fields"};
         }
-        members.push_back(member);
         if (member.packedSize > static_cast<uint64_t>(source.size() - member.dataOffset)) {
+            members.push_back(std::move(member));
             return {ListingEnd::truncated};
         }
         offset = member.dataOffset + static_cast<int64_t>(member.packedSize);
+        makeRoomForMembers(members, offset, source.size());
+        members.push_back(std::move(member));
     }
 }
 
 }  // namespace
+
+void makeRoomForMembers(std::vector<Member>& members, int64_t listedBytes, int64_t sourceSize) {
+    constexpr size_t judgedFrom = 1024;
+    constexpr size_t furthest = 16;
+    const size_t listed = members.size();
+    if (listed < judgedFrom || listed < members.capacity() || listedBytes <= 0) {
+        return;
+    }
+    const int64_t perMember = std::max<int64_t>(1, listedBytes / static_cast<int64_t>(listed));
+    const auto expected = static_cast<size_t>(sourceSize / perMember);
+    // An eighth over, for members a little smaller than those so far.
+    members.reserve(std::clamp(expected + expected / 8, 2 * listed, furthest * listed));
+}
 
 std::optional<Format> formatByMarker(const ByteSource& source) {
     const BlockFormat* format = blockFormatOf(source);
@@ -314,6 +329,7 @@ bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::s
     archiveName = name;
     source = std::move(archiveSource);
     directory = Directory();
+    names.reset();
     if (source == nullptr) {
         setLastError(unopened, "%s: cannot be opened", archiveName.c_str());
         return false;
@@ -328,8 +344,16 @@ bool Archive::open(std::shared_ptr<const ByteSource> archiveSource, const std::s
         directory = Directory();
         return false;
     }
-    names.build(directory.members);
+    names = std::make_unique<IndexedNames>();
     return true;
+}
+
+int Archive::find(const std::string& name) const {
+    if (names == nullptr) {
+        return -1;
+    }
+    std::call_once(names->built, [this] { names->index.build(directory.members); });
+    return names->index.find(directory.members, name);
 }
 
 bool Archive::holdsPacked(const Member& member) const {

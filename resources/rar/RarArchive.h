@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,12 @@ struct Directory {
     ListingEnd end = ListingEnd::clean;
 };
 
+// Room, before the members vector grows, for as many members as the rest of the source seems to
+// hold, judged by the bytes the members so far took (listedBytes, from the start): a directory
+// that grows by doubling touches twice the memory it keeps. Never more than sixteen times the
+// members listed, so that a few small members first cannot make it ask for much.
+void makeRoomForMembers(std::vector<Member>& members, int64_t listedBytes, int64_t sourceSize);
+
 // The block format whose marker the source starts with, or none when it is not a RAR archive.
 std::optional<Format> formatByMarker(const ByteSource& source);
 
@@ -141,8 +148,9 @@ class Archive {
     // The archive's bytes, which a reader of a stored member may share.
     const std::shared_ptr<const ByteSource>& bytes() const { return source; }
 
-    // The first member whose name matches (ASCII case and the two separators aside), or -1.
-    int find(const std::string& name) const { return names.find(members(), name); }
+    // The first member whose name matches (ASCII case and the two separators aside), or -1. The
+    // names are indexed on the first call, which a reader that only lists never makes.
+    int find(const std::string& name) const;
 
     // The member's packed bytes, which must lie wholly inside the archive: in place when the
     // archive is in memory, otherwise read into scratch. Null when they cannot be read.
@@ -156,7 +164,12 @@ class Archive {
     std::shared_ptr<const ByteSource> source;
     std::string archiveName;
     Directory directory;
-    NameIndex names;
+    // Made anew by each open; built by the first find, whichever thread makes it.
+    struct IndexedNames {
+        std::once_flag built;
+        NameIndex index;
+    };
+    std::unique_ptr<IndexedNames> names;
 };
 
 }  // namespace rar

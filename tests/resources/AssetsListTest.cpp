@@ -82,6 +82,18 @@ std::vector<EntryInfo> walked(const Assets& assets, const std::string& dir) {
     return visited;
 }
 
+// Every entry below dir as listing each folder in turn gives them, a folder before what it holds.
+void listedBelow(const Assets& assets, const std::string& dir, std::vector<std::string>& names) {
+    const auto entries = assets.list(dir);
+    ASSERT_EQ(failureOf(entries), "ok") << dir;
+    for (const EntryInfo& entry : *entries) {
+        names.push_back(entry.name);
+        if (entry.kind == EntryKind::directory) {
+            listedBelow(assets, entry.name, names);
+        }
+    }
+}
+
 }  // namespace
 
 TEST(AssetsList, ListUnitesThreeMountsTheFirstWinningEachName) {
@@ -140,6 +152,42 @@ TEST(AssetsList, WalkVisitsEachFolderBeforeWhatItHolds) {
     EXPECT_EQ(firstThree, (std::vector<std::string>{"a", "a/a", "a/a/b"}));
     EXPECT_EQ(failureOf(assets.walk("e.txt", [](const EntryInfo&) { return true; })),
               "invalid argument: e.txt: is not a folder");
+}
+
+// A walk that one mount answers alone follows that mount's own tree rather than listing each
+// folder: it must give what listing folder by folder gives, of names stored out of order and in
+// two spellings, below a mount point, and stop when told to.
+TEST(AssetsList, WalkOfOneMountGivesWhatListingEachFolderGives) {
+    TempDir dir;
+    const FileTree files = {{"b/Z.txt", "1"},   {"B/a.txt", "2"}, {"a.txt", "3"},
+                            {"b/c/x.txt", "4"}, {"A.txt", "5"},   {"b/b.txt", "6"}};
+    Assets zip;
+    ASSERT_TRUE(zip.mount(zipOf(dir, "tree.zip", files), "p/q"));
+    Assets rar;
+    ASSERT_TRUE(rar.mount(rar5Of(files), "tree.rar", "p/q"));
+    for (const Assets* assets : {&zip, &rar}) {
+        const std::vector<std::string> all = namesOf(walked(*assets, ""));
+        EXPECT_EQ(all, (std::vector<std::string>{"p", "p/q", "p/q/A.txt", "p/q/B", "p/q/B/a.txt",
+                                                 "p/q/b/Z.txt", "p/q/b/b.txt", "p/q/b/c",
+                                                 "p/q/b/c/x.txt"}));
+        for (const char* top : {"", "p/q", "P/Q/b"}) {
+            std::vector<std::string> listed;
+            listedBelow(*assets, top, listed);
+            EXPECT_EQ(namesOf(walked(*assets, top)), listed) << top;
+        }
+
+        std::vector<std::string> firstThree;
+        ASSERT_TRUE(assets->walk("p/q", [&firstThree](const EntryInfo& entry) {
+            firstThree.push_back(entry.name);
+            return firstThree.size() < 3;
+        }));
+        EXPECT_EQ(firstThree, (std::vector<std::string>(all.begin() + 2, all.begin() + 5)));
+        for (const char* notFolder : {"p/q/a.txt", "p/q/b/none"}) {
+            const auto walk = assets->walk(notFolder, [](const EntryInfo&) { return true; });
+            EXPECT_NE(failureOf(walk), "ok") << notFolder;
+            EXPECT_EQ(failureOf(walk), failureOf(assets->list(notFolder))) << notFolder;
+        }
+    }
 }
 
 // zip -D writes no entries for folders, and the RAR writer none either: the members' paths imply

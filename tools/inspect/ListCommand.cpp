@@ -1,10 +1,11 @@
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "embers/Assets.h"
-#include "tools/inspect/ArchiveEntries.h"
 #include "tools/inspect/Commands.h"
 
 namespace {
@@ -36,8 +37,11 @@ const char* kindName(embers::EntryKind kind) {
 }
 
 // Folders end in "/", as unzip, lsar and bsdtar show them.
-std::string shownName(const embers::EntryInfo& entry) {
-    return entry.kind == embers::EntryKind::directory ? entry.name + "/" : entry.name;
+void appendName(std::string& out, const embers::EntryInfo& entry) {
+    out += entry.name;
+    if (entry.kind == embers::EntryKind::directory) {
+        out += '/';
+    }
 }
 
 std::string timeText(const std::optional<int64_t>& modified) {
@@ -54,21 +58,80 @@ std::string timeText(const std::optional<int64_t>& modified) {
     return text;
 }
 
-// Columns two spaces apart, so that a reader may split a line on runs of two spaces: no field
-// but the name, which comes last, holds two spaces running.
-void printLongLine(const char* size, const char* packed, const char* method, const char* checksum,
-                   const char* modified, const char* kind, const char* name) {
-    printf("%12s  %12s  %-8s  %-14s  %-19s  %-9s  %s\n", size, packed, method, checksum, modified,
-           kind, name);
+enum class Align { left, right };
+
+// One column of at least width characters and the two spaces after it.
+void appendColumn(std::string& out, std::string_view text, size_t width, Align align) {
+    const size_t padding = width > text.size() ? width - text.size() : 0;
+    if (align == Align::right) {
+        out.append(padding, ' ');
+    }
+    out += text;
+    if (align == Align::left) {
+        out.append(padding, ' ');
+    }
+    out += "  ";
 }
 
-void printLong(const embers::EntryInfo& entry) {
-    const std::string size = std::to_string(entry.size);
-    const std::string packed = entry.packedSize ? std::to_string(*entry.packedSize) : "-";
-    const std::string method = entry.method.empty() ? "-" : entry.method;
-    printLongLine(size.c_str(), packed.c_str(), method.c_str(), checksumName(entry.checksum),
-                  timeText(entry.modified).c_str(), kindName(entry.kind), shownName(entry).c_str());
+// Columns two spaces apart, so that a reader may split a line on runs of two spaces: no field
+// but the name, which comes last, holds two spaces running.
+void appendLongColumns(std::string& out, std::string_view size, std::string_view packed,
+                       std::string_view method, std::string_view checksum,
+                       std::string_view modified, std::string_view kind) {
+    appendColumn(out, size, 12, Align::right);
+    appendColumn(out, packed, 12, Align::right);
+    appendColumn(out, method, 8, Align::left);
+    appendColumn(out, checksum, 14, Align::left);
+    appendColumn(out, modified, 19, Align::left);
+    appendColumn(out, kind, 9, Align::left);
 }
+
+void appendLong(std::string& out, const embers::EntryInfo& entry) {
+    const std::string packed = entry.packedSize ? std::to_string(*entry.packedSize) : "-";
+    appendLongColumns(out, std::to_string(entry.size), packed,
+                      entry.method.empty() ? "-" : entry.method, checksumName(entry.checksum),
+                      timeText(entry.modified), kindName(entry.kind));
+    appendName(out, entry);
+    out += '\n';
+}
+
+void appendShort(std::string& out, const embers::EntryInfo& entry) {
+    char size[24];
+    const char* const end = std::to_chars(size, size + sizeof size, entry.size).ptr;
+    out.append(size, static_cast<size_t>(end - size));
+    out += ' ';
+    appendName(out, entry);
+    out += '\n';
+}
+
+// The listing, written a block at a time as it fills: a few writes for a long listing, not a
+// formatted print a line, and no more of it held than a block. A walk of one mount fails, if it
+// does, before its first entry, so nothing is written of a listing that fails: the lines of a
+// block not yet full are written only once the walk is done.
+class Listing {
+  public:
+    Listing() { block.reserve(blockBytes + lineRoom); }
+
+    // Where the next line goes.
+    std::string& line() {
+        if (block.size() >= blockBytes) {
+            write();
+        }
+        return block;
+    }
+
+    // Writes the lines not written yet.
+    void write() {
+        fwrite(block.data(), 1, block.size(), stdout);
+        block.clear();
+    }
+
+  private:
+    static constexpr size_t blockBytes = size_t{64} << 10;
+    // What the line that fills the block may add to it without the block growing.
+    static constexpr size_t lineRoom = 4096;
+    std::string block;
+};
 
 int runList(int argc, char** argv) {
     const char* archive = nullptr;
@@ -91,22 +154,22 @@ int runList(int argc, char** argv) {
         printFailure(mounted.error());
         return 1;
     }
-    const embers::Result<std::vector<embers::EntryInfo>> entries = allEntries(assets);
-    if (!entries) {
-        printFailure(entries.error());
+    Listing listing;
+    if (longForm) {
+        appendLongColumns(listing.line(), "size", "packed", "method", "checksum", "modified (UTC)",
+                          "kind");
+        listing.line() += "name\n";
+    }
+    const embers::Result<void> walked =
+        assets.walk("", [&listing, longForm](const embers::EntryInfo& entry) {
+            (longForm ? appendLong : appendShort)(listing.line(), entry);
+            return true;
+        });
+    if (!walked) {
+        printFailure(walked.error());
         return 1;
     }
-    if (longForm) {
-        printLongLine("size", "packed", "method", "checksum", "modified (UTC)", "kind", "name");
-    }
-    for (const embers::EntryInfo& entry : *entries) {
-        if (longForm) {
-            printLong(entry);
-        } else {
-            printf("%llu %s\n", static_cast<unsigned long long>(entry.size),
-                   shownName(entry).c_str());
-        }
-    }
+    listing.write();
     return 0;
 }
 
