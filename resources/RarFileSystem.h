@@ -49,6 +49,8 @@ class RarFileSystem : public FileSystem {
   public:
     static constexpr size_t defaultCacheLimit = size_t{64} << 20;
     static constexpr uint64_t defaultSpillLimit = uint64_t{1} << 30;
+    static constexpr uint64_t defaultRetainedWindow = uint64_t{64} << 20;
+    static constexpr uint64_t defaultWindowLimit = uint64_t{1} << 30;
 
     // Opens the archive file of that name.
     explicit RarFileSystem(const std::string& archiveName);
@@ -69,6 +71,15 @@ class RarFileSystem : public FileSystem {
     // written only costs decoding again.
     void setSpillLimit(uint64_t bytes);
     uint64_t spillLimit() const;
+    // The largest window a solid stream keeps between requests (64 MiB unless set): a larger one
+    // is let go of when its request ends, and the stream's next request decodes it again.
+    void setRetainedWindow(uint64_t bytes);
+    uint64_t retainedWindow() const;
+    // The largest window a stream may grow to (1 GiB unless set): a member whose stream needs more
+    // (its dictionary, or all its bytes up to the member's end when they are fewer) gives null,
+    // with the reason naming the limit.
+    void setWindowLimit(uint64_t bytes);
+    uint64_t windowLimit() const;
 
     std::string fileName;
     std::vector<RarEntry> entries;
