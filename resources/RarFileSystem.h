@@ -38,7 +38,8 @@ struct RarEntry {
 // again from a checkpoint the stream left on the way, and only failing that from its start. So
 // reading every member costs one pass over the stream in archive order, and in any order when the
 // members fit the cache and the file. Members of a non-solid archive decode on their own and are
-// never kept.
+// never kept. Between requests the source holds at most the cache and a window of
+// retainedWindow() bytes; during one a window grows to windowLimit() at most.
 //
 // getFile may run on many threads at once. Members of a non-solid archive then decode in
 // parallel; a solid stream is decoded by one request at a time, and the others wait for it or are

@@ -62,6 +62,11 @@ struct ExtractCounts {
 // never kept: the caller already holds what it asked for, and a second request costs no more
 // than the first.
 //
+// A window larger than the retained bound is let go of when the request that grew it ends, so
+// that between requests the extractor holds the cache and at most that window. A stream whose
+// window would pass the window limit by a member's end is refused for that member before any
+// decoding, from the members' declared sizes and the stream's dictionary.
+//
 // Every call may come from any number of threads at once. Members of a non-solid archive decode
 // in parallel, each request with a decoder of its own from a small pool. A solid archive has one
 // decoder, which one request at a time drives: the others wait for it, unless the cache or the

@@ -104,7 +104,7 @@ std::string hugeDictionaryMemberName(int index) {
     if (index >= largeWindowMembers) {
         return smallMemberName;
     }
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "z%02d", index);
     return name;
 }
