@@ -1,8 +1,8 @@
 // RAR members that need windows of hundreds of megabytes and more (tools/rar-writer/
-// RarLargeWindows.h, the archives the tests read), each requested from a fresh source whose
-// result is then freed: what the source still holds is the heap column, which must stay within
-// the retained window's bound. Beside them, the plain cases: a 13-byte member alone, and a
-// non-solid 256 MiB member of zeros with the writer's usual 1 MiB dictionary.
+// RarLargeWindows.h, the archives the tests read), each requested from a fresh source over the
+// archive's file, whose result is then freed: what the source still holds is the heap column,
+// which must stay within the retained window's bound. Beside them, the plain cases: a 13-byte
+// member alone, and a non-solid 256 MiB member of zeros with the writer's usual 1 MiB dictionary.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +11,6 @@
 
 #include "bench/BenchRunner.h"
 #include "bench/HeapCounter.h"
-#include "resources/ByteSource.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
 #include "tools/rar-writer/RarLargeWindows.h"
@@ -21,7 +20,7 @@ namespace {
 
 struct WindowCase {
     std::string name;
-    const std::vector<uint8_t>* archive;
+    std::string archive;
     std::string member;
     // Whether the member is to read, or to be refused at the window limit.
     bool reads;
@@ -32,12 +31,11 @@ struct WindowCase {
 void timeRequest(benchmark::State& state, const WindowCase& c) {
     long long held = 0;
     {
-        std::unique_ptr<RarFileSystem> source =
-            std::make_unique<RarFileSystem>("window.rar", memorySource(*c.archive));
+        RarFileSystem source(c.archive);
         const long long before = heap::currentBytes();
         bool ended = false;
         {
-            const std::unique_ptr<FileData> file(source->getFile(c.member));
+            const std::unique_ptr<FileData> file(source.getFile(c.member));
             ended = (file != nullptr) == c.reads;
         }
         held = heap::currentBytes() - before;
@@ -47,7 +45,7 @@ void timeRequest(benchmark::State& state, const WindowCase& c) {
         }
     }
     for (auto _ : state) {
-        RarFileSystem source("window.rar", memorySource(*c.archive));
+        RarFileSystem source(c.archive);
         const std::unique_ptr<FileData> file(source.getFile(c.member));
         benchmark::DoNotOptimize(file.get());
     }
@@ -61,6 +59,18 @@ std::vector<uint8_t> plainArchive(const std::vector<uint8_t>& bytes, const char*
     return writeRar5Archive(Rar5ArchiveSpec{}, {member}).bytes;
 }
 
+// The archive written into the inputs folder under name: its path, or empty when it could not be.
+std::string written(const BenchOptions& options, const char* name,
+                    const std::vector<uint8_t>& bytes) {
+    const std::string path = options.input(name);
+    FILE* out = bytes.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        return "";
+    }
+    const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && complete ? path : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,23 +79,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_rar_windows: the heap counter does not see allocations\n");
         return 1;
     }
-    static const std::vector<uint8_t> huge = writeHugeDictionaryStream();
-    static const std::vector<uint8_t> large = writeLargeNonSolidMember();
-    static const std::vector<uint8_t> small = plainArchive(
-        std::vector<uint8_t>(smallMemberText, smallMemberText + std::strlen(smallMemberText)),
-        smallMemberName);
-    static const std::vector<uint8_t> plainLarge =
-        plainArchive(std::vector<uint8_t>(largeWindowMemberSize, 0), largeMemberName);
-    if (huge.empty() || large.empty() || small.empty() || plainLarge.empty()) {
-        std::fprintf(stderr, "bench_rar_windows: the generator wrote no archive\n");
+    const std::string huge = written(options, "window-huge.rar", writeHugeDictionaryStream());
+    const std::string packed = written(options, "window-packed.rar", writeLargeNonSolidMember());
+    const std::string stored =
+        written(options, "window-stored.rar", writeLargeNonSolidMember(true));
+    const std::string small = written(
+        options, "window-small.rar",
+        plainArchive(
+            std::vector<uint8_t>(smallMemberText, smallMemberText + std::strlen(smallMemberText)),
+            smallMemberName));
+    const std::string plain =
+        written(options, "window-plain.rar",
+                plainArchive(std::vector<uint8_t>(largeWindowMemberSize, 0), largeMemberName));
+    if (huge.empty() || packed.empty() || stored.empty() || small.empty() || plain.empty()) {
+        std::fprintf(stderr, "bench_rar_windows: an archive could not be written\n");
         return 1;
     }
     static const WindowCase cases[] = {
-        {"ours/rar_window_huge_last", &huge, smallMemberName, false},
-        {"ours/rar_window_huge_third", &huge, hugeDictionaryMemberName(2), true},
-        {"ours/rar_window_non_solid", &large, largeMemberName, true},
-        {"ours/rar_window_plain_small", &small, smallMemberName, true},
-        {"ours/rar_window_plain_large", &plainLarge, largeMemberName, true},
+        {"ours/rar_window_huge_last", huge, smallMemberName, false},
+        {"ours/rar_window_huge_third", huge, hugeDictionaryMemberName(2), true},
+        {"ours/rar_window_non_solid", packed, largeMemberName, true},
+        {"ours/rar_window_non_solid_stored", stored, largeMemberName, true},
+        {"ours/rar_window_plain_small", small, smallMemberName, true},
+        {"ours/rar_window_plain_large", plain, largeMemberName, true},
     };
     for (const WindowCase& c : cases) {
         addCase(options, c.name, [&c](benchmark::State& state) { timeRequest(state, c); });

@@ -145,6 +145,10 @@ def rar_window_rows():
         (f"RAR 5.0: a non-solid 256 MiB member with a 4 GiB dictionary, read ({held})",
          ("gb", "ours/rar_window_non_solid"), "ours, a non-solid 256 MiB member, 1 MiB dictionary",
          ("gb", "ours/rar_window_plain_large"), RAR_WINDOW_READ_BOUND),
+        (f"RAR 5.0: a non-solid stored 256 MiB member, read from its file ({held})",
+         ("gb", "ours/rar_window_non_solid_stored"),
+         "ours, a non-solid 256 MiB member, 1 MiB dictionary",
+         ("gb", "ours/rar_window_plain_large"), RAR_WINDOW_READ_BOUND),
     ]
 
 

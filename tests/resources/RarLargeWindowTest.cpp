@@ -16,6 +16,7 @@
 #include "resources/Errors.h"
 #include "resources/FileData.h"
 #include "resources/RarFileSystem.h"
+#include "support/TestFiles.h"
 #include "tools/rar-writer/RarLargeWindows.h"
 
 namespace {
@@ -123,18 +124,25 @@ TEST(RarLargeWindow, AMountTakesItsWindowBounds) {
               "huge.rar: z00 needs a window of 512 MiB, past the window limit of 256 MiB");
 }
 
-// Decoded into its result, which serves as its dictionary: the window limit does not bear on it,
-// and a second request gives the same bytes.
+// Packed, it is decoded into its result, which serves as its dictionary: the window limit does
+// not bear on it. Stored, its bytes are read from the file whole. A second request gives the same
+// bytes either way.
 TEST(RarLargeWindow, ANonSolidMemberOfAQuarterGibibyteReads) {
-    const std::vector<uint8_t> bytes = writeLargeNonSolidMember();
-    ASSERT_FALSE(bytes.empty());
-    RarFileSystem source("large.rar", memorySource(bytes));
-    source.setWindowLimit(16 * mib);
-    for (int request = 0; request < 2; ++request) {
-        const std::unique_ptr<FileData> file(source.getFile(largeMemberName));
-        ASSERT_NE(file, nullptr) << getLastError();
-        EXPECT_EQ(static_cast<uint64_t>(file->getLength()), largeWindowMemberSize);
-        EXPECT_TRUE(allZero(*file));
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "packed");
+        const std::vector<uint8_t> bytes = writeLargeNonSolidMember(stored);
+        ASSERT_FALSE(bytes.empty());
+        TempDir dir;
+        const std::string path = dir.file("large.rar");
+        writeFileBytes(path, bytes);
+        RarFileSystem source(path);
+        source.setWindowLimit(16 * mib);
+        for (int request = 0; request < 2; ++request) {
+            const std::unique_ptr<FileData> file(source.getFile(largeMemberName));
+            ASSERT_NE(file, nullptr) << getLastError();
+            EXPECT_EQ(static_cast<uint64_t>(file->getLength()), largeWindowMemberSize);
+            EXPECT_TRUE(allZero(*file));
+        }
     }
 }
 

@@ -114,6 +114,7 @@ std::vector<uint8_t> writeHugeDictionaryStream() {
     spec.solid = true;
     spec.dictionarySize = hugeDictionary;
     std::vector<Rar5MemberSpec> members;
+    members.reserve(packedByWriter + 1);
     for (int i = 0; i < packedByWriter; ++i) {
         members.push_back(zeros(hugeDictionaryMemberName(i)));
     }
@@ -146,8 +147,10 @@ std::vector<uint8_t> writeHugeDictionaryStream() {
     return archive;
 }
 
-std::vector<uint8_t> writeLargeNonSolidMember() {
+std::vector<uint8_t> writeLargeNonSolidMember(bool stored) {
     Rar5ArchiveSpec spec;
     spec.dictionarySize = hugeDictionary;
-    return writeRar5Archive(spec, {zeros(largeMemberName)}).bytes;
+    Rar5MemberSpec member = zeros(largeMemberName);
+    member.stored = stored;
+    return writeRar5Archive(spec, {member}).bytes;
 }

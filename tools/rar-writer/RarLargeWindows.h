@@ -27,7 +27,8 @@ std::vector<uint8_t> writeHugeDictionaryStream();
 // Member index of it: "z" and two digits, smallMemberName for the last.
 std::string hugeDictionaryMemberName(int index);
 
-// A non-solid archive of one member of largeWindowMemberSize zero bytes with a 4 GiB dictionary.
-std::vector<uint8_t> writeLargeNonSolidMember();
+// A non-solid archive of one member of largeWindowMemberSize zero bytes: packed with a 4 GiB
+// dictionary, or stored, so that its packed bytes are as large as the member.
+std::vector<uint8_t> writeLargeNonSolidMember(bool stored = false);
 // Its member's name.
 extern const char* const largeMemberName;
