@@ -19,9 +19,29 @@
 #include "support/TestFiles.h"
 #include "tools/rar-writer/RarLargeWindows.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define EMBERS_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define EMBERS_THREAD_SANITIZER
+#endif
+#endif
+
 namespace {
 
 constexpr uint64_t mib = uint64_t{1} << 20;
+
+// Each case packs or decodes hundreds of megabytes in one thread. ThreadSanitizer's shadow of them
+// takes over 10 GB and minutes a case, and there is no second thread for it to watch.
+class RarLargeWindow : public testing::Test {
+  protected:
+    void SetUp() override {
+#ifdef EMBERS_THREAD_SANITIZER
+        GTEST_SKIP()
+            << "ThreadSanitizer's shadow of a quarter-gibibyte member outgrows the machine";
+#endif
+    }
+};
 
 const std::vector<uint8_t>& hugeDictionaryStream() {
     static const std::vector<uint8_t> bytes = writeHugeDictionaryStream();
@@ -45,7 +65,7 @@ struct LimitCase {
     const char* reason;  // null: the member reads
 };
 
-TEST(RarLargeWindow, AStreamPastTheWindowLimitIsRefusedNamingIt) {
+TEST_F(RarLargeWindow, AStreamPastTheWindowLimitIsRefusedNamingIt) {
     const std::vector<uint8_t>& bytes = hugeDictionaryStream();
     ASSERT_FALSE(bytes.empty()) << "the generator's packing did not repeat";
     EXPECT_LT(bytes.size(), 200'000u);
@@ -82,7 +102,7 @@ TEST(RarLargeWindow, AStreamPastTheWindowLimitIsRefusedNamingIt) {
 
 // A window past the retained bound goes when its request ends: the stream's next request decodes
 // it again, from its start, and still gets the same bytes.
-TEST(RarLargeWindow, AWindowPastTheRetainedBoundIsDecodedAgain) {
+TEST_F(RarLargeWindow, AWindowPastTheRetainedBoundIsDecodedAgain) {
     std::unique_ptr<RarFileSystem> source = sourceOf(hugeDictionaryStream());
     EXPECT_EQ(source->retainedWindow(), RarFileSystem::defaultRetainedWindow);
     source->setCacheLimit(0);
@@ -100,7 +120,7 @@ TEST(RarLargeWindow, AWindowPastTheRetainedBoundIsDecodedAgain) {
     }
 }
 
-TEST(RarLargeWindow, AMountTakesItsWindowBounds) {
+TEST_F(RarLargeWindow, AMountTakesItsWindowBounds) {
     embers::MountOptions options;
     EXPECT_EQ(options.windowLimit, RarFileSystem::defaultWindowLimit);
     EXPECT_EQ(options.retainedWindow, RarFileSystem::defaultRetainedWindow);
@@ -127,7 +147,7 @@ TEST(RarLargeWindow, AMountTakesItsWindowBounds) {
 // Packed, it is decoded into its result, which serves as its dictionary: the window limit does
 // not bear on it. Stored, its bytes are read from the file whole. A second request gives the same
 // bytes either way.
-TEST(RarLargeWindow, ANonSolidMemberOfAQuarterGibibyteReads) {
+TEST_F(RarLargeWindow, ANonSolidMemberOfAQuarterGibibyteReads) {
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored ? "stored" : "packed");
         const std::vector<uint8_t> bytes = writeLargeNonSolidMember(stored);
@@ -147,7 +167,7 @@ TEST(RarLargeWindow, ANonSolidMemberOfAQuarterGibibyteReads) {
 }
 
 // A solid predecessor decoded only as history is held to the size cap a requested member is.
-TEST(RarLargeWindow, AHistoryMemberFacesTheSizeCap) {
+TEST(RarHistoryMember, FacesTheSizeCapOfARequestedOne) {
     Rar5HeaderSpec huge = storedMember5("huge.bin", "");
     huge.data = {0x5A, 0x5A, 0x5A, 0x5A};
     huge.compression = 3 << 7;  // the 5.0 method
