@@ -442,7 +442,8 @@ TEST(Rar5Headers, BsdtarAcceptsTheFixtureHashes) {
 Rar5Record modifiedAt(uint32_t seconds) {
     return {0x03,
             {0x3, static_cast<uint8_t>(seconds), static_cast<uint8_t>(seconds >> 8),
-             static_cast<uint8_t>(seconds >> 16), static_cast<uint8_t>(seconds >> 24)}};
+             static_cast<uint8_t>(seconds >> 16), static_cast<uint8_t>(seconds >> 24)},
+            {}};
 }
 
 struct MalformedHash {
