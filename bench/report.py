@@ -124,9 +124,37 @@ def cube_rows():
              ("gb", "ours/dds_cube_whole_256"), CUBE_BOUND) for key, words in CUBE_CASES]
 
 
+# The archives of tools/rar-writer/RarLargeWindows.h, each request from a fresh source leaving at
+# most the retained window's 64 MiB held once its result is freed, beside plain archives. A
+# refusal at the window limit must not cost the decoding it spares; a read may take a second a
+# GiB of zeros decoded.
+RAR_WINDOW_READ_BOUND = Bound(3000.0, 64 * MIB)
+RAR_WINDOW_REFUSED_BOUND = Bound(100.0, 64 * MIB)
+
+
+def rar_window_rows():
+    huge = "16 solid members of 256 MiB with a 4 GiB dictionary"
+    held = "heap: held once the result is freed"
+    return [
+        (f"RAR 5.0: the 13-byte member behind {huge}, refused at the 1 GiB window limit ({held})",
+         ("gb", "ours/rar_window_huge_last"), "ours, the 13-byte member alone",
+         ("gb", "ours/rar_window_plain_small"), RAR_WINDOW_REFUSED_BOUND),
+        (f"RAR 5.0: the third member of {huge}, read ({held})",
+         ("gb", "ours/rar_window_huge_third"), "ours, a non-solid 256 MiB member, 1 MiB dictionary",
+         ("gb", "ours/rar_window_plain_large"), RAR_WINDOW_READ_BOUND),
+        (f"RAR 5.0: a non-solid 256 MiB member with a 4 GiB dictionary, read ({held})",
+         ("gb", "ours/rar_window_non_solid"), "ours, a non-solid 256 MiB member, 1 MiB dictionary",
+         ("gb", "ours/rar_window_plain_large"), RAR_WINDOW_READ_BOUND),
+        (f"RAR 5.0: a non-solid stored 256 MiB member, read from its file ({held})",
+         ("gb", "ours/rar_window_non_solid_stored"),
+         "ours, a non-solid 256 MiB member, 1 MiB dictionary",
+         ("gb", "ours/rar_window_plain_large"), RAR_WINDOW_READ_BOUND),
+    ]
+
+
 # case, our result, peer, the peer's result, goal (the highest ours/peer that meets it, a Bound on
 # ours alone, or None for a row only reported). A result is (source, key): "gb" a Google Benchmark case of
-# images/dds_cube_maps/zip/assets/rar_lookup/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
+# images/dds_cube_maps/zip/assets/rar_lookup/rar_windows/particles.json, "pillow" a file timed by pillow_decode.py, "rar" a side of
 # rar_timing.py's answer, "rar29" a case and side of rar_corpus_timing.py's, "rarall" a case and
 # side of rar_read_all_timing.py's, "rar5" a case and side of rar5_timing.py's, "rarlist" a case
 # and side of rar_list_timing.py's, "rar5all" a case and side of rar_libarchive_timing.py's,
@@ -161,6 +189,7 @@ ROWS = [
     ("KTX 2.0 BC7 with all levels, Zstandard", ("gb", "ours/ktx2_bc7_zstd"),
      "libzstd decompressing the levels alone", ("gb", "libzstd/ktx2_bc7_zstd"), None),
     *cube_rows(),
+    *rar_window_rows(),
     ("ZIP: read all 10,000 members by name", ("gb", "ours/zip_read_all"), "libzip",
      ("gb", "libzip/zip_read_all"), 0.7),
     ("ZIP: read all 10,000 members by name, archive in memory", ("gb", "ours/zip_read_all_memory"),
@@ -249,7 +278,8 @@ def load_json(path):
 # Our case name is the first two parts of Google Benchmark's run name.
 def google_benchmark_results(results_dir):
     found = {}
-    for program in ("images", "dds_cube_maps", "zip", "assets", "rar_lookup", "particles"):
+    for program in ("images", "dds_cube_maps", "zip", "assets", "rar_lookup", "rar_windows",
+                    "particles"):
         for entry in load_json(os.path.join(results_dir, program + ".json")).get("benchmarks", []):
             name = "/".join(entry["run_name"].split("/")[:2])
             if entry.get("error_occurred"):

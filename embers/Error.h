@@ -45,8 +45,8 @@ enum class ErrorCode : uint8_t {
     // BLAKE2sp, a PNG chunk's CRC, zlib's Adler-32 of PNG image data.
     checksum,
     // A size or an amount of work beyond the bounds the reader keeps to: the texture size limit,
-    // a member or file too large to hold, the RAR filters' work bounds, JPEG scans, libpng's
-    // user limits, a colour map longer than its indices reach.
+    // a member or file too large to hold, the RAR filters' work bounds, a RAR window past its
+    // limit, JPEG scans, libpng's user limits, a colour map longer than its indices reach.
     limit,
     // Memory for pixels, a member, a listing or a decoder could not be had, for a size within
     // the bounds.

@@ -91,6 +91,26 @@ uint64_t RarFileSystem::spillLimit() const {
     return extractor != nullptr ? extractor->spillLimit() : defaultSpillLimit;
 }
 
+void RarFileSystem::setRetainedWindow(uint64_t bytes) {
+    if (extractor != nullptr) {
+        extractor->setRetainedWindow(bytes);
+    }
+}
+
+uint64_t RarFileSystem::retainedWindow() const {
+    return extractor != nullptr ? extractor->retainedWindow() : defaultRetainedWindow;
+}
+
+void RarFileSystem::setWindowLimit(uint64_t bytes) {
+    if (extractor != nullptr) {
+        extractor->setWindowLimit(bytes);
+    }
+}
+
+uint64_t RarFileSystem::windowLimit() const {
+    return extractor != nullptr ? extractor->windowLimit() : defaultWindowLimit;
+}
+
 bool addRarSource(const char* archiveName) {
     return addFileSystem(new RarFileSystem(archiveName != nullptr ? archiveName : ""));
 }

@@ -38,7 +38,8 @@ struct RarEntry {
 // again from a checkpoint the stream left on the way, and only failing that from its start. So
 // reading every member costs one pass over the stream in archive order, and in any order when the
 // members fit the cache and the file. Members of a non-solid archive decode on their own and are
-// never kept.
+// never kept. Between requests the source holds at most the cache and a window of
+// retainedWindow() bytes; during one a window grows to windowLimit() at most.
 //
 // getFile may run on many threads at once. Members of a non-solid archive then decode in
 // parallel; a solid stream is decoded by one request at a time, and the others wait for it or are
@@ -49,6 +50,8 @@ class RarFileSystem : public FileSystem {
   public:
     static constexpr size_t defaultCacheLimit = size_t{64} << 20;
     static constexpr uint64_t defaultSpillLimit = uint64_t{1} << 30;
+    static constexpr uint64_t defaultRetainedWindow = uint64_t{64} << 20;
+    static constexpr uint64_t defaultWindowLimit = uint64_t{1} << 30;
 
     // Opens the archive file of that name.
     explicit RarFileSystem(const std::string& archiveName);
@@ -69,6 +72,15 @@ class RarFileSystem : public FileSystem {
     // written only costs decoding again.
     void setSpillLimit(uint64_t bytes);
     uint64_t spillLimit() const;
+    // The largest window a solid stream keeps between requests (64 MiB unless set): a larger one
+    // is let go of when its request ends, and the stream's next request decodes it again.
+    void setRetainedWindow(uint64_t bytes);
+    uint64_t retainedWindow() const;
+    // The largest window a stream may grow to (1 GiB unless set): a member whose stream needs more
+    // (its dictionary, or all its bytes up to the member's end when they are fewer) gives null,
+    // with the reason naming the limit.
+    void setWindowLimit(uint64_t bytes);
+    uint64_t windowLimit() const;
 
     std::string fileName;
     std::vector<RarEntry> entries;

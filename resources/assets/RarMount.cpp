@@ -112,14 +112,16 @@ Result<std::shared_ptr<Mount>> RarMount::create(std::shared_ptr<const ByteSource
     if (std::optional<Error> refused = refusal(*opened); refused && !options.acceptDamaged) {
         return *refused;
     }
-    return std::shared_ptr<Mount>(
-        std::make_shared<RarMount>(std::move(opened), options.cacheLimit, options.spillLimit));
+    return std::shared_ptr<Mount>(std::make_shared<RarMount>(std::move(opened), options));
 }
 
-RarMount::RarMount(std::unique_ptr<rar::Archive> opened, size_t cacheLimit, uint64_t spillLimit)
+RarMount::RarMount(std::unique_ptr<rar::Archive> opened, const MountOptions& options)
     : ArchiveMount(opened->name()),
       archive(std::move(opened)),
-      extractor(std::make_unique<rar::Extractor>(*archive, cacheLimit, spillLimit)) {
+      extractor(
+          std::make_unique<rar::Extractor>(*archive, options.cacheLimit, options.spillLimit)) {
+    extractor->setRetainedWindow(options.retainedWindow);
+    extractor->setWindowLimit(options.windowLimit);
     const std::vector<rar::Member>& members = archive->members();
     names().reserve(members.size());
     for (size_t i = 0; i < members.size(); ++i) {

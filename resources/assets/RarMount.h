@@ -25,7 +25,8 @@ class RarMount : public ArchiveMount {
                                                  const std::string& name,
                                                  const MountOptions& options);
 
-    RarMount(std::unique_ptr<rar::Archive> opened, size_t cacheLimit, uint64_t spillLimit);
+    // The options give the extractor its bounds.
+    RarMount(std::unique_ptr<rar::Archive> opened, const MountOptions& options);
     ~RarMount() override;
 
     MountKind kind() const override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "resources/Crc32.h"
 #include "resources/Errors.h"
@@ -43,11 +44,39 @@ std::vector<uint32_t> streamStartsOf(const std::vector<Member>& members) {
     return starts;
 }
 
+// Stored members pass the window by, untouched.
+std::vector<uint64_t> streamBytesOf(const std::vector<Member>& members,
+                                    const std::vector<uint32_t>& starts) {
+    std::vector<uint64_t> through(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const uint64_t before = starts[i] == i ? 0 : through[i - 1];
+        const Member& member = members[i];
+        const uint64_t own = carriesData(member) && !member.isStored() ? member.unpackedSize : 0;
+        through[i] = before + std::min(own, UINT64_MAX - before);
+    }
+    return through;
+}
+
+std::string mebibytes(uint64_t bytes) {
+    return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+// The size cap of a member handed out holds for one decoded as history too: its bytes pass
+// through the same window and would be as large.
+Refusal whyRefused(const Member& member) {
+    if (member.unpackedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        return {embers::ErrorCode::limit,
+                "is too large to hold (" + std::to_string(member.unpackedSize) + " bytes)"};
+    }
+    return whyNotExtractable(member);
+}
+
 }  // namespace
 
 Extractor::Extractor(const Archive& opened, size_t cacheLimit, uint64_t spillLimit)
     : archive(opened),
       streamStarts(archive.isSolid() ? streamStartsOf(archive.members()) : std::vector<uint32_t>{}),
+      streamBytesThrough(streamBytesOf(archive.members(), streamStarts)),
       checkpoints(archive, streamStarts),
       cache(cacheLimit),
       spill(spillLimit) {
@@ -86,6 +115,20 @@ uint64_t Extractor::spillLimit() const {
     return spill.limit();
 }
 
+void Extractor::setRetainedWindow(uint64_t bytes) {
+    const std::lock_guard<std::mutex> streamLock(streamMutex);
+    retainedWindowBytes = bytes;
+    letGoOfLargeWindow();
+}
+
+void Extractor::setWindowLimit(uint64_t bytes) {
+    const std::lock_guard<std::mutex> streamLock(streamMutex);
+    windowLimitBytes = bytes;
+    if (streamUnpacker != nullptr) {
+        streamUnpacker->limitWindow(bytes);
+    }
+}
+
 ExtractCounts Extractor::counts() const {
     ExtractCounts now;
     now.decoded = decodedCount.load();
@@ -99,6 +142,21 @@ ExtractCounts Extractor::counts() const {
 }
 
 bool Extractor::extract(size_t asked, OutputBuffer& out) {
+    if (extractChecked(asked, out)) {
+        return true;
+    }
+    const int source = bytesSource(archive, asked);
+    const Member& member = archive.members()[source < 0 ? asked : static_cast<size_t>(source)];
+    if (getLastErrorCode() == embers::ErrorCode::damaged && member.unreadableHash &&
+        !member.hasCrc && !member.hasBlake2sp) {
+        // Copied first: the reason is rewritten in the buffer it is read from.
+        const std::string reason = getLastError();
+        setLastError("%s (no checksum could be read)", reason.c_str());
+    }
+    return false;
+}
+
+bool Extractor::extractChecked(size_t asked, OutputBuffer& out) {
     const char* archiveName = archive.name().c_str();
     const int source = bytesSource(archive, asked);
     if (source < 0) {
@@ -108,13 +166,7 @@ bool Extractor::extract(size_t asked, OutputBuffer& out) {
     }
     const size_t index = static_cast<size_t>(source);
     const Member& member = archive.members()[index];
-    if (member.unpackedSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        setLastError(embers::ErrorCode::limit, "%s: %s is too large to hold (%llu bytes)",
-                     archiveName, member.name.c_str(),
-                     static_cast<unsigned long long>(member.unpackedSize));
-        return false;
-    }
-    if (const Refusal why = whyNotExtractable(member); why.refuses()) {
+    if (const Refusal why = whyRefused(member); why.refuses()) {
         setLastError(why.code, "%s: %s %s", archiveName, member.name.c_str(), why.words.c_str());
         return false;
     }
@@ -135,11 +187,14 @@ bool Extractor::extractAlone(size_t index, OutputBuffer& out) {
                      archive.name().c_str());
         return false;
     }
+    unpacker->limitWindow(windowLimitBytes);
     const bool decoded =
         decodeMember(*unpacker, index, &out) || failDecoding(*unpacker, index, index);
     // The 2.9 method may leave a PPMd model of up to 256 MiB behind. Nothing goes on from it in
-    // a non-solid archive, so it goes with the decoder rather than stay for the source's life.
-    if (!mayLeaveLargeModel(archive.members()[index])) {
+    // a non-solid archive, so it goes with the decoder rather than stay for the source's life;
+    // so do a grown window and a large member's packed bytes, which waiting decoders would keep.
+    if (!mayLeaveLargeModel(archive.members()[index]) &&
+        unpacker->letGoOfWindow(largestKeptPacked)) {
         pool.giveBack(std::move(unpacker));
     }
     return decoded && checkResult(archive.members()[index], out);
@@ -163,8 +218,45 @@ bool Extractor::extractFromStream(size_t index, OutputBuffer& out) {
             return false;
         }
         streamUnpacker = std::move(made);
+        streamUnpacker->limitWindow(windowLimitBytes);
     }
-    return decodeFromStream(index, out);
+    const bool decoded = decodeFromStream(index, out);
+    letGoOfLargeWindow();
+    return decoded;
+}
+
+void Extractor::markBroken(size_t start, size_t broken) {
+    // A stream stopped by the window limit is sound: a larger limit may still decode it.
+    if (!streamUnpacker->passedWindowLimit()) {
+        brokenFrom[start] = broken;
+    }
+    stream = none;
+}
+
+void Extractor::letGoOfLargeWindow() {
+    if (streamUnpacker == nullptr || streamUnpacker->windowBytes() <= retainedWindowBytes) {
+        return;
+    }
+    // The stream's next request starts it again, or goes on from a checkpoint.
+    stream = none;
+    if (!streamUnpacker->letGoOfWindow(static_cast<size_t>(retainedWindowBytes.load()))) {
+        streamUnpacker.reset();
+    }
+}
+
+bool Extractor::passesWindowLimit(size_t index) const {
+    const Member& first = archive.members()[streamStarts[index]];
+    const uint64_t dictionary =
+        first.format == Format::rar5 ? first.dictionarySize : uint64_t{Window::size};
+    const uint64_t needed = Window::ringFor(dictionary, streamBytesThrough[index]);
+    if (needed <= windowLimitBytes) {
+        return false;
+    }
+    setLastError(embers::ErrorCode::limit,
+                 "%s: %s needs a window of %s, past the window limit of %s", archive.name().c_str(),
+                 archive.members()[index].name.c_str(), mebibytes(needed).c_str(),
+                 mebibytes(windowLimitBytes).c_str());
+    return true;
 }
 
 bool Extractor::fromRetained(size_t index, OutputBuffer& out) {
@@ -195,6 +287,9 @@ bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
     if (broken != brokenFrom.end() && index >= broken->second) {
         return failBroken(index, broken->second);
     }
+    if (passesWindowLimit(index)) {
+        return false;
+    }
     if (stream != start || next > index || skipsAhead(start, index)) {
         goBackFor(start, index);
     }
@@ -203,8 +298,7 @@ bool Extractor::decodeFromStream(size_t index, OutputBuffer& out) {
     }
     next = index + 1;
     if (!decodeMember(*streamUnpacker, index, &out)) {
-        brokenFrom[start] = index;
-        stream = none;
+        markBroken(start, index);
         return failDecoding(*streamUnpacker, index, index);
     }
     {
@@ -256,11 +350,10 @@ bool Extractor::advanceTo(size_t index) {
             checkpointIfDue(next);
         }
         OutputBuffer kept(keep != Keep::nothing ? member.unpackedSize : 0);
-        if (!isExtractable(member) ||
+        if (whyRefused(member).refuses() ||
             !decodeMember(*streamUnpacker, next, keep != Keep::nothing ? &kept : nullptr)) {
             const size_t broken = next;
-            brokenFrom[stream] = broken;
-            stream = none;
+            markBroken(stream, broken);
             return failDecoding(*streamUnpacker, index, broken);
         }
         // A member that decodes but fails its own check leaves the stream going: later members
@@ -409,7 +502,7 @@ bool Extractor::failBroken(size_t index, size_t broken) const {
     const char* archiveName = archive.name().c_str();
     // A member the stream needs and this reader cannot decode (encrypted, packed by an unknown
     // method) tells its own kind; one that failed in decoding is damaged.
-    Refusal why = whyNotExtractable(members[broken]);
+    Refusal why = whyRefused(members[broken]);
     if (!why.refuses()) {
         why = {embers::ErrorCode::damaged, "is damaged"};
     }
@@ -424,6 +517,12 @@ bool Extractor::failBroken(size_t index, size_t broken) const {
 }
 
 bool Extractor::failDecoding(const Unpacker& unpacker, size_t index, size_t broken) const {
+    if (unpacker.passedWindowLimit()) {
+        setLastError(embers::ErrorCode::limit, "%s: %s needs a window past the window limit of %s",
+                     archive.name().c_str(), archive.members()[index].name.c_str(),
+                     mebibytes(windowLimitBytes).c_str());
+        return false;
+    }
     const char* refusal = unpacker.refusal();
     if (refusal == nullptr) {
         return failBroken(index, broken);

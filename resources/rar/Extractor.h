@@ -62,6 +62,11 @@ struct ExtractCounts {
 // never kept: the caller already holds what it asked for, and a second request costs no more
 // than the first.
 //
+// A window larger than the retained bound is let go of when the request that grew it ends, so
+// that between requests the extractor holds the cache and at most that window. A stream whose
+// window would pass the window limit by a member's end is refused for that member before any
+// decoding, from the members' declared sizes and the stream's dictionary.
+//
 // Every call may come from any number of threads at once. Members of a non-solid archive decode
 // in parallel, each request with a decoder of its own from a small pool. A solid archive has one
 // decoder, which one request at a time drives: the others wait for it, unless the cache or the
@@ -74,6 +79,11 @@ class Extractor {
     // A member passed on the way that the cache cannot take is decoded whole into memory before
     // it goes to the spill; a larger one is not kept, so that the memory it takes stays small.
     static constexpr uint64_t largestUncachedSpill = uint64_t{8} << 20;
+    // The largest window a solid stream keeps between requests, and the largest it may grow to
+    // during one: no archive of the field needs a window of a gibibyte, which only a stream of
+    // that many bytes with a dictionary as large fills.
+    static constexpr uint64_t defaultRetainedWindow = uint64_t{64} << 20;
+    static constexpr uint64_t defaultWindowLimit = uint64_t{1} << 30;
 
     explicit Extractor(const Archive& opened, size_t cacheLimit = defaultCacheLimit,
                        uint64_t spillLimit = defaultSpillLimit);
@@ -86,6 +96,13 @@ class Extractor {
     // The spill file's bound; 0 makes none. Changing it lets go of the spill made so far.
     void setSpillLimit(uint64_t bytes);
     uint64_t spillLimit() const;
+    // A window larger than this is let go of when its request ends; the stream's next request
+    // starts it again (or goes on from a checkpoint).
+    void setRetainedWindow(uint64_t bytes);
+    uint64_t retainedWindow() const { return retainedWindowBytes.load(); }
+    // A member whose stream needs a larger window gives null, with the reason naming the limit.
+    void setWindowLimit(uint64_t bytes);
+    uint64_t windowLimit() const { return windowLimitBytes.load(); }
 
     // The member at index into out (sized for its unpacked size): exactly its bytes, their
     // CRC-32 and BLAKE2sp hash the header's; for a hard link or a file copy, the bytes of the
@@ -98,12 +115,25 @@ class Extractor {
   private:
     enum class Keep { nothing, inCache, inSpill };
 
+    // A waiting decoder keeps the packed bytes it read from a file up to this size, which most
+    // members fit, and lets go of a larger buffer.
+    static constexpr size_t largestKeptPacked = size_t{1} << 20;
+
+    // extract() but for what a failure's reason adds about the member's checks.
+    bool extractChecked(size_t asked, OutputBuffer& out);
     bool extractAlone(size_t index, OutputBuffer& out);
     bool extractFromStream(size_t index, OutputBuffer& out);
     // Whether the cache or the spill held the member, whose bytes out then has.
     bool fromRetained(size_t index, OutputBuffer& out);
     // The rest of extractFromStream, with streamMutex held.
     bool decodeFromStream(size_t index, OutputBuffer& out);
+    // After the member broken of the stream that starts at start did not decode.
+    void markBroken(size_t start, size_t broken);
+    // A window larger than the retained one goes when the request that grew it ends.
+    void letGoOfLargeWindow();
+    // Whether the member's stream would need a window past the limit by the member's end; the
+    // reason is set when it would.
+    bool passesWindowLimit(size_t index) const;
     // Whether a request ahead of the stream's position had better go on from a checkpoint
     // nearer to it: when passing the members up to that one would keep none of them.
     bool skipsAhead(size_t start, size_t index);
@@ -134,6 +164,10 @@ class Extractor {
     const Archive& archive;
     // Each member's first member of its solid stream.
     std::vector<uint32_t> streamStarts;
+    // The bytes a solid stream has produced by each member's end.
+    std::vector<uint64_t> streamBytesThrough;
+    std::atomic<uint64_t> retainedWindowBytes{defaultRetainedWindow};
+    std::atomic<uint64_t> windowLimitBytes{defaultWindowLimit};
 
     // A non-solid archive's decoders.
     UnpackerPool pool;

@@ -211,6 +211,20 @@ void parseTimes(HeaderReader& record, Member& member) {
     }
 }
 
+// A hash of a kind not known here, or of a size its kind does not have, is passed over as an
+// unknown record is, as the peers pass it over: the member keeps whatever other check it has. The
+// record is read from a copy, so that one too short for its own fields is passed over too.
+void parseHash(HeaderReader record, Member& member) {
+    uint64_t kind = 0;
+    if (record.vint(kind) && kind == blake2spHash && record.remaining() == member.blake2sp.size()) {
+        std::memcpy(member.blake2sp.data(), record.take(member.blake2sp.size()),
+                    member.blake2sp.size());
+        member.hasBlake2sp = true;
+        return;
+    }
+    member.unreadableHash = true;
+}
+
 // The records a file header's extra area holds. Version and owner records, and any record of a
 // type not known here, are passed over.
 bool parseExtraRecords(HeaderReader area, Member& member) {
@@ -229,13 +243,7 @@ bool parseExtraRecords(HeaderReader area, Member& member) {
         if (type == encryptionRecord) {
             member.encrypted = true;
         } else if (type == hashRecord) {
-            uint64_t kind = 0;
-            record.vint(kind);
-            const uint8_t* digest = record.take(member.blake2sp.size());
-            if (kind == blake2spHash && digest != nullptr) {
-                std::memcpy(member.blake2sp.data(), digest, member.blake2sp.size());
-                member.hasBlake2sp = true;
-            }
+            parseHash(record, member);
         } else if (type == timeRecord) {
             parseTimes(record, member);
         } else if (type == redirectionRecord && !parseRedirection(record, member)) {

@@ -74,6 +74,9 @@ struct Member {
     bool hasCrc = true;
     bool hasBlake2sp = false;
     std::array<uint8_t, 32> blake2sp{};
+    // A hash record was passed over, of a kind or size not read: a member with no other check
+    // is extracted unchecked, and its failures say so.
+    bool unreadableHash = false;
     Redirection redirection = Redirection::none;
     // The member a hard link or file copy names: UTF-8, "/" between folders.
     std::string redirectTarget;

@@ -138,6 +138,14 @@ bool Unpacker::unpack(const Archive& archive, const Member& member, OutputBuffer
     return window.endMember() && decoded && window.remaining() == 0 && !in.overrun();
 }
 
+bool Unpacker::letGoOfWindow(size_t keepPacked) {
+    if (packed.capacity() > keepPacked) {
+        std::vector<uint8_t>().swap(packed);
+    }
+    streamStarted = false;
+    return window.shrink();
+}
+
 void Unpacker::startStream(const Member& member) {
     // A 5.0 stream's matches reach as far back as its first member's header declares.
     window.reset(member.format == Format::rar5 ? member.dictionarySize : Window::size);

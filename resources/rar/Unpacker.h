@@ -33,6 +33,18 @@ class Unpacker {
     // The next member starts a stream, whatever its flags say.
     void restartStream() { streamStarted = false; }
 
+    // The window never grows past bytes (Window::limitRing): a member that would need more fails,
+    // and passedWindowLimit() says so.
+    void limitWindow(uint64_t bytes) { window.limitRing(bytes); }
+    bool passedWindowLimit() const { return window.passedLimit(); }
+    // The memory a request may leave behind: the window's ring and the packed bytes of the last
+    // member read from a file.
+    uint64_t windowBytes() const { return window.capacity(); }
+    // Lets go of a window larger than the first, small one, so the next member starts its stream
+    // afresh, and of packed bytes beyond keepPacked. False when not even the small window could
+    // be had: the decoder is then of no use.
+    bool letGoOfWindow(size_t keepPacked);
+
     // After a failed unpack(), which bound on the work the archive asked for it passed (a failure
     // of kind limit), or null when it failed for another reason.
     const char* refusal() const { return unpack29.refusal(); }

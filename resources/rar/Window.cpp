@@ -65,11 +65,31 @@ void Window::reset(uint64_t dictionarySize) {
     dictionary = std::min(dictionarySize, maxDictionary);
     position = flushed = memberStartPosition = memberEnd = checkpoint = 0;
     hold = noHold;
+    limitPassed = false;
     direct.reset();
     patches.clear();
     base = ring.get();
     storageCapacity = ringCapacity;
     mask = ringCapacity - 1;
+}
+
+uint64_t Window::ringFor(uint64_t dictionarySize, uint64_t streamBytes) {
+    const uint64_t needed =
+        std::min(std::min(dictionarySize, maxDictionary), streamBytes + maxStep);
+    uint64_t capacity = firstCapacity;
+    while (capacity < needed) {
+        capacity *= 2;
+    }
+    return capacity;
+}
+
+bool Window::shrink() {
+    if (ringCapacity > firstCapacity || ring == nullptr) {
+        ring.reset(static_cast<uint8_t*>(std::malloc(firstCapacity)));
+        ringCapacity = ring != nullptr ? firstCapacity : 0;
+    }
+    reset(dictionary);
+    return ring != nullptr;
 }
 
 void Window::beginMember(uint64_t declaredSize, OutputBuffer* buffer) {
@@ -206,6 +226,10 @@ Window::Saved Window::save() const {
 
 bool Window::restore(const Saved& saved) {
     if (ringCapacity < saved.capacity) {
+        if (saved.capacity > largestRing) {
+            limitPassed = true;
+            return false;
+        }
         // What the ring holds now is of no use: the saved bytes take its place.
         auto* fresh = static_cast<uint8_t*>(std::malloc(saved.capacity));
         if (fresh == nullptr) {
@@ -320,6 +344,10 @@ bool Window::grow(uint64_t needed) {
         capacity *= 2;
     }
     if (capacity > limit) {
+        return false;
+    }
+    if (capacity > largestRing) {
+        limitPassed = true;
         return false;
     }
     if (position <= ringCapacity) {

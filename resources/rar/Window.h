@@ -201,6 +201,19 @@ class Window {
     // False once a member's bytes did not fit its buffer, or the window could not grow.
     bool failed() const { return hasFailed; }
 
+    // The ring never grows past ringLimit bytes: a stream that needs more fails, and
+    // passedLimit() says so until the next reset. Checked as the ring grows, so a limit set
+    // below what it holds takes effect there.
+    void limitRing(uint64_t ringLimit) { largestRing = ringLimit; }
+    bool passedLimit() const { return limitPassed; }
+    // The ring a stream of streamBytes bytes with that dictionary grows to, holding no block back:
+    // the dictionary's reach, or all the stream while it is shorter, with room for a step.
+    static uint64_t ringFor(uint64_t dictionarySize, uint64_t streamBytes);
+    // Lets go of a ring larger than the first one, which takes its place, and forgets every byte
+    // produced: the next member must start its stream afresh. False when not even that ring could
+    // be had (isOk() is false then).
+    bool shrink();
+
     // Bytes from holdStart on stay in the window, not handed to the member's buffer, until the
     // hold moves or ends: a filter still has to transform them. The window grows to keep them,
     // up to maxHeldSpan beyond the dictionary, which the filters' bounds on where their blocks
@@ -297,6 +310,8 @@ class Window {
     uint64_t memberEnd = 0;
     OutputBuffer* out = nullptr;
     bool hasFailed = false;
+    uint64_t largestRing = maxDictionary * 2;
+    bool limitPassed = false;
 
     // A filtered block of a member decoded straight into its storage: the bytes there stay as
     // decoded while matches may still copy them.

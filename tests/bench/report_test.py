@@ -108,8 +108,9 @@ class Verdicts(unittest.TestCase):
         self.assertNotIn("no", [row["met"] for row in rows])
 
     def test_a_full_table_says_met_or_not(self):
-        # Slow beyond every ratio and beyond the bounds' 100 ms.
-        slow = table(runs=9, ours_ms=300.0)
+        # Slow beyond every ratio and beyond every bound's time: 100 ms, and 3 s for the RAR
+        # members that fill large windows.
+        slow = table(runs=9, ours_ms=4000.0)
         fast = table(runs=9, ours_ms=0.01, speed_up=4.0)
         self.assertEqual({row["met"] for row in goal_rows(slow)}, {"no"})
         self.assertEqual({row["met"] for row in goal_rows(fast)}, {"yes"})

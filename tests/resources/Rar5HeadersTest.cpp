@@ -224,12 +224,13 @@ std::vector<ListCase> listCases() {
          Rar5Fixture().member(storedMember5("a.txt", "alpha")).member(emptyRecord).bytes(),
          {"a.txt"},
          nullptr});
+    // Passed over as an unknown record is: the member keeps its CRC-32.
     Rar5HeaderSpec cutRecord = storedMember5("b.txt", "beta");
     cutRecord.records.push_back({0x02, {0, 1, 2, 3}, {}});  // a BLAKE2sp hash of four bytes
     cases.push_back(
         {"a hash record cut short",
          Rar5Fixture().member(storedMember5("a.txt", "alpha")).member(cutRecord).bytes(),
-         {"a.txt"},
+         {"a.txt", "b.txt"},
          nullptr});
     Rar5HeaderSpec lyingLink = storedMember5("b.txt", "");
     lyingLink.records.push_back({0x05, {4, 0, 100, 'a'}, {}});
@@ -435,6 +436,108 @@ TEST(Rar5Headers, BsdtarAcceptsTheFixtureHashes) {
     const CommandResult out = runCommand("bsdtar -xOf " + dir.file("a.rar") + " hashed.txt");
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.output, "hashed bytes");
+}
+
+// A time record of the modification time alone, in Unix seconds.
+Rar5Record modifiedAt(uint32_t seconds) {
+    return {0x03,
+            {0x3, static_cast<uint8_t>(seconds), static_cast<uint8_t>(seconds >> 8),
+             static_cast<uint8_t>(seconds >> 16), static_cast<uint8_t>(seconds >> 24)},
+            {}};
+}
+
+struct MalformedHash {
+    const char* what;
+    std::vector<uint8_t> body;
+};
+
+// Hash records no reader can check by: each is passed over, and the time record after it is
+// read. The member keeps its CRC-32 when it has one; with none it is read unchecked, and a
+// failure says that no checksum could be read.
+TEST(Rar5Headers, PassesOverHashRecordsOfAnUnknownKindOrAWrongSize) {
+    const MalformedHash hashes[] = {
+        {"a BLAKE2sp hash of four bytes", {0, 1, 2, 3, 4}},
+        {"a BLAKE2sp hash of 33 bytes", std::vector<uint8_t>(34, 0)},
+        {"a hash of an unknown kind",
+         [] {
+             std::vector<uint8_t> body(33, 0x5A);
+             body[0] = 7;
+             return body;
+         }()},
+        {"no kind at all", {}},
+        {"a kind cut inside its number", {0x80}},
+    };
+    constexpr uint32_t seconds = 0x5F5E1000;
+    for (const MalformedHash& hash : hashes) {
+        SCOPED_TRACE(hash.what);
+        Rar5HeaderSpec checked = storedMember5("checked.txt", "checked by its CRC");
+        Rar5HeaderSpec wrongCrc = storedMember5("wrongcrc.txt", "a CRC of other bytes");
+        wrongCrc.crc = 1234;
+        Rar5HeaderSpec unchecked = storedMember5("unchecked.txt", "no check left");
+        unchecked.fileFlags = 0;
+        Rar5HeaderSpec lying = storedMember5("lying.txt", "stored, of another size");
+        lying.fileFlags = 0;
+        lying.unpackedSize = 4;
+        Rar5Fixture fixture;
+        for (Rar5HeaderSpec* member : {&checked, &wrongCrc, &unchecked, &lying}) {
+            member->records.push_back({0x02, hash.body, {}});
+            member->records.push_back(modifiedAt(seconds));
+            fixture.member(*member);
+        }
+        TempDir dir;
+        const std::string path = dir.file("a.rar");
+        writeFileBytes(path, fixture.end().bytes());
+
+        rar::Directory directory;
+        ASSERT_TRUE(rar::readBlocks50(*openFileSource(path.c_str()), "a.rar", directory));
+        ASSERT_EQ(directory.members.size(), 4u);
+        for (const rar::Member& member : directory.members) {
+            EXPECT_FALSE(member.hasBlake2sp);
+            EXPECT_EQ(member.modified, seconds) << member.name;
+        }
+        const ExtractCase cases[] = {
+            {"checked.txt", "checked by its CRC", nullptr},
+            {"wrongcrc.txt", nullptr, "wrongcrc.txt fails its CRC check"},
+            {"unchecked.txt", "no check left", nullptr},
+            {"lying.txt", nullptr,
+             "lying.txt is stored with a size that is not its own (no checksum could be read)"},
+        };
+        for (const ExtractCase& c : cases) {
+            SCOPED_TRACE(c.member);
+            uint8_t* buffer = nullptr;
+            uint32_t length = 0;
+            setLastError("%s", "");
+            const int ok = extractRarMember(&buffer, &length, c.member, path.c_str(), "");
+            EXPECT_EQ(ok != 0, c.bytes != nullptr);
+            if (c.bytes != nullptr) {
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.bytes);
+            } else {
+                EXPECT_EQ(std::string(getLastError()), path + ": " + c.reason);
+            }
+            std::free(buffer);
+        }
+    }
+}
+
+// libarchive extracts such a member too, with the time its record gives.
+TEST(Rar5Headers, BsdtarReadsPastAHashRecordCutShortAsWeDo) {
+    Rar5HeaderSpec member = storedMember5("b.txt", "beta");
+    member.records.push_back({0x02, {0, 1, 2, 3}, {}});
+    member.records.push_back(modifiedAt(1600000000));
+    TempDir dir;
+    const std::string path = dir.file("a.rar");
+    writeFileBytes(path, Rar5Fixture().member(member).end().bytes());
+    const CommandResult peer = runCommand("bsdtar -xOf " + path + " b.txt");
+    EXPECT_EQ(peer.status, 0);
+    EXPECT_EQ(peer.output, "beta");
+    const CommandResult listing = runCommand("TZ=UTC bsdtar -tvf " + path);
+    EXPECT_NE(listing.output.find("Sep 13  2020 b.txt"), std::string::npos) << listing.output;
+
+    uint8_t* buffer = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(extractRarMember(&buffer, &length, "b.txt", path.c_str(), "")) << getLastError();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), peer.output);
+    std::free(buffer);
 }
 
 }  // namespace
