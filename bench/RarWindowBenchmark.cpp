@@ -1,8 +1,9 @@
 // RAR members that need windows of hundreds of megabytes and more (tools/rar-writer/
 // RarLargeWindows.h, the archives the tests read), each requested from a fresh source over the
 // archive's file, whose result is then freed: what the source still holds is the heap column,
-// which must stay within the retained window's bound. Beside them, the plain cases: a 13-byte
-// member alone, and a non-solid 256 MiB member of zeros with the writer's usual 1 MiB dictionary.
+// which must stay within 64 MiB: their windows pass the retained bound and go. Beside them, the
+// plain cases: a 13-byte member alone, and a non-solid 256 MiB member of zeros with the writer's
+// usual 1 MiB dictionary.
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -125,9 +125,9 @@ def cube_rows():
 
 
 # The archives of tools/rar-writer/RarLargeWindows.h, each request from a fresh source leaving at
-# most the retained window's 64 MiB held once its result is freed, beside plain archives. A
-# refusal at the window limit must not cost the decoding it spares; a read may take a second a
-# GiB of zeros decoded.
+# most 64 MiB held once its result is freed (their windows, of 1 GiB, pass the retained bound and
+# go), beside plain archives. A refusal at the window limit must not cost the decoding it spares;
+# a read may take a second a GiB of zeros decoded.
 RAR_WINDOW_READ_BOUND = Bound(3000.0, 64 * MIB)
 RAR_WINDOW_REFUSED_BOUND = Bound(100.0, 64 * MIB)
 

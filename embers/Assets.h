@@ -70,7 +70,7 @@ struct MountOptions {
     uint64_t spillLimit = uint64_t{1} << 30;
     // The largest window a solid RAR stream keeps between requests, in bytes: a larger one goes
     // when its request ends, and the stream's next request decodes it again.
-    uint64_t retainedWindow = uint64_t{64} << 20;
+    uint64_t retainedWindow = uint64_t{256} << 20;
     // The largest window a RAR stream may grow to: a member whose stream needs more (its
     // dictionary, or all its bytes up to the member's end when they are fewer) gives an error of
     // kind limit.

@@ -50,7 +50,7 @@ class RarFileSystem : public FileSystem {
   public:
     static constexpr size_t defaultCacheLimit = size_t{64} << 20;
     static constexpr uint64_t defaultSpillLimit = uint64_t{1} << 30;
-    static constexpr uint64_t defaultRetainedWindow = uint64_t{64} << 20;
+    static constexpr uint64_t defaultRetainedWindow = uint64_t{256} << 20;
     static constexpr uint64_t defaultWindowLimit = uint64_t{1} << 30;
 
     // Opens the archive file of that name.
@@ -72,7 +72,7 @@ class RarFileSystem : public FileSystem {
     // written only costs decoding again.
     void setSpillLimit(uint64_t bytes);
     uint64_t spillLimit() const;
-    // The largest window a solid stream keeps between requests (64 MiB unless set): a larger one
+    // The largest window a solid stream keeps between requests (256 MiB unless set): a larger one
     // is let go of when its request ends, and the stream's next request decodes it again.
     void setRetainedWindow(uint64_t bytes);
     uint64_t retainedWindow() const;

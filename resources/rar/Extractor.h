@@ -82,7 +82,7 @@ class Extractor {
     // The largest window a solid stream keeps between requests, and the largest it may grow to
     // during one: no archive of the field needs a window of a gibibyte, which only a stream of
     // that many bytes with a dictionary as large fills.
-    static constexpr uint64_t defaultRetainedWindow = uint64_t{64} << 20;
+    static constexpr uint64_t defaultRetainedWindow = uint64_t{256} << 20;
     static constexpr uint64_t defaultWindowLimit = uint64_t{1} << 30;
 
     explicit Extractor(const Archive& opened, size_t cacheLimit = defaultCacheLimit,
