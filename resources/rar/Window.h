@@ -313,6 +313,7 @@ class Window {
 class Window::Stretch {
   public:
     bool hasRoom() const { return position < end; }
+    bool hasRoomFor(uint32_t count) const { return position + count <= end; }
     uint64_t produced() const { return position; }
 
     // Requires hasRoom().
