@@ -334,7 +334,17 @@ class Window::Stretch {
         }
         const uint64_t start = position & mask;
         if (start >= distance && start + length <= capacity) {
-            copyForward(base + start, base + start - distance, distance, length);
+            // Short matches from far back, most of those in data that packs badly, move in one
+            // wide word whatever their length, so that the length takes no branch. The bytes past
+            // the match land in the room ahead, which the stream's next bytes overwrite, and only
+            // while the storage there holds no byte of the stream yet (a ring that has wrapped
+            // keeps history there): always, for a member decoded straight into its storage.
+            if (length <= shortMatch && distance >= shortMatch && limit - position >= shortMatch &&
+                position + shortMatch <= capacity) {
+                std::memcpy(base + start, base + start - distance, shortMatch);
+            } else {
+                copyForward(base + start, base + start - distance, distance, length);
+            }
             position += length;
             return true;
         }
@@ -346,6 +356,8 @@ class Window::Stretch {
     }
 
   private:
+    static constexpr uint32_t shortMatch = 16;
+
     friend class Window;
     Stretch(uint8_t* storage, uint64_t storageMask, uint64_t storageCapacity,
             uint64_t dictionarySize, uint64_t at, uint64_t writeLimit, uint64_t stopAt)

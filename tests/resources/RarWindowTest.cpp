@@ -220,3 +220,41 @@ TEST(RarWindow, ADirectMemberOutgrowsItsDictionaryWithoutARing) {
     EXPECT_TRUE(bytesOf(out) == expected);
     EXPECT_EQ(window.capacity(), ringBefore) << "the ring grew";
 }
+
+// A decoder's stretch writes a short match as one wide word, past the match's end. In a ring that
+// has wrapped, the bytes there are the oldest the dictionary still reaches: a match that follows
+// must find them as they were. A member in its own storage has nothing there yet.
+TEST(RarWindow, AStretchLeavesTheHistoryAheadOfItsMatches) {
+    // Larger than the ring: a match may reach as far back as the ring holds.
+    constexpr uint64_t dictionary = uint64_t{1} << 19;
+    for (Kind kind : bothKinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        rar::Window window;
+        window.reset(dictionary);
+        std::string expected;
+        uint32_t state = 1;
+        // Matches then start well inside the ring, not at its first byte.
+        while (expected.size() < 3 * dictionary + 12345) {
+            state = state * 1664525u + 1013904223u;
+            expected += static_cast<char>(state >> 24);
+        }
+        constexpr int matches = 50;
+        const uint64_t size = expected.size() + matches * 5;
+        rar::OutputBuffer out(size);
+        begin(window, kind, size, out);
+        putText(window, expected);
+        auto copyInStretch = [&window, &expected](uint64_t distance, uint32_t length) {
+            rar::Window::Stretch stretch = window.stretch();
+            ASSERT_TRUE(stretch.copy(distance, length));
+            ASSERT_TRUE(window.finish(stretch));
+            repeat(expected, static_cast<uint32_t>(distance), length);
+        };
+        for (int i = 0; i < matches; ++i) {
+            copyInStretch(1000, 2);
+            // From the byte the ring holds in the place right after the last match.
+            copyInStretch(window.capacity(), 3);
+        }
+        ASSERT_TRUE(window.endMember());
+        EXPECT_TRUE(bytesOf(out) == expected);
+    }
+}
