@@ -334,14 +334,18 @@ class Window::Stretch {
         }
         const uint64_t start = position & mask;
         if (start >= distance && start + length <= capacity) {
-            // Short matches from far back, most of those in data that packs badly, move in one
-            // wide word whatever their length, so that the length takes no branch. The bytes past
-            // the match land in the room ahead, which the stream's next bytes overwrite, and only
-            // while the storage there holds no byte of the stream yet (a ring that has wrapped
-            // keeps history there): always, for a member decoded straight into its storage.
-            if (length <= shortMatch && distance >= shortMatch && limit - position >= shortMatch &&
-                position + shortMatch <= capacity) {
-                std::memcpy(base + start, base + start - distance, shortMatch);
+            // Short matches, most of those in data that packs badly, move in two words whatever
+            // their length, so that the length takes no branch; from a distance of a word or
+            // more, the second word reads only bytes the first has written or that were there.
+            // The bytes past the match land in the room ahead, which the stream's next bytes
+            // overwrite, and only while the storage there holds no byte of the stream yet (a ring
+            // that has wrapped keeps history there): always, for a member decoded straight into
+            // its storage.
+            if (length <= shortMatch && distance >= shortMatch / 2 &&
+                limit - position >= shortMatch && position + shortMatch <= capacity) {
+                uint8_t* to = base + start;
+                std::memcpy(to, to - distance, shortMatch / 2);
+                std::memcpy(to + shortMatch / 2, to + shortMatch / 2 - distance, shortMatch / 2);
             } else {
                 copyForward(base + start, base + start - distance, distance, length);
             }
