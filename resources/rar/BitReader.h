@@ -25,8 +25,21 @@ class BitReader {
 
     // Consumes count (0 to 32) bits.
     void skip(int count) {
+        drop(count);
+        topUp();
+    }
+
+    // For a loop that takes several short codes per load: while isBefore(uncheckedEnd()) holds,
+    // fillBeforeEnd() buffers at least bitsAfterFill bits with one load and no test, and drop()
+    // consumes buffered bits without looking at the buffer's level. Once fewer than 32 may be
+    // left, topUp() restores the level that peek() and get() count on.
+    static constexpr int bitsAfterFill = 56;
+    void fillBeforeEnd() { loadWord(); }
+    void drop(int count) {
         buffer <<= count;
         available -= count;
+    }
+    void topUp() {
         if (available < 32) {
             refill();
         }
@@ -68,13 +81,7 @@ class BitReader {
     // Keeps at least 56 bits in the buffer; bytes past the end read as zero.
     void refill() {
         if (size - next >= 8 && next <= size) {
-            // Eight bytes at once, of which the whole ones that fit are counted. The bits of a
-            // byte only partly taken are set too: they are the same bits the next refill sets.
-            uint64_t word = 0;
-            std::memcpy(&word, data + next, sizeof word);
-            buffer |= fromBigEndian(word) >> available;
-            next += static_cast<size_t>((63 - available) >> 3);
-            available |= 56;
+            loadWord();
             return;
         }
         while (available <= 56) {
@@ -83,6 +90,17 @@ class BitReader {
             buffer |= byte << (56 - available);
             available += 8;
         }
+    }
+
+    // Eight bytes at once, of which the whole ones that fit are counted. The bits of a byte only
+    // partly taken are set too: they are the same bits the next load sets. Requires eight bytes
+    // from next on.
+    void loadWord() {
+        uint64_t word = 0;
+        std::memcpy(&word, data + next, sizeof word);
+        buffer |= fromBigEndian(word) >> available;
+        next += static_cast<size_t>((63 - available) >> 3);
+        available |= bitsAfterFill;
     }
 
     static uint64_t fromBigEndian(uint64_t word) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "resources/rar/Literals.h"
+
 namespace rar {
 
 using namespace v20;
@@ -229,12 +231,8 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
         BitReader bits = in;
         const size_t inputEnd = bits.uncheckedEnd();
         LzStep step = LzStep::more;
-        while (out.hasRoom() && bits.isBefore(inputEnd)) {
-            // Literals, most of the symbols in data that packs badly, in the fewest steps.
-            const uint32_t entry = mainCode.fastEntry(bits);
-            if (Huffman::isShortCodeBelow(entry, repeatLastSymbol)) {
-                bits.skip(Huffman::entryLength(entry));
-                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+        while (out.hasRoomFor(literalsPerFill) && bits.isBefore(inputEnd)) {
+            if (takeLiterals(mainCode, repeatLastSymbol, bits, out)) {
                 continue;
             }
             step = decodeLzSymbol(bits, out);
@@ -242,6 +240,7 @@ bool Unpack20::decodeLz(BitReader& in, Window& window) {
                 break;
             }
         }
+        bits.topUp();
         in = bits;
         if (!window.finish(out)) {
             return false;

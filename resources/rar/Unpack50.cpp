@@ -1,5 +1,6 @@
 #include "resources/rar/Unpack50.h"
 
+#include "resources/rar/Literals.h"
 #include "resources/rar/TableReader.h"
 
 namespace rar {
@@ -176,8 +177,9 @@ Unpack50::Step Unpack50::decodeSymbol(BitReader& in, Output& out) {
     }
     const int slot = symbol - oldDistanceSymbol;
     const uint64_t distance = oldDistances[slot];
-    for (int i = slot; i > 0; --i) {
-        oldDistances[i] = oldDistances[i - 1];
+    // A fixed count of steps, so that the moves are selects rather than a call to move memory.
+    for (int i = 3; i > 0; --i) {
+        oldDistances[i] = i <= slot ? oldDistances[i - 1] : oldDistances[i];
     }
     oldDistances[0] = distance;
     const int code = lengthCode.decode(in);
@@ -202,14 +204,13 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
         // filter's block ends.
         Window::Stretch out = window.stretch(filters.nextEnd());
         BitReader bits = in;
-        const size_t inputEnd = bits.uncheckedEnd(blockEnd);
+        // Every symbol of the stretch starts inside the block, even the last of a group of
+        // literals begun just before the test.
+        const size_t inputEnd =
+            bits.uncheckedEnd(blockEnd > literalGroupBits ? blockEnd - literalGroupBits : 0);
         Step step = Step::more;
-        while (out.hasRoom() && bits.isBefore(inputEnd)) {
-            // Literals, most of the symbols in data that packs badly, in the fewest steps.
-            const uint32_t entry = mainCode.fastEntry(bits);
-            if (Huffman::isShortCodeBelow(entry, literalSymbols)) {
-                bits.skip(Huffman::entryLength(entry));
-                out.put(static_cast<uint8_t>(Huffman::entrySymbol(entry)));
+        while (out.hasRoomFor(literalsPerFill) && bits.isBefore(inputEnd)) {
+            if (takeLiterals(mainCode, literalSymbols, bits, out)) {
                 continue;
             }
             step = decodeSymbol(bits, out);
@@ -217,6 +218,7 @@ bool Unpack50::decodeSymbols(BitReader& in, Window& window) {
                 break;
             }
         }
+        bits.topUp();
         in = bits;
         if (!window.finish(out)) {
             return false;

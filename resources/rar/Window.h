@@ -328,6 +328,7 @@ class Window {
 class Window::Stretch {
   public:
     bool hasRoom() const { return position < end; }
+    bool hasRoomFor(uint32_t count) const { return position + count <= end; }
     uint64_t produced() const { return position; }
 
     // Requires hasRoom().
@@ -348,7 +349,21 @@ class Window::Stretch {
         }
         const uint64_t start = position & mask;
         if (start >= distance && start + length <= capacity) {
-            copyForward(base + start, base + start - distance, distance, length);
+            // Short matches, most of those in data that packs badly, move in two words whatever
+            // their length, so that the length takes no branch; from a distance of a word or
+            // more, the second word reads only bytes the first has written or that were there.
+            // The bytes past the match land in the room ahead, which the stream's next bytes
+            // overwrite, and only while the storage there holds no byte of the stream yet (a ring
+            // that has wrapped keeps history there): always, for a member decoded straight into
+            // its storage.
+            if (length <= shortMatch && distance >= shortMatch / 2 &&
+                limit - position >= shortMatch && position + shortMatch <= capacity) {
+                uint8_t* to = base + start;
+                std::memcpy(to, to - distance, shortMatch / 2);
+                std::memcpy(to + shortMatch / 2, to + shortMatch / 2 - distance, shortMatch / 2);
+            } else {
+                copyForward(base + start, base + start - distance, distance, length);
+            }
             position += length;
             return true;
         }
@@ -360,6 +375,8 @@ class Window::Stretch {
     }
 
   private:
+    static constexpr uint32_t shortMatch = 16;
+
     friend class Window;
     Stretch(uint8_t* storage, uint64_t storageMask, uint64_t storageCapacity,
             uint64_t dictionarySize, uint64_t at, uint64_t writeLimit, uint64_t stopAt)

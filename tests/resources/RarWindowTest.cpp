@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "resources/rar/Window.h"
 
@@ -37,6 +38,15 @@ void repeat(std::string& text, uint32_t distance, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) {
         text += text[text.size() - distance];
     }
+}
+
+// A match through the window itself, or through a stretch of it as a decoder's loop takes one.
+bool copyThrough(rar::Window& window, bool stretched, uint64_t distance, uint32_t length) {
+    if (!stretched) {
+        return window.copy(distance, length);
+    }
+    rar::Window::Stretch stretch = window.stretch();
+    return stretch.copy(distance, length) && window.finish(stretch);
 }
 
 }  // namespace
@@ -142,13 +152,16 @@ TEST(RarWindow, OverlappingMatchesRepeatTheirPeriod) {
 
 // Short and middling matches go in words of 4, 8, 16 and 32 bytes, and long ones by doubling the
 // run they repeat: every pairing of a distance with a length, on either side of each word, must
-// give the byte-wise repeat and write nothing past the match.
+// give the byte-wise repeat and write nothing past the match that the next byte does not cover.
 TEST(RarWindow, MatchesOfEveryWidthGiveTheBytewiseRepeat) {
     const uint32_t distances[] = {1,  2,  3,  4,  5,  7,  8,  9,   15,
                                   16, 17, 31, 32, 33, 63, 64, 100, 1000};
     const uint32_t lengths[] = {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 300, 4100};
-    for (Kind kind : bothKinds) {
-        SCOPED_TRACE(static_cast<int>(kind));
+    for (const auto& [kind, stretched] : {std::pair{Kind::ring, false},
+                                          {Kind::direct, false},
+                                          {Kind::ring, true},
+                                          {Kind::direct, true}}) {
+        SCOPED_TRACE(static_cast<int>(kind) * 2 + static_cast<int>(stretched));
         rar::Window window;
         window.reset(uint64_t{1} << 20);
         std::string expected;
@@ -162,13 +175,19 @@ TEST(RarWindow, MatchesOfEveryWidthGiveTheBytewiseRepeat) {
         rar::OutputBuffer out(size);
         begin(window, kind, size, out);
         putText(window, expected);
-        for (uint32_t distance : distances) {
-            for (uint32_t length : lengths) {
-                ASSERT_TRUE(window.copy(distance, length)) << distance << " " << length;
+        // Each length in turn with every distance, so that what a wide move leaves past a match
+        // is not the repeat the next match makes.
+        uint32_t marks = 0;
+        for (uint32_t length : lengths) {
+            for (uint32_t distance : distances) {
+                ASSERT_TRUE(copyThrough(window, stretched, distance, length))
+                    << distance << " " << length;
                 repeat(expected, distance, length);
-                // A byte of its own after each match shows a write past it.
-                putText(window, "#");
-                expected += '#';
+                // A byte of its own after each match shows a write past it; one that changes
+                // keeps the bytes the matches repeat from all being the same.
+                const char mark = static_cast<char>('a' + marks++ % 26);
+                window.put(static_cast<uint8_t>(mark));
+                expected += mark;
             }
         }
         ASSERT_TRUE(window.endMember());
@@ -219,4 +238,39 @@ TEST(RarWindow, ADirectMemberOutgrowsItsDictionaryWithoutARing) {
     EXPECT_EQ(out.size(), size);
     EXPECT_TRUE(bytesOf(out) == expected);
     EXPECT_EQ(window.capacity(), ringBefore) << "the ring grew";
+}
+
+// A decoder's stretch writes a short match as one wide word, past the match's end. In a ring that
+// has wrapped, the bytes there are the oldest the dictionary still reaches: a match that follows
+// must find them as they were. A member in its own storage has nothing there yet.
+TEST(RarWindow, AStretchLeavesTheHistoryAheadOfItsMatches) {
+    // Larger than the ring: a match may reach as far back as the ring holds.
+    constexpr uint64_t dictionary = uint64_t{1} << 19;
+    for (Kind kind : bothKinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        rar::Window window;
+        window.reset(dictionary);
+        std::string expected;
+        uint32_t state = 1;
+        // Matches then start well inside the ring, not at its first byte.
+        while (expected.size() < 3 * dictionary + 12345) {
+            state = state * 1664525u + 1013904223u;
+            expected += static_cast<char>(state >> 24);
+        }
+        constexpr int matches = 50;
+        const uint64_t size = expected.size() + matches * 5;
+        rar::OutputBuffer out(size);
+        begin(window, kind, size, out);
+        putText(window, expected);
+        for (int i = 0; i < matches; ++i) {
+            ASSERT_TRUE(copyThrough(window, true, 1000, 2));
+            repeat(expected, 1000, 2);
+            // From the byte the ring holds in the place right after the last match.
+            const uint64_t farthest = window.capacity();
+            ASSERT_TRUE(copyThrough(window, true, farthest, 3));
+            repeat(expected, static_cast<uint32_t>(farthest), 3);
+        }
+        ASSERT_TRUE(window.endMember());
+        EXPECT_TRUE(bytesOf(out) == expected);
+    }
 }
