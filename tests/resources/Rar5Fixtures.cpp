@@ -2,6 +2,8 @@
 
 #include <blake2.h>
 
+#include <algorithm>
+
 #include "RarFixtures.h"
 #include "tools/common/LittleEndianWriter.h"
 
@@ -37,8 +39,9 @@ void putVint(std::vector<uint8_t>& out, uint64_t value) {
 }
 
 Rar5Record blake2spRecord(const std::array<uint8_t, 32>& digest) {
-    Rar5Record record{0x02, {0}, {}};
-    record.body.insert(record.body.end(), digest.begin(), digest.end());
+    // The hash kind, then the digest: sized once, as GCC 12 misreads a grown one-byte vector.
+    Rar5Record record{0x02, std::vector<uint8_t>(1 + digest.size(), 0), {}};
+    std::copy(digest.begin(), digest.end(), record.body.begin() + 1);
     return record;
 }
 

@@ -1,5 +1,6 @@
 #include "RarPpmStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -158,10 +159,12 @@ std::vector<uint8_t> rarPpmBlock(const std::vector<uint8_t>& text, int order, in
     for (const Step& step : steps) {
         encoder.apply(step);
     }
-    std::vector<uint8_t> block = {static_cast<uint8_t>(ppmBlock | ppmRestart | (order - 1)),
-                                  static_cast<uint8_t>(megabytes - 1)};
+    // The two header bytes, then the coded bytes: sized once, as GCC 12 misreads a grown vector.
     const std::vector<uint8_t> coded = encoder.finish();
-    block.insert(block.end(), coded.begin(), coded.end());
+    std::vector<uint8_t> block(2 + coded.size());
+    block[0] = static_cast<uint8_t>(ppmBlock | ppmRestart | (order - 1));
+    block[1] = static_cast<uint8_t>(megabytes - 1);
+    std::copy(coded.begin(), coded.end(), block.begin() + 2);
     return block;
 }
 
