@@ -44,6 +44,7 @@ set(embers_public_headers
     resources/FileData.h
     resources/FileSystem.h
     resources/Folder.h
+    resources/NameSlots.h
     resources/Paths.h
     resources/RarFileSystem.h
     resources/Resources.h
