@@ -25,8 +25,14 @@ uint8_t* OutputBuffer::extend(size_t count) {
     }
     if (byteCount + count > capacityBytes) {
         // Doubling keeps the copies linear; the declared size caps it so nothing is wasted at the
-        // end.
-        const uint64_t wanted = std::max<uint64_t>({byteCount + count, capacityBytes * 2, 65536});
+        // end. The first block takes a member of up to 4 MiB whole: one allocation of the size
+        // the next member of its kind will ask for again, which lets the allocator keep such
+        // blocks at hand, where growing them at the top of the heap and freeing them had it give
+        // the memory back to the system and fault it in again for every member. A size the
+        // header lies about costs at most those 4 MiB of address space before the bytes run out.
+        constexpr uint64_t wholeUpTo = uint64_t{4} << 20;
+        const uint64_t wanted = std::max<uint64_t>(
+            {byteCount + count, capacityBytes * 2, std::min(declared, wholeUpTo)});
         const size_t capacity = static_cast<size_t>(std::min(wanted, declared));
         auto* grown = static_cast<uint8_t*>(std::realloc(bytes.get(), capacity));
         if (grown == nullptr) {
