@@ -109,8 +109,10 @@ std::unique_ptr<ByteSource> openFileSource(const char* name) {
     }
     // POSIX opens a directory for reading; it must never pass for a file.
     struct stat info;
-    if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int why = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    const bool known = fstat(handle, &info) == 0;
+    if (!known || S_ISDIR(info.st_mode)) {
+        // Only a stat that succeeded says what the handle is; a failed one leaves info unset.
+        const int why = known ? EISDIR : errno;
         close(handle);
         errno = why;
         return nullptr;
