@@ -5,19 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tools/common/WriteFile.h"
 #include "tools/rar-writer/RarWriter.h"
 #include "tools/rar-writer/RarWriter50.h"
 
 namespace {
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
 
 std::vector<uint8_t> bytesOf(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/WriteFile.h"
 #include "tools/rar-writer/RarWriter.h"
 #include "tools/rar-writer/RarWriter50.h"
 
@@ -40,15 +41,6 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
     return ok;
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 bool isFile(const std::string& path) {
