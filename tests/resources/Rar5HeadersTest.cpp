@@ -317,6 +317,27 @@ struct ExtractCase {
     const char* reason;
 };
 
+// Each case's member through extractRarMember from the archive at path: its bytes, or null and
+// its reason.
+template <size_t count>
+void expectExtractions(const std::string& path, const ExtractCase (&cases)[count]) {
+    for (const ExtractCase& c : cases) {
+        SCOPED_TRACE(c.member);
+        uint8_t* buffer = nullptr;
+        uint32_t length = 0;
+        setLastError("%s", "");
+        const int ok = extractRarMember(&buffer, &length, c.member, path.c_str(), "");
+        EXPECT_EQ(ok != 0, c.bytes != nullptr);
+        if (c.bytes != nullptr) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.bytes);
+        } else {
+            EXPECT_EQ(buffer, nullptr);
+            EXPECT_EQ(std::string(getLastError()), path + ": " + c.reason);
+        }
+        std::free(buffer);
+    }
+}
+
 TEST(Rar5Headers, ExtractsStoredMembersAndChecksWhatTheyCarry) {
     Rar5HeaderSpec hashed = storedMember5("hashed.txt", "hashed bytes");
     hashed.fileFlags = 0;
@@ -409,21 +430,7 @@ TEST(Rar5Headers, ExtractsStoredMembersAndChecksWhatTheyCarry) {
         {"empty", "", nullptr},
         {"absent", nullptr, "no member absent"},
     };
-    for (const ExtractCase& c : cases) {
-        SCOPED_TRACE(c.member);
-        uint8_t* buffer = nullptr;
-        uint32_t length = 0;
-        setLastError("%s", "");
-        const int ok = extractRarMember(&buffer, &length, c.member, path.c_str(), "");
-        EXPECT_EQ(ok != 0, c.bytes != nullptr);
-        if (c.bytes != nullptr) {
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.bytes);
-        } else {
-            EXPECT_EQ(buffer, nullptr);
-            EXPECT_EQ(std::string(getLastError()), path + ": " + c.reason);
-        }
-        std::free(buffer);
-    }
+    expectExtractions(path, cases);
 }
 
 // The fixture's hashes are the ones libarchive checks.
@@ -502,20 +509,7 @@ TEST(Rar5Headers, PassesOverHashRecordsOfAnUnknownKindOrAWrongSize) {
             {"lying.txt", nullptr,
              "lying.txt is stored with a size that is not its own (no checksum could be read)"},
         };
-        for (const ExtractCase& c : cases) {
-            SCOPED_TRACE(c.member);
-            uint8_t* buffer = nullptr;
-            uint32_t length = 0;
-            setLastError("%s", "");
-            const int ok = extractRarMember(&buffer, &length, c.member, path.c_str(), "");
-            EXPECT_EQ(ok != 0, c.bytes != nullptr);
-            if (c.bytes != nullptr) {
-                EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), c.bytes);
-            } else {
-                EXPECT_EQ(std::string(getLastError()), path + ": " + c.reason);
-            }
-            std::free(buffer);
-        }
+        expectExtractions(path, cases);
     }
 }
 
